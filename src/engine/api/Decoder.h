@@ -1,0 +1,60 @@
+// The decoder used to probe and preview one source at a time.
+//
+// Ownership: created through IEngineModule (or TFFEncoder::Decoder), owned by its creator.
+// Threads: not thread-safe; the program calls it from the UI thread only. No method throws.
+// Failures: false, -1 or an empty value, with the reason in LastError().
+//
+// Times are microseconds from the start of the source (the first time stamp of
+// the file maps to the container's start time, so sources whose stamps start far
+// from zero or below it still count from their start).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/api/EngineTypes.h"
+
+namespace orbisk {
+
+// Seek flags, as FFmpeg's: forward lands on the key frame at or after the target,
+// backward on the key frame at or before it, any on any frame.
+enum TSeekFlags : int { SeekForward = 0, SeekBackward = 1, SeekAny = 4 };
+
+class IDecoder {
+public:
+    virtual ~IDecoder() = default;
+
+    // Opens a source (closing any open one). formatName forces an input format; "" detects.
+    virtual bool LoadFile(const std::string& fileName, const std::string& formatName = "") = 0;
+    virtual void CloseFile() = 0;
+
+    virtual std::string FormatName() const = 0;        // detected format's short name, "" when closed
+    virtual std::string ForcedFormatName() const = 0;  // the formatName given to LoadFile
+    virtual int VideoStreamCount() const = 0;          // -1 when closed
+    virtual int AudioStreamCount() const = 0;
+    virtual int FirstVideoStream() const = 0;  // -1 when there is none
+    virtual int FirstAudioStream() const = 0;
+
+    virtual TFileStreamInfo GetFileStreamInfo() = 0;
+    // stream -1: the current video (first video) / first audio stream.
+    virtual TVideoStreamInfo GetVideoStreamInfo(int stream = -1) = 0;
+    virtual TAudioStreamInfo GetAudioStreamInfo(int stream = -1) = 0;
+
+    // Every seek clears the current frame, also one that fails.
+    virtual bool Seek(int64_t time, int flags) = 0;
+    // Decodes the next video frame; false at the end of the stream or on errors.
+    virtual bool Decode(int stream = -1) = 0;
+    virtual int64_t FramePTS() const = 0;  // kNoTime when there is no current frame
+    virtual bool FrameIsKey() const = 0;
+
+    virtual bool SeekNextKeyFrame(int stream = -1) = 0;
+    virtual bool DecodePreviousFrame(int stream = -1) = 0;
+    virtual bool SeekPreviousKeyFrame(int stream = -1) = 0;
+
+    // RGB copy of the current frame at its own size.
+    virtual bool CopyFrameToBitmap(TBitmap& bitmap) = 0;
+
+    virtual std::string LastError() const = 0;
+};
+
+}  // namespace orbisk

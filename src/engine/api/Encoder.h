@@ -1,0 +1,72 @@
+// The batch encoder: a queue of transcoding tasks run on worker threads.
+//
+// Ownership: the owner creates one IEncoder (through IEngineModule or TFFEncoder)
+// and destroys it; destroying it stops running tasks and waits for their threads.
+//
+// Threads: every method is called from the owner's thread only. Events are raised
+// on worker threads and handed to the Poster; handlers therefore run where the
+// Poster runs them (the program's UI thread). No method throws.
+//
+// Failures: methods that can fail return a negative number or false and set
+// LastError() to a text meant for the user. Refusals while Working() leave
+// "Cannot <Operation> while working." in LastError.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/api/EngineTypes.h"
+
+namespace orbisk {
+
+class IEncoder {
+public:
+    using ProgressHandler = std::function<void(const TProgressInfo&)>;
+    using TerminateHandler = std::function<void(const TTerminateInfo&)>;
+
+    virtual ~IEncoder() = default;
+
+    // Events. Set before StartTask.
+    virtual void SetPoster(Poster poster) = 0;
+    virtual void SetOnProgress(ProgressHandler handler) = 0;
+    virtual void SetOnTerminate(TerminateHandler handler) = 0;
+
+    // Queues a source. Returns the new task's index (0 or more), or -1 when the
+    // source cannot be opened with those options (LastError says why).
+    virtual int AddTask(const std::string& fileName, const TInputOptions& options) = 0;
+
+    // Sets the output of a queued task. 0 or more on success, negative when the
+    // output cannot be set up (unknown option, encoder or format; LastError names it).
+    // An unknown task gives -1 and "The task #%d had been released.".
+    virtual int SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) = 0;
+
+    // Releases a task; the tasks behind it move down one index.
+    virtual bool RemoveTask(int taskIndex) = 0;
+    virtual int TaskCount() const = 0;
+
+    // A copy of what SetOutput stored; empty values and false for an unknown task.
+    virtual bool GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const = 0;
+
+    // Releases all tasks, empties LastError and leaves the Working state.
+    // Refused while Working unless every task has already ended.
+    virtual bool ClearTasks() = 0;
+
+    // Starts up to `parallel` queued tasks at once, further ones in queue order as
+    // earlier ones end. Sets Working until ClearTasks.
+    virtual bool StartTask(int parallel) = 0;
+
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
+    virtual bool Paused() const = 0;
+
+    // No further task starts; running tasks are told to stop, waiting ones end at
+    // once; each gets its terminate event (Completed false), then the -1 event.
+    // With wait false it returns at once.
+    virtual void Stop(bool wait) = 0;
+
+    virtual bool Working() const = 0;
+    virtual std::string LastError() const = 0;
+    virtual void SetThreadPriority(TThreadPriority priority) = 0;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,54 @@
+#include "engine/api/EngineLibrary.h"
+
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace orbisk {
+
+namespace {
+IEngineModule* g_module = nullptr;
+}
+
+bool EngineLibrary::Load(const std::string& folder, std::string& error) {
+    if (g_module) return true;
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += kOrbiskEngineFile;
+
+    // RTLD_LOCAL keeps the FFmpeg symbols out of the program's namespace.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    int code = errno;
+    if (!handle) {
+        const char* message = dlerror();
+        char text[1024];
+        std::snprintf(text, sizeof text, "Load library %s error(#%d): %s", path.c_str(), code,
+                      message ? message : "unknown error");
+        error = text;
+        return false;
+    }
+    using Entry = IEngineModule* (*)();
+    auto entry = reinterpret_cast<Entry>(dlsym(handle, kOrbiskEngineEntry));
+    IEngineModule* module = entry ? entry() : nullptr;
+    if (!module) {
+        const char* message = dlerror();
+        char text[1024];
+        std::snprintf(text, sizeof text, "Load library %s error(#%d): %s", path.c_str(), 0,
+                      message ? message : "the engine entry point is missing");
+        error = text;
+        dlclose(handle);
+        return false;
+    }
+    // Never unloaded: objects the module created may outlive any owner.
+    g_module = module;
+    return true;
+}
+
+bool EngineLibrary::Loaded() { return g_module != nullptr; }
+
+IEngineModule* EngineLibrary::Module() { return g_module; }
+
+void EngineLibrary::UseLinkedModule(IEngineModule* module) { g_module = module; }
+
+}  // namespace orbisk

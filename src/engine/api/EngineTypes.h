@@ -1,0 +1,99 @@
+// Records exchanged with the media engine. Plain values, no FFmpeg or Qt types,
+// so that the program, the tools and the engine module can all include them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orbisk {
+
+// Media time: signed microseconds from the start of the source.
+// kNoTime marks "unset" (no frame decoded yet, no seek requested).
+inline constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
+inline constexpr int64_t kMicrosPerSecond = 1000000;
+
+// Input side of one task: the source file and its option text in ffmpeg
+// command-line syntax (split with SplitCommandLine, then read as ffmpeg reads it).
+struct TInputOptions {
+    std::string FileName;  // UTF-8 path
+    std::string Options;
+};
+
+// Output side of one task.
+struct TOutputOptions {
+    std::string FileName;  // UTF-8 path
+    std::string Options;
+};
+
+// Delivered at most every 500 ms per running task, and once more with the final figures.
+struct TProgressInfo {
+    int TaskIndex = -1;
+    int FramesPerSecond = -1;  // rounded encoding speed; -1 until a video frame was counted, and for outputs without video
+    int64_t ElapsedTime = 0;   // output time reached, microseconds
+    int64_t TotalTime = 0;     // expected output length, microseconds; 0 when unknown
+    int64_t VideoFrames = 0;   // video frames encoded so far
+    int64_t OutputBytes = 0;   // bytes written so far
+};
+
+// Delivered once per task when it ends, in the order tasks end, then once with TaskIndex -1.
+struct TTerminateInfo {
+    int TaskIndex = -1;
+    bool Completed = false;  // ran to its end, output finished (trailer written)
+    bool Failed = false;     // ended with an error; FailureText says which
+    std::string FailureText;
+};
+
+enum class TThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest };
+
+// How the engine hands an event to its owner: the owner supplies a poster that
+// runs the given callable on the owner's thread (the window posts into the Qt
+// event loop). Without a poster, events run on the worker thread that raised them.
+using Poster = std::function<void(std::function<void()>)>;
+
+struct TRational {
+    int num = 0;
+    int den = 1;
+    friend bool operator==(const TRational&, const TRational&) = default;
+};
+
+// What a decoder reports about the open file.
+struct TFileStreamInfo {
+    int64_t StartTime = kNoTime;  // microseconds on the container's clock; kNoTime when unknown
+    int64_t Duration = -1;        // microseconds; -1 when the container does not state it
+    int64_t BitRate = -1;         // bit/s
+    std::vector<std::pair<std::string, std::string>> Tags;
+};
+
+struct TVideoStreamInfo {
+    int StreamIndex = -1;
+    int64_t Duration = -1;  // microseconds; -1 when unknown
+    int Width = -1;
+    int Height = -1;
+    TRational FrameRate{0, 1};  // average rate when both parts are non-zero, else the base rate (may be 0/0)
+    int64_t BitRate = -1;       // bit/s
+    std::string CodecName;
+    std::string PixelFormat;
+};
+
+struct TAudioStreamInfo {
+    int StreamIndex = -1;
+    int64_t Duration = -1;
+    int64_t BitRate = -1;  // bit/s; -1 when there is no such stream
+    int SampleRate = -1;   // Hz; -1 when there is no such stream
+    int Channels = -1;     // -1 when there is no such stream
+    std::string CodecName;
+};
+
+// An RGB picture copied out of the decoder: 3 bytes a pixel, rows of Stride bytes.
+struct TBitmap {
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+    std::vector<uint8_t> Pixels;
+};
+
+}  // namespace orbisk

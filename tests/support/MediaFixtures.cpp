@@ -1,0 +1,146 @@
+#include "support/MediaFixtures.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace orbisk::test {
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+int RunCommand(const std::string& command, std::string* out) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        if (out) out->append(buffer.data(), n);
+    }
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string MakeMedia(const std::string& name, const std::string& ffmpegArgs) {
+    fs::path dir = ORBISK_FIXTURE_DIR;
+    fs::create_directories(dir);
+    fs::path target = dir / name;
+    if (fs::exists(target)) return target.string();
+
+    // Write under a private name, then rename: concurrent test processes never
+    // see a half-written fixture.
+    fs::path partial = dir / (".partial-" + std::to_string(getpid()) + "-" + name);
+    std::string command = "ffmpeg -y -hide_banner -loglevel error -nostdin " + ffmpegArgs + " " +
+                          ShellQuote(partial.string()) + " 2>&1";
+    std::string output;
+    if (RunCommand(command, &output) != 0 || !fs::exists(partial)) {
+        fs::remove(partial);
+        throw std::runtime_error("fixture " + name + " failed: " + command + "\n" + output);
+    }
+    fs::rename(partial, target);
+    return target.string();
+}
+
+namespace {
+struct TempRoot {
+    fs::path path;
+    TempRoot() {
+        std::string pattern = (fs::temp_directory_path() / "orbisk-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempRoot() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+}  // namespace
+
+std::string TempDir() {
+    static TempRoot root;
+    return root.path.string();
+}
+
+std::string ProbeResult::Get(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? std::string() : it->second;
+}
+
+std::string ProbeResult::Stream(const std::string& type, const std::string& field) const {
+    for (int i = 0;; ++i) {
+        std::string prefix = "streams.stream." + std::to_string(i) + ".";
+        auto it = values.find(prefix + "codec_type");
+        if (it == values.end()) return {};
+        if (it->second == type) return Get(prefix + field);
+    }
+}
+
+int ProbeResult::StreamCount(const std::string& type) const {
+    int count = 0;
+    for (int i = 0;; ++i) {
+        auto it = values.find("streams.stream." + std::to_string(i) + ".codec_type");
+        if (it == values.end()) return count;
+        if (it->second == type) ++count;
+    }
+}
+
+ProbeResult Probe(const std::string& path) {
+    ProbeResult result;
+    std::string out;
+    int rc = RunCommand("ffprobe -v error -show_format -show_streams -of flat " + ShellQuote(path), &out);
+    if (rc != 0) return result;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        result.values[line.substr(0, eq)] = value;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::vector<FrameEntry> ProbeVideoFrames(const std::string& path) {
+    std::vector<FrameEntry> frames;
+    std::string out;
+    RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time,key_frame "
+               "-of csv=p=0 " + ShellQuote(path), &out);
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        FrameEntry entry;
+        entry.key = line.substr(0, comma) == "1";
+        try {
+            entry.time = std::stod(line.substr(comma + 1));
+        } catch (...) {
+            continue;
+        }
+        frames.push_back(entry);
+    }
+    std::sort(frames.begin(), frames.end(), [](const FrameEntry& a, const FrameEntry& b) { return a.time < b.time; });
+    return frames;
+}
+
+}  // namespace orbisk::test

@@ -1,0 +1,46 @@
+// Media made at test time with Debian's ffmpeg tool, and ffprobe as an
+// independent judge of what the engine wrote.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orbisk::test {
+
+// Quotes a text for /bin/sh.
+std::string ShellQuote(const std::string& text);
+
+// Runs a shell command; returns its exit status and, when out is given, its stdout.
+int RunCommand(const std::string& command, std::string* out = nullptr);
+
+// Makes build/fixtures/<name> once per build tree by running
+//   ffmpeg -y -hide_banner -loglevel error <ffmpegArgs> <file>
+// and returns its path. Safe when several test processes ask at once.
+// Example: MakeMedia("av.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
+//                              "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -shortest");
+std::string MakeMedia(const std::string& name, const std::string& ffmpegArgs);
+
+// A fresh empty folder for this test process, removed at exit.
+std::string TempDir();
+
+// ffprobe -show_format -show_streams -of flat, as key/value pairs:
+// "format.format_name", "streams.stream.0.codec_name", "streams.stream.0.width" ...
+struct ProbeResult {
+    bool ok = false;
+    std::map<std::string, std::string> values;
+    std::string Get(const std::string& key) const;
+    // Value of `field` for the first stream of codec_type `type` ("video", "audio"); "" when none.
+    std::string Stream(const std::string& type, const std::string& field) const;
+    int StreamCount(const std::string& type) const;
+};
+ProbeResult Probe(const std::string& path);
+
+// Time stamps (seconds) and key flags of every video frame, in presentation order.
+struct FrameEntry {
+    double time = 0;
+    bool key = false;
+};
+std::vector<FrameEntry> ProbeVideoFrames(const std::string& path);
+
+}  // namespace orbisk::test
