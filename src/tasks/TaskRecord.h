@@ -1,0 +1,78 @@
+// The per-task record: the source, facts read from it, its clip, and every
+// output setting chosen for the task. A plain value: copies are independent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orbisk {
+
+struct TCusOutputOptions {
+    bool Valid = false;   // can be worked on; false once the source proved unusable
+    bool Stored = false;  // the panel has been stored into it at least once
+
+    std::string SourceFile;  // full path, UTF-8
+
+    // Slider state of the preview for this source.
+    int32_t TrackMax = 0;
+    int32_t TrackPos = 0;
+    int32_t TrackSelStart = 0;
+    int32_t TrackSelEnd = 0;
+    int64_t PreviewPos = 0;  // microseconds
+
+    // Facts read from the source when it was last shown.
+    std::string SourceFormat;  // forced input format; empty: detected
+    int64_t Duration = 0;      // microseconds; -1 when the file does not tell
+    int32_t SrcWidth = 0;
+    int32_t SrcHeight = 0;
+    double SrcFrameRate = 0;
+    int32_t SrcVideoBitRate = 0;
+    int32_t SrcAudioBitRate = 0;  // -1 without audio
+    int32_t SrcSampleRate = 0;    // -1 without audio
+    int32_t SrcChannels = 0;      // -1 without audio
+
+    // Output settings. An empty text means "Auto".
+    std::string OutputDir;  // ends in '/' unless empty
+    int32_t FormatIndex = 0;
+    std::string VideoEncoder;
+    std::string FrameSize;  // "WxH"
+    int32_t SizeMode = 0;   // 0 Stretch, 1 Cut, 2 Fit
+    std::string VideoBitRate;
+    std::string FrameRate;
+    std::string AspectRatio;
+    std::string AudioEncoder;
+    std::string AudioBitRate;
+    std::string SampleRate;
+    int32_t ChannelIndex = 0;  // 0 Auto, 1 Mono, 2 Stereo: also the channel count
+
+    // Clip, meaningful only while CutEnabled and CutChecked.
+    bool CutEnabled = false;
+    bool CutChecked = false;
+    int64_t ClipStart = 0;
+    int64_t ClipSeekStart = 0;  // key frame at or before ClipStart
+    int64_t ClipEnd = 0;
+    int64_t ClipStartAdjusted = 0;  // ClipStart less a negative first frame time
+
+    std::string Rotate;  // "0", "90", "180", "270"
+    int32_t FlipIndex = 0;  // 0 None, 1 "vertical" (hflip), 2 "Horizontal" (vflip)
+
+    bool WatermarkActive = false;
+    std::string WatermarkFile;
+    int32_t WatermarkPos = 0;  // 0..8, column-major: Left/Center/Right x Top/Center/Bottom
+    int32_t MarginX = 0;
+    int32_t MarginY = 0;
+    int32_t WatermarkX = 0;  // left edge on the source picture; 0 with the watermark off
+    int32_t WatermarkY = 0;
+    double SizeScale = 0;
+};
+
+// A new row's record: usable until probed otherwise, never stored yet.
+inline TCusOutputOptions NewTaskRecord(const std::string& sourceFile) {
+    TCusOutputOptions record;
+    record.Valid = true;
+    record.Stored = false;
+    record.SourceFile = sourceFile;
+    return record;
+}
+
+}  // namespace orbisk
