@@ -1,0 +1,22 @@
+// Rounding as the converter's arithmetic asks for it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace orbisk {
+
+// Nearest integer, halves to even (1.5 -> 2, 2.5 -> 2, -0.5 -> 0). Computed in
+// long double, which is x87 extended precision on the machines we build for.
+inline int64_t RoundHalfEven(long double value) {
+    long double floorValue = std::floor(value);
+    long double diff = value - floorValue;
+    int64_t result = static_cast<int64_t>(floorValue);
+    if (diff > 0.5L || (diff == 0.5L && (result % 2 != 0))) ++result;
+    return result;
+}
+
+// Toward zero, then even: 7 -> 6, -7 -> -6.
+inline int64_t MakeEven(int64_t value) { return value / 2 * 2; }
+
+}  // namespace orbisk
