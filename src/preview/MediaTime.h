@@ -7,7 +7,7 @@
 namespace orbisk {
 
 // "%.2d:%.2d:%.2d.%.3d": hours not wrapped, every division truncating toward zero;
-// a negative time (the unknown duration -1) reads "00:00:00.000".
+// the unknown duration -1 reads "00:00:00.000".
 std::string TimeText(int64_t time);
 
 }  // namespace orbisk

@@ -1,0 +1,48 @@
+#include "preview/AutoCut.h"
+
+#include "preview/MediaTime.h"
+#include "tasks/Rounding.h"
+
+namespace orbisk {
+
+namespace {
+
+constexpr int64_t MicrosPerSecond = 1000000;
+
+int32_t SliderMark(int64_t time, int64_t duration, int32_t trackMax) {
+    return static_cast<int32_t>(RoundHalfEven(static_cast<long double>(time) / duration * trackMax));
+}
+
+}  // namespace
+
+void ApplyAutoCut(TCusOutputOptions& record, int32_t headSeconds, int32_t endSeconds) {
+    if (!record.Valid || !record.Stored) return;
+    record.CutEnabled = true;
+    record.CutChecked = true;
+
+    const int64_t head = int64_t{headSeconds} * MicrosPerSecond;
+    if (record.Duration - head <= MicrosPerSecond) return;
+    record.ClipStart = head;
+    record.ClipSeekStart = record.ClipStart;
+    // Duration exceeds one second here, so the divisions below are safe.
+    record.TrackSelStart = SliderMark(record.ClipStart, record.Duration, record.TrackMax);
+
+    const int64_t bothCuts = (int64_t{headSeconds} + endSeconds) * MicrosPerSecond;
+    if (record.Duration - bothCuts > MicrosPerSecond) {
+        record.ClipEnd = record.Duration - int64_t{endSeconds} * MicrosPerSecond;
+        record.TrackSelEnd = SliderMark(record.ClipEnd, record.Duration, record.TrackMax);
+    }
+    // Without the preview no first-frame offset is known; the start is taken as it is.
+    record.ClipStartAdjusted = record.ClipStart;
+}
+
+std::string ClipTimeText(bool clipOn, int64_t clipStart, int64_t clipEnd, const std::string& totalTimeText) {
+    if (clipOn && clipEnd >= clipStart) return TimeText(clipEnd - clipStart);
+    return totalTimeText;
+}
+
+std::string ClipTimeText(const TCusOutputOptions& record, const std::string& totalTimeText) {
+    return ClipTimeText(record.CutEnabled && record.CutChecked, record.ClipStart, record.ClipEnd, totalTimeText);
+}
+
+}  // namespace orbisk

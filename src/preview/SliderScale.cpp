@@ -1,0 +1,61 @@
+#include "preview/SliderScale.h"
+
+#include <algorithm>
+
+#include "tasks/Rounding.h"
+
+namespace orbisk {
+
+namespace {
+constexpr long double MicrosPerSecond = 1000000.0L;
+}
+
+int64_t StepCount(int64_t rateNum, int64_t rateDen, int64_t streamDuration, int64_t sourceDuration) {
+    // The operation order matters for the rounding of borderline counts; keep it.
+    if (rateDen >= 1) {
+        const int64_t duration = streamDuration > 0 ? streamDuration : sourceDuration;
+        return RoundHalfEven(static_cast<long double>(duration) / MicrosPerSecond * rateNum / rateDen);
+    }
+    return RoundHalfEven(static_cast<long double>(sourceDuration) / MicrosPerSecond * 10);
+}
+
+int32_t SliderMaximum(int64_t stepCount, int32_t currentMaximum) {
+    if (stepCount <= 0) return currentMaximum;
+    return static_cast<int32_t>(std::min<int64_t>(stepCount, MaxSliderSteps));
+}
+
+int32_t PageSize(int32_t maximum) {
+    if (maximum < 10) return 2;
+    if (maximum < 100) return 5;
+    return maximum / 20;
+}
+
+TrackScale RescaleTrack(int64_t stepCount, int32_t oldMaximum, int32_t oldPosition) {
+    const long double fraction =
+        oldMaximum > 0 ? static_cast<long double>(oldPosition) / oldMaximum : 0.0L;
+    TrackScale scale;
+    scale.maximum = SliderMaximum(stepCount, oldMaximum);
+    scale.pageSize = PageSize(scale.maximum);
+    scale.position = static_cast<int32_t>(RoundHalfEven(scale.maximum * fraction));
+    return scale;
+}
+
+int64_t PositionToTime(int32_t position, int32_t maximum, int64_t sourceDuration) {
+    if (maximum <= 0) return 0;
+    return RoundHalfEven(static_cast<long double>(position) / maximum * sourceDuration);
+}
+
+std::optional<int32_t> TimeToPosition(int64_t time, int32_t maximum, int64_t sourceDuration) {
+    if (sourceDuration <= 0) return std::nullopt;
+    // The product stays exact in 64 bits for any time a file can hold (maximum <= 32767).
+    const int64_t scaled = static_cast<int64_t>(maximum) * time;
+    const int64_t position = RoundHalfEven(static_cast<long double>(scaled) / sourceDuration);
+    return static_cast<int32_t>(std::clamp<int64_t>(position, 0, std::max(maximum, 0)));
+}
+
+int32_t OneSecondSteps(int64_t sourceDuration, int32_t maximum) {
+    if (sourceDuration <= 0) return 0;
+    return static_cast<int32_t>(RoundHalfEven(MicrosPerSecond / sourceDuration * maximum));
+}
+
+}  // namespace orbisk
