@@ -1,0 +1,90 @@
+#include "preview/SourceProbe.h"
+
+#include <algorithm>
+
+#include "preview/SliderScale.h"
+
+namespace orbisk {
+
+namespace {
+
+int ClassifyOpenSource(const IDecoder& decoder) {
+    // The format name comes first: an MP3 with cover art has a video stream, and a
+    // still picture has one too, yet neither can be converted.
+    const std::string format = decoder.FormatName();
+    if (format == "image2") return ProbeStillPicture;
+    if (format == "mp3") return ProbeAudioOnly;
+    if (decoder.VideoStreamCount() > 0) return ProbeVideo;
+    if (decoder.AudioStreamCount() > 0) return ProbeAudioOnly;
+    return ProbeUnusable;
+}
+
+int32_t ClampToInt32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+TSourceProbe ProbeSource(IDecoder& decoder, const std::string& fileName) {
+    TSourceProbe probe;
+    if (!decoder.LoadFile(fileName, "")) {
+        probe.Error = decoder.LastError();
+        decoder.CloseFile();
+        return probe;
+    }
+
+    probe.FormatName = decoder.FormatName();
+    probe.Outcome = ClassifyOpenSource(decoder);
+    if (probe.Outcome != ProbeVideo) {
+        if (probe.Outcome == ProbeUnusable) probe.Error = "The file has neither a video nor an audio stream.";
+        decoder.CloseFile();
+        return probe;
+    }
+
+    probe.VideoStreamIndex = decoder.FirstVideoStream();
+    probe.AudioStreamIndex = decoder.FirstAudioStream();
+    probe.SourceDuration = decoder.GetFileStreamInfo().Duration;
+    const TVideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
+    probe.VideoDuration = video.Duration;
+    probe.FrameRate = video.FrameRate;
+    probe.StepCount = StepCount(video.FrameRate.num, video.FrameRate.den, video.Duration, probe.SourceDuration);
+
+    // A forward seek to the end lands on the last key frame the demuxer can reach
+    // that way; slider jumps past it must walk frame by frame instead.
+    if (decoder.Seek(probe.SourceDuration, SeekForward)) {
+        decoder.Decode(-1);
+        probe.LastKeyTime = decoder.FramePTS();
+        decoder.Seek(0, SeekBackward);
+    } else {
+        probe.LastKeyTime = -1;
+    }
+
+    if (decoder.Decode(-1) && decoder.FramePTS() != kNoTime) {
+        probe.FirstFrameDecoded = true;
+        probe.FirstFrameTime = decoder.FramePTS();
+    }
+    return probe;
+}
+
+void ReadSourceFacts(IDecoder& decoder, TCusOutputOptions& record) {
+    record.SourceFormat = decoder.ForcedFormatName();
+    record.Duration = decoder.GetFileStreamInfo().Duration;
+
+    const TVideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
+    record.SrcWidth = video.Width;
+    record.SrcHeight = video.Height;
+    // A rate the source does not tell (0/0) reads as 0, which the option builder
+    // treats like any other unknown rate, instead of a division by zero.
+    record.SrcFrameRate = video.FrameRate.den != 0
+                              ? static_cast<double>(video.FrameRate.num) / video.FrameRate.den
+                              : 0.0;
+    record.SrcVideoBitRate = ClampToInt32(video.BitRate);
+
+    const TAudioStreamInfo audio = decoder.GetAudioStreamInfo(-1);
+    record.SrcAudioBitRate = ClampToInt32(audio.BitRate);
+    record.SrcSampleRate = audio.SampleRate;
+    record.SrcChannels = audio.Channels;
+}
+
+}  // namespace orbisk
