@@ -14,10 +14,20 @@ namespace orbisk {
 // An option that ffmpeg hands to a codec, (de)muxer or scaler as an AVOption.
 // "-astrict experimental" is {name "strict", specifier "a", value "experimental"};
 // "-crf:v 20" is {name "crf", specifier "v", value "20"}.
+// targets says which layers know the name (ffmpeg hands a name known to both the
+// codec and the (de)muxer to both); OptionRouting.h builds the dictionaries from it.
+enum OptionTarget : unsigned {
+    kCodecOption = 1u,     // AVCodecContext or an encoder's/decoder's private options
+    kFormatOption = 2u,    // AVFormatContext, AVIOContext or a (de)muxer's private options
+    kScaleOption = 4u,     // swscale
+    kResampleOption = 8u,  // swresample
+};
+
 struct GenericOption {
     std::string name;
     std::string specifier;  // stream specifier as ffmpeg writes it: "", "a", "v", "s", "v:0", "1" ...
     std::string value;
+    unsigned targets = 0;   // OptionTarget bits
 };
 
 struct InputSpec {
