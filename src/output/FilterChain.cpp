@@ -1,0 +1,148 @@
+#include "output/FilterChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "output/NumberText.h"
+#include "output/Watermark.h"
+#include "tasks/Rounding.h"
+
+namespace orbisk {
+namespace {
+
+int ToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+int RoundToInt(long double value) { return ToInt(RoundHalfEven(value)); }
+
+std::string Format(const char* format, int a, int b, int c, int d) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
+    return buffer;
+}
+
+bool IsKeptSourceSize(const std::string& size) { return !size.empty() && size.front() == 'x'; }
+
+std::string ScaleFilter(int width, int height) {
+    return "scale=" + std::to_string(width) + ":" + std::to_string(height);
+}
+
+}  // namespace
+
+TFrameSize ParseFrameSize(const std::string& size) {
+    std::string text = IsKeptSourceSize(size) ? size.substr(1) : size;
+    size_t mark = text.find('x');
+    if (mark == std::string::npos) return {};
+    return {ParseInteger(text.substr(0, mark)), ParseInteger(text.substr(mark + 1))};
+}
+
+std::string CropFilter(int width, int height, int srcWidth, int srcHeight) {
+    // A size of 0 has no proportions to cut to.
+    if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return {};
+    double rx = static_cast<double>(srcWidth) / width;
+    double ry = static_cast<double>(srcHeight) / height;
+    int cropWidth, cropHeight, x, y;
+    if (rx > ry) {  // the source is relatively wider: cut left and right
+        cropWidth = RoundToInt(static_cast<long double>(width) * ry);
+        cropHeight = srcHeight;
+        x = (srcWidth - cropWidth) / 2;
+        y = 0;
+    } else {
+        cropWidth = srcWidth;
+        cropHeight = RoundToInt(static_cast<long double>(height) * rx);
+        x = 0;
+        y = (srcHeight - cropHeight) / 2;
+    }
+    // 4:2:0 pictures cannot be cut at odd positions or to odd sizes.
+    cropWidth = ToInt(MakeEven(cropWidth));
+    cropHeight = ToInt(MakeEven(cropHeight));
+    x = ToInt(MakeEven(x));
+    y = ToInt(MakeEven(y));
+    if (x > 0 || y > 0) return Format("crop=%d:%d:%d:%d", cropWidth, cropHeight, x, y);
+    return {};
+}
+
+std::string PadFilter(int width, int height, int srcWidth, int srcHeight) {
+    if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return {};
+    double rx = static_cast<double>(srcWidth) / width;
+    double ry = static_cast<double>(srcHeight) / height;
+    int top = 0, left = 0;
+    if (rx > ry)  // the source is relatively wider: bars above and below
+        top = RoundToInt((static_cast<long double>(height) * rx - srcHeight) / 2);
+    else
+        left = RoundToInt((static_cast<long double>(width) * ry - srcWidth) / 2);
+    if (top <= 0 && left <= 0) return {};
+    top = ToInt(MakeEven(top));
+    left = ToInt(MakeEven(left));
+    if (top <= 0 && left <= 0) return {};
+    return Format("pad=%d:%d:%d:%d:black", srcWidth + 2 * left, srcHeight + 2 * top, left, top);
+}
+
+std::string AppendFilter(const std::string& chain, const std::string& filter) {
+    if (filter.empty()) return chain;
+    if (chain.empty()) return filter;
+    return chain + "," + filter;
+}
+
+TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const std::string& size,
+                                       const std::string& ext, const std::string& tmpDir) {
+    TFilterChainInput input;
+    input.Size = size;
+    input.SizeMode = record.SizeMode;
+    input.SrcWidth = record.SrcWidth;
+    input.SrcHeight = record.SrcHeight;
+    input.Rotate = record.Rotate;
+    input.FlipIndex = record.FlipIndex;
+    input.Ext = ext;
+    input.WatermarkActive = record.WatermarkActive;
+    input.WatermarkFile = record.WatermarkFile;
+    input.SizeScale = record.SizeScale;
+    input.WatermarkX = record.WatermarkX;
+    input.WatermarkY = record.WatermarkY;
+    input.TmpDir = tmpDir;
+    return input;
+}
+
+bool RotatesSideways(const std::string& rotate) { return rotate == "90" || rotate == "270"; }
+
+std::string BuildFilterChain(const TFilterChainInput& input) {
+    std::string chain;
+    const bool chosenSize = !input.Size.empty() && !IsKeptSourceSize(input.Size);
+    const TFrameSize frame = ParseFrameSize(input.Size);
+    const bool fitted = input.FitWidth > 0 && input.FitHeight > 0;
+
+    if (chosenSize && input.SizeMode == 1)
+        chain = AppendFilter(chain, CropFilter(frame.Width, frame.Height, input.SrcWidth, input.SrcHeight));
+    else if (chosenSize && input.SizeMode == 2)
+        chain = AppendFilter(chain, PadFilter(frame.Width, frame.Height, input.SrcWidth, input.SrcHeight));
+
+    if (RotatesSideways(input.Rotate)) {
+        // The rotate filter keeps its input's size, so a picture turned on its
+        // side needs a square that holds it either way.
+        int side = std::max(frame.Width, frame.Height);
+        chain = AppendFilter(chain, fitted ? ScaleFilter(input.FitWidth, input.FitHeight) : ScaleFilter(side, side));
+    } else if (chosenSize) {
+        std::string size = input.Size;
+        if (size_t mark = size.find('x'); mark != std::string::npos) size[mark] = ':';
+        chain = AppendFilter(chain, "scale=" + size);
+    } else if (fitted) {
+        chain = AppendFilter(chain, ScaleFilter(input.FitWidth, input.FitHeight));
+    }
+
+    // The panel's item "vertical" mirrors left to right, "Horizontal" top to bottom.
+    if (input.FlipIndex == 1) chain = AppendFilter(chain, "hflip");
+    if (input.FlipIndex == 2) chain = AppendFilter(chain, "vflip");
+
+    if (!input.Rotate.empty() && input.Rotate != "0" && input.Ext != ".3gp") {
+        double radians = static_cast<double>(ParseInteger(input.Rotate)) / 180.0 * std::numbers::pi;
+        chain = AppendFilter(chain, "rotate=" + GeneralDecimal(radians));
+    }
+
+    if (input.WatermarkActive)
+        chain = AddWatermark(chain, input.WatermarkFile, input.SizeScale, input.WatermarkX, input.WatermarkY,
+                             input.TmpDir);
+    return chain;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,64 @@
+// The video filter graph of one task: fit the picture to the frame size
+// (stretch, cut or fit), scale, flip, rotate, then lay the watermark over the
+// source picture before all of them.
+#pragma once
+
+#include <string>
+
+#include "tasks/TaskRecord.h"
+
+namespace orbisk {
+
+struct TFrameSize {
+    int Width = 10;
+    int Height = 10;
+    friend bool operator==(const TFrameSize&, const TFrameSize&) = default;
+};
+
+// "320x240" -> 320, 240. A leading "x" (the mark of the kept source size) is
+// ignored; a text without "x" gives 10 x 10, a part that is not a whole number 0.
+TFrameSize ParseFrameSize(const std::string& size);
+
+// Cuts the source to the proportions of width x height, centred; "" when
+// nothing is cut.
+std::string CropFilter(int width, int height, int srcWidth, int srcHeight);
+
+// Frames the source in black to the proportions of width x height, centred;
+// "" when no bar is needed.
+std::string PadFilter(int width, int height, int srcWidth, int srcHeight);
+
+// Filters are joined by "," without blanks; an empty one changes nothing.
+std::string AppendFilter(const std::string& chain, const std::string& filter);
+
+struct TFilterChainInput {
+    std::string Size;  // output frame size; a leading "x" marks the kept source size
+    int SizeMode = 0;  // 0 Stretch, 1 Cut, 2 Fit
+    int SrcWidth = 0;
+    int SrcHeight = 0;
+    std::string Rotate;
+    int FlipIndex = 0;
+    std::string Ext;  // with its dot
+    // When the encoder cannot take a size derived from the source (the kept
+    // source size, or the square a rotation needs), the size to scale to
+    // instead; 0 x 0 when no such correction is needed.
+    int FitWidth = 0;
+    int FitHeight = 0;
+    bool WatermarkActive = false;
+    std::string WatermarkFile;
+    double SizeScale = 1;
+    int WatermarkX = 0;
+    int WatermarkY = 0;
+    std::string TmpDir;  // where prepared watermark images go
+};
+
+// The task's values for the chain; Fit* stay 0.
+TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const std::string& size,
+                                       const std::string& ext, const std::string& tmpDir);
+
+// True for the rotations that turn the picture on its side.
+bool RotatesSideways(const std::string& rotate);
+
+// The graph text, possibly empty. Prepares the watermark image when active.
+std::string BuildFilterChain(const TFilterChainInput& input);
+
+}  // namespace orbisk

@@ -1,0 +1,47 @@
+// The image watermark: where it sits on the source picture, the scaled copy
+// that the encoder reads, and the part of the filter graph that lays it over.
+#pragma once
+
+#include <string>
+
+namespace orbisk {
+
+// What the panel knows when it places the watermark.
+struct TWatermarkLayout {
+    bool Shown = false;   // the watermark box is visible, enabled and checked
+    int ImageWidth = 0;   // the image the panel holds, before scaling
+    int ImageHeight = 0;
+    double Scale = 1;
+    int FrameWidth = 0;   // the source frame the preview decoded
+    int FrameHeight = 0;
+    int Position = 0;     // 0..8: column (Left, Center, Right) * 3 + row (Top, Center, Bottom)
+    int MarginX = 0;
+    int MarginY = 0;
+};
+
+struct TWatermarkPoint {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const TWatermarkPoint&, const TWatermarkPoint&) = default;
+};
+
+// Left and top edge on the source picture; (0, 0) unless Shown. A watermark
+// larger than the picture gives negative edges, which the overlay accepts.
+TWatermarkPoint WatermarkPosition(const TWatermarkLayout& layout);
+
+// Scales the image by scale and writes it as tmpDir/<n>.png for the smallest
+// free n. Returns that path, or "" when the image cannot be read, scales to
+// nothing, or cannot be written (a missing folder included).
+std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir);
+
+// The graph that overlays the image at preparedFile at (x, y) on the source
+// picture and then runs chain. preparedFile may hold any character: it is
+// escaped for the movie filter and for the graph.
+std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y);
+
+// PrepareWatermark, then WatermarkGraph; chain unchanged when the image
+// cannot be prepared (the output is then made without the watermark).
+std::string AddWatermark(const std::string& chain, const std::string& watermarkFile, double scale, int x, int y,
+                         const std::string& tmpDir);
+
+}  // namespace orbisk

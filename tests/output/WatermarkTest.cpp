@@ -1,0 +1,186 @@
+#include "output/Watermark.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <filesystem>
+
+#include "output/CommandLineSplit.h"
+#include "output/FilterChain.h"
+#include "output/OptionQuoting.h"
+#include "support/MediaFixtures.h"
+
+namespace orbisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WatermarkPosition, NineAnchorsWithMargins) {
+    // 100x40 image at scale 0.5 is 50x20 on a 640x480 frame, margins 10 and 6.
+    const TWatermarkPoint expected[9] = {
+        {10, 6}, {10, 230}, {10, 454}, {295, 6}, {295, 230}, {295, 454}, {580, 6}, {580, 230}, {580, 454},
+    };
+    for (int position = 0; position < 9; ++position) {
+        TWatermarkLayout layout{true, 100, 40, 0.5, 640, 480, position, 10, 6};
+        EXPECT_EQ(WatermarkPosition(layout), expected[position]) << position;
+    }
+}
+
+TEST(WatermarkPosition, NothingUnlessShown) {
+    TWatermarkLayout layout{false, 100, 40, 1, 640, 480, 8, 10, 10};
+    EXPECT_EQ(WatermarkPosition(layout), (TWatermarkPoint{0, 0}));
+}
+
+TEST(WatermarkPosition, ScaledSizeRoundsHalvesToEven) {
+    // 5 * 0.5 = 2.5 -> 2 and 7 * 0.5 = 3.5 -> 4, seen at the right/bottom edge.
+    TWatermarkLayout layout{true, 5, 7, 0.5, 100, 100, 8, 0, 0};
+    EXPECT_EQ(WatermarkPosition(layout), (TWatermarkPoint{98, 96}));
+    // Centring truncates toward zero, also when the image is larger than the frame.
+    layout = {true, 101, 101, 1, 100, 100, 4, 0, 0};
+    EXPECT_EQ(WatermarkPosition(layout), (TWatermarkPoint{0, 0}));
+    layout = {true, 103, 103, 1, 100, 100, 4, 0, 0};
+    EXPECT_EQ(WatermarkPosition(layout), (TWatermarkPoint{-1, -1}));
+    layout = {true, 150, 150, 1, 100, 100, 8, 5, 5};
+    EXPECT_EQ(WatermarkPosition(layout), (TWatermarkPoint{-55, -55}));
+}
+
+class PreparedWatermark : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::path(test::TempDir()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(root / "Tmp");
+        tmp = (root / "Tmp").string() + "/";
+        image = (root / "logo.png").string();
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(logo.save(QString::fromStdString(image)));
+    }
+    fs::path root;
+    std::string tmp;
+    std::string image;
+};
+
+TEST_F(PreparedWatermark, WritesTheScaledImageUnderTheSmallestFreeNumber) {
+    std::string first = PrepareWatermark(image, 0.5, tmp);
+    EXPECT_EQ(first, tmp + "1.png");
+    QImage written(QString::fromStdString(first));
+    EXPECT_EQ(written.width(), 20);
+    EXPECT_EQ(written.height(), 10);
+    EXPECT_EQ(PrepareWatermark(image, 2.5, tmp), tmp + "2.png");
+    EXPECT_EQ(QImage(QString::fromStdString(tmp + "2.png")).size(), QSize(100, 50));
+    fs::remove(tmp + "1.png");
+    EXPECT_EQ(PrepareWatermark(image, 1, tmp), tmp + "1.png");
+    EXPECT_EQ(PrepareWatermark(image, 1, tmp), tmp + "3.png");
+}
+
+TEST_F(PreparedWatermark, FailsWithoutImageOrFolder) {
+    EXPECT_EQ(PrepareWatermark((root / "missing.png").string(), 1, tmp), "");
+    EXPECT_EQ(PrepareWatermark("", 1, tmp), "");
+    EXPECT_EQ(PrepareWatermark(image, 1, (root / "NoTmp").string() + "/"), "");
+    EXPECT_EQ(PrepareWatermark(image, 0.01, tmp), "");  // scales to nothing
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(PreparedWatermark, AddWatermarkKeepsTheChainOnFailure) {
+    EXPECT_EQ(AddWatermark("scale=320:240", (root / "missing.png").string(), 1, 20, 20, tmp), "scale=320:240");
+    EXPECT_EQ(AddWatermark("", image, 1, 20, 20, (root / "NoTmp").string()), "");
+}
+
+TEST_F(PreparedWatermark, OverlayComesFirstAndClosesWithOut) {
+    std::string withChain = AddWatermark("scale=320:240", image, 1, 20, 20, tmp);
+    EXPECT_EQ(withChain.rfind("movie=filename=" + tmp + "1.png:format_name=png_pipe [watermark]; ", 0), 0u)
+        << withChain;
+    EXPECT_TRUE(withChain.ends_with("; [in] [watermark] overlay=20:20, scale=320:240 [out]")) << withChain;
+    std::string alone = AddWatermark("", image, 1, -5, 7, tmp);
+    EXPECT_TRUE(alone.ends_with("; [in] [watermark] overlay=-5:7 [out]")) << alone;
+    EXPECT_NE(alone.find(tmp + "2.png"), std::string::npos);
+}
+
+TEST_F(PreparedWatermark, BuildFilterChainPreparesEachTimeAndOverlaysFirst) {
+    TFilterChainInput input;
+    input.Size = "320x240";
+    input.SrcWidth = 640;
+    input.SrcHeight = 480;
+    input.Rotate = "0";
+    input.Ext = ".mp4";
+    input.WatermarkActive = true;
+    input.WatermarkFile = image;
+    input.SizeScale = 1;
+    input.WatermarkX = 20;
+    input.WatermarkY = 20;
+    input.TmpDir = tmp;
+    EXPECT_TRUE(BuildFilterChain(input).ends_with("1.png:format_name=png_pipe [watermark]; [in] [watermark] "
+                                                  "overlay=20:20, scale=320:240 [out]"));
+    EXPECT_NE(BuildFilterChain(input).find("2.png"), std::string::npos);
+    input.WatermarkFile = (root / "gone.png").string();
+    EXPECT_EQ(BuildFilterChain(input), "scale=320:240");
+}
+
+// The graph really opens the prepared file from a folder whose name holds
+// every character that means something to the graph, the filter options or
+// the option-text splitter. A red 8x8 square is laid at (16, 8) on black
+// 64x48, mirrored, and read back as RGB pixels.
+class WatermarkGraphInFfmpeg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::path dir = fs::path(test::TempDir()) / "Pro gram 'q' \"dq\" a,b;c [x] =k: %d \\back\\\"slash\\ ";
+        fs::create_directories(dir / "Tmp");
+        tmp = (dir / "Tmp").string() + "/";
+        source = (dir / "src.png").string();
+        QImage square(8, 8, QImage::Format_RGB32);
+        square.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(square.save(QString::fromStdString(source)));
+    }
+
+    // The graph as the engine receives it: taken from the -vf value of an
+    // option text after splitting it by the C run-time rules.
+    static std::string GraphAfterSplit(const std::string& graph) {
+        std::string options = " -b:a 128k -vf " + QuoteOptionValue(graph) + " -sn";
+        return test::OptionValue(options, "-vf");
+    }
+
+    static int RunFfmpeg(const std::string& graph, std::string* rgb) {
+        std::string command =
+            "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i color=black:s=64x48:d=0.2 -vf " +
+            test::ShellQuote(graph) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+        return test::RunCommand(command, rgb);
+    }
+
+    std::string tmp;
+    std::string source;
+};
+
+TEST_F(WatermarkGraphInFfmpeg, OpensExactlyThePreparedFile) {
+    std::string graph = AddWatermark("hflip", source, 1, 16, 8, tmp);
+    ASSERT_NE(graph, "hflip") << "watermark not prepared";
+    std::string received = GraphAfterSplit(graph);
+    ASSERT_EQ(received, graph);
+
+    std::string rgb;
+    ASSERT_EQ(RunFfmpeg(received, &rgb), 0) << received;
+    ASSERT_EQ(rgb.size(), 64u * 48u * 3u);
+    auto red = [&](int x, int y) { return static_cast<unsigned char>(rgb[(static_cast<size_t>(y) * 64 + x) * 3]); };
+    // Mirrored: the square now covers x 40..47, y 8..15.
+    EXPECT_GT(red(40, 8), 200);
+    EXPECT_GT(red(47, 15), 200);
+    EXPECT_LT(red(39, 8), 50);
+    EXPECT_LT(red(16, 8), 50);
+    EXPECT_LT(red(40, 16), 50);
+}
+
+TEST_F(WatermarkGraphInFfmpeg, FailsForAMissingFile) {
+    std::string prepared = PrepareWatermark(source, 1, tmp);
+    ASSERT_FALSE(prepared.empty());
+    std::string graph = WatermarkGraph("", prepared, 0, 0);
+    std::string rgb;
+    EXPECT_EQ(RunFfmpeg(GraphAfterSplit(graph), &rgb), 0);
+    fs::remove(prepared);
+    EXPECT_NE(RunFfmpeg(GraphAfterSplit(graph), &rgb), 0);
+}
+
+}  // namespace
+}  // namespace orbisk
