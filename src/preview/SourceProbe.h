@@ -16,7 +16,7 @@ namespace orbisk {
 // slider rely on, so they are plain ints rather than an enum class.
 enum TProbeOutcome : int {
     ProbeUnusable = -1,  // cannot be opened, or neither video nor audio
-    ProbeStillPicture = 0,  // "image2": a picture or a picture sequence
+    ProbeStillPicture = 0,  // "image2" or a "<codec>_pipe" picture demuxer
     ProbeVideo = 1,
     ProbeAudioOnly = 2,  // "mp3" (even with cover art), or audio streams only
 };
@@ -47,7 +47,7 @@ struct TSourceProbe {
 };
 
 // Opens fileName with a detected format and classifies it, first match winning:
-// format "image2", format "mp3", a video stream, an audio stream. Only a video
+// a picture format, format "mp3", a video stream, an audio stream. Only a video
 // source stays open, sought back to its start with its first frame decoded.
 TSourceProbe ProbeSource(IDecoder& decoder, const std::string& fileName);
 

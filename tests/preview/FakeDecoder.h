@@ -74,7 +74,7 @@ public:
 
     bool SeekNextKeyFrame() {
         const int64_t shown = FramePTS();
-        return Seek(shown > 0 ? shown + frameDuration : 0, SeekForward) && Decode();
+        return Seek((shown > 0 ? shown : 0) + frameDuration, SeekForward) && Decode();
     }
 
     bool DecodePreviousFrame() {

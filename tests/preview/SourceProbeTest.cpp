@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProbeClassifyTest,
     ::testing::Values(ClassifyCase{"StillPicture", "image2", 1, 0, ProbeStillPicture},
                       ClassifyCase{"Image2WinsEvenWithoutStreams", "image2", 0, 0, ProbeStillPicture},
+                      ClassifyCase{"PngHasItsOwnDemuxer", "png_pipe", 1, 0, ProbeStillPicture},
                       ClassifyCase{"Mp3WithCoverArt", "mp3", 1, 1, ProbeAudioOnly},
                       ClassifyCase{"Mp3", "mp3", 0, 1, ProbeAudioOnly},
                       ClassifyCase{"Video", "mov,mp4,m4a,3gp,3g2,mj2", 1, 1, ProbeVideo},
