@@ -1,0 +1,84 @@
+// Recently decoded pictures of one run of consecutive frames, so that stepping
+// back and forth near the current position costs no decoding.
+//
+// The cache holds one run: frames in presentation order where every frame is
+// the immediate successor of the one before it in the stream (no frame of the
+// source lies between two neighbours). The frame before the run's first one is
+// unknown. Frames are AVFrame references (the decoder's own buffers, no copy).
+// Each frame has a sequence number that stays valid while the frame is cached;
+// numbers grow towards later frames and survive eviction at either end.
+// When the run holds more bytes than its limit, the frames farthest from a
+// given focus frame are dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+struct AVFrame;
+
+namespace orbisk {
+
+struct TCachedFrame {
+    int64_t Time = 0;     // media time, microseconds
+    bool Key = false;
+    AVFrame* Frame = nullptr;  // owned reference
+    size_t Bytes = 0;
+};
+
+class DecodedFrameCache {
+public:
+    explicit DecodedFrameCache(size_t limitBytes) : m_limit(limitBytes) {}
+    DecodedFrameCache(const DecodedFrameCache&) = delete;
+    DecodedFrameCache& operator=(const DecodedFrameCache&) = delete;
+    ~DecodedFrameCache() { Clear(); }
+
+    void Clear();
+    bool Empty() const { return m_frames.empty(); }
+    size_t Count() const { return m_frames.size(); }
+    size_t Bytes() const { return m_bytes; }
+    size_t Limit() const { return m_limit; }
+
+    // Sequence numbers: First() .. End()-1 are cached.
+    int64_t First() const { return m_first; }
+    int64_t End() const { return m_first + static_cast<int64_t>(m_frames.size()); }
+    bool Has(int64_t seq) const { return seq >= First() && seq < End(); }
+    const TCachedFrame& At(int64_t seq) const { return m_frames[static_cast<size_t>(seq - m_first)]; }
+    const TCachedFrame& Back() const { return m_frames.back(); }
+    const TCachedFrame& Front() const { return m_frames.front(); }
+
+    // Adds a reference to `frame` after the last frame; returns its sequence number.
+    int64_t Append(const AVFrame* frame, int64_t time, bool key);
+    // Adds a reference to `frame` before the first frame (it must be that frame's
+    // immediate predecessor); returns its sequence number.
+    int64_t Prepend(const AVFrame* frame, int64_t time, bool key);
+    // Moves every frame of `earlier` in front of this run; `earlier` must end with
+    // the immediate predecessor of this run's first frame. `earlier` is left empty.
+    // Returns the sequence number that earlier's first frame now has.
+    int64_t PrependRun(DecodedFrameCache& earlier);
+
+    // Sequence number of the frame with exactly this time, or of the last frame
+    // whose time is at most `time`; -1 when there is none.
+    int64_t FindExact(int64_t time) const;
+    int64_t FindAtOrBefore(int64_t time) const;
+    // Last key frame at or before seq, first key frame at or after seq; -1 when none.
+    int64_t KeyAtOrBefore(int64_t seq) const;
+    int64_t KeyAtOrAfter(int64_t seq) const;
+
+    // Drops frames farthest from `focus` until the run fits its limit (the focus
+    // frame itself and at least two frames always stay). Returns how many frames left the back.
+    size_t Trim(int64_t focus);
+    size_t DropFront(size_t count);
+    size_t DropBack(size_t count);
+
+private:
+    std::deque<TCachedFrame> m_frames;
+    int64_t m_first = 0;
+    size_t m_bytes = 0;
+    size_t m_limit;
+};
+
+// Memory a decoded picture occupies (its buffers).
+size_t FrameBytes(const AVFrame* frame);
+
+}  // namespace orbisk

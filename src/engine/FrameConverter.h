@@ -1,0 +1,34 @@
+// Turns decoded pictures into the RGB bitmaps the preview shows. The scaler
+// context is kept between calls: stepping through one source reuses it, and it
+// is rebuilt only when the picture's size or pixel format changes.
+#pragma once
+
+#include <string>
+
+#include "engine/api/EngineTypes.h"
+
+struct AVFrame;
+struct SwsContext;
+
+namespace orbisk {
+
+class FrameConverter {
+public:
+    FrameConverter() = default;
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+    ~FrameConverter();
+
+    // RGB24 copy of the frame at its own size, rows packed (Stride = 3 x Width).
+    // On failure the bitmap has the frame's size, is black, and error says why.
+    bool ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& error);
+    void Reset();
+
+private:
+    SwsContext* m_scaler = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_format = -1;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,491 @@
+#include "engine/MediaDecoder.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "engine/AvError.h"
+#include "engine/StreamInfoReader.h"
+
+namespace orbisk {
+
+namespace {
+
+constexpr const char* kClassName = "TFFDecoder";
+constexpr const char* kDecodeOperation = "Decode() for video";
+constexpr const char* kPreviousKeyFailure = "Could not seek to the previous key-frame. ";
+
+std::string DecodeMessage(const std::string& what) {
+    return std::string(kClassName) + "." + kDecodeOperation + ": " + what;
+}
+
+}  // namespace
+
+std::unique_ptr<IDecoder> CreateFfmpegDecoder() { return std::make_unique<TFFDecoder>(); }
+
+std::unique_ptr<IDecoder> CreateFfmpegDecoder(const TDecoderSettings& settings) {
+    return std::make_unique<TFFDecoder>(settings);
+}
+
+TFFDecoder::TFFDecoder(const TDecoderSettings& settings)
+    : m_settings(settings), m_cache(settings.CacheBytes), m_frame(av_frame_alloc()) {}
+
+TFFDecoder::~TFFDecoder() {
+    CloseFile();
+    av_frame_free(&m_frame);
+}
+
+bool TFFDecoder::Fail(const std::string& text) {
+    m_lastError = text;
+    return false;
+}
+
+bool TFFDecoder::FailDecode(int code) {
+    if (code == AVERROR_EOF) return Fail(DecodeMessage("stream eof reached."));
+    if (code == AVERROR(EAGAIN)) return Fail(DecodeMessage("no data, please try again."));
+    return Fail(DecodeMessage("unknown error #" + std::to_string(code) + ". " + AvErrorText(code)));
+}
+
+// ---- Opening and stream facts -------------------------------------------------------------
+
+bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& formatName) {
+    CloseFile();
+    m_forcedFormat = formatName;
+    std::string error = m_reader.Open(fileName, formatName);
+    if (!error.empty()) {
+        m_reader.Close();
+        return Fail(error);
+    }
+    m_loaded = true;
+    const int video = FirstStream(m_reader.Format(), AVMEDIA_TYPE_VIDEO);
+    m_videoError = video >= 0 ? m_reader.SelectVideoStream(video, m_settings.Threads) : "no video stream.";
+    m_lastError.clear();
+    return true;
+}
+
+void TFFDecoder::CloseFile() {
+    m_reader.Close();
+    m_cache.Clear();
+    m_keys.Clear();
+    m_converter.Reset();
+    if (m_frame) av_frame_unref(m_frame);
+    m_loaded = false;
+    m_forcedFormat.clear();
+    m_videoError = "file not loaded.";
+    m_current = -1;
+    m_next = m_cache.End();
+    m_lastFrameTime = kNoTime;
+    m_readerFollows = true;
+    m_runEndsStream = false;
+    m_readerLastTime = kNoTime;
+    m_readerLastKey = kNoTime;
+    m_readerFromStart = true;
+}
+
+std::string TFFDecoder::FormatName() const { return m_loaded ? m_reader.FormatName() : ""; }
+
+int TFFDecoder::VideoStreamCount() const {
+    if (!m_loaded) m_lastError = "file not loaded.";
+    return CountStreams(m_loaded ? m_reader.Format() : nullptr, AVMEDIA_TYPE_VIDEO);
+}
+
+int TFFDecoder::AudioStreamCount() const {
+    if (!m_loaded) m_lastError = "file not loaded.";
+    return CountStreams(m_loaded ? m_reader.Format() : nullptr, AVMEDIA_TYPE_AUDIO);
+}
+
+int TFFDecoder::FirstVideoStream() const {
+    if (!m_loaded) m_lastError = "file not loaded.";
+    return FirstStream(m_loaded ? m_reader.Format() : nullptr, AVMEDIA_TYPE_VIDEO);
+}
+
+int TFFDecoder::FirstAudioStream() const {
+    if (!m_loaded) m_lastError = "file not loaded.";
+    return FirstStream(m_loaded ? m_reader.Format() : nullptr, AVMEDIA_TYPE_AUDIO);
+}
+
+TFileStreamInfo TFFDecoder::GetFileStreamInfo() {
+    if (!m_loaded) m_lastError = "file not loaded.";
+    return ReadFileStreamInfo(m_loaded ? m_reader.Format() : nullptr);
+}
+
+TVideoStreamInfo TFFDecoder::GetVideoStreamInfo(int stream) {
+    std::string error;
+    TVideoStreamInfo info =
+        ReadVideoStreamInfo(m_loaded ? m_reader.Format() : nullptr, stream, m_reader.VideoStream(), error);
+    if (!error.empty()) m_lastError = error;
+    return info;
+}
+
+TAudioStreamInfo TFFDecoder::GetAudioStreamInfo(int stream) {
+    std::string error;
+    TAudioStreamInfo info =
+        ReadAudioStreamInfo(m_loaded ? m_reader.Format() : nullptr, stream, FirstAudioStream(), error);
+    if (!error.empty()) m_lastError = error;
+    return info;
+}
+
+// ---- Current frame --------------------------------------------------------------------------
+
+bool TFFDecoder::CheckVideo(const char* operation) {
+    if (!m_loaded) return Fail("file not loaded.");
+    if (m_reader.VideoStream() < 0) return Fail(std::string(kClassName) + "." + operation + ": " + m_videoError);
+    return true;
+}
+
+void TFFDecoder::SetCurrent(int64_t seq) {
+    m_current = seq;
+    m_next = seq + 1;
+    m_lastFrameTime = m_cache.At(seq).Time;
+    if (m_cache.Trim(seq) > 0) {
+        m_readerFollows = false;
+        m_runEndsStream = false;
+    }
+}
+
+void TFFDecoder::ClearCurrent() { m_current = -1; }
+
+void TFFDecoder::StartNewRun() {
+    m_cache.Clear();
+    m_current = -1;
+    m_next = m_cache.End();
+    m_readerFollows = true;
+    m_runEndsStream = false;
+}
+
+int64_t TFFDecoder::FramePTS() const { return HasCurrent() ? m_cache.At(m_current).Time : kNoTime; }
+
+bool TFFDecoder::FrameIsKey() const { return HasCurrent() && m_cache.At(m_current).Key; }
+
+bool TFFDecoder::CopyFrameToBitmap(TBitmap& bitmap) {
+    if (!HasCurrent()) return Fail("picture not ready, please decode first");
+    std::string error;
+    if (!m_converter.ToRgb(m_cache.At(m_current).Frame, bitmap, error)) return Fail(error);
+    return true;
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+int TFFDecoder::ReadOne() {
+    av_frame_unref(m_frame);
+    int ret = m_reader.ReadFrame(m_frame);
+    if (ret == AVERROR_EOF) {
+        if (m_readerLastKey != kNoTime) m_keys.MarkLast(m_readerLastKey);
+        return ret;
+    }
+    if (ret < 0) return ret;
+    ++m_decodedFrames;
+    m_frameTime = m_reader.FrameTime(m_frame);
+    m_frameKey = m_frame->key_frame != 0;
+    if (m_frameKey) {
+        if (m_readerFromStart && m_readerLastKey == kNoTime) m_keys.MarkFirst(m_frameTime);
+        m_keys.Add(m_frameTime, m_readerLastKey);
+        m_readerLastKey = m_frameTime;
+    }
+    m_readerLastTime = m_frameTime;
+    return 0;
+}
+
+int TFFDecoder::PullNext(int64_t& seq) {
+    int ret = ReadOne();
+    if (ret < 0) return ret;
+    seq = m_cache.Append(m_frame, m_frameTime, m_frameKey);
+    av_frame_unref(m_frame);
+    return 0;
+}
+
+void TFFDecoder::ForgetReaderPosition() {
+    m_readerLastTime = kNoTime;
+    m_readerLastKey = kNoTime;
+    m_readerFromStart = false;
+}
+
+int64_t TFFDecoder::ReorderDelay() const {
+    const AVStream* stream = m_reader.Stream();
+    const AVCodecContext* codec = m_reader.Codec();
+    int delay = stream ? stream->codecpar->video_delay : 0;
+    if (codec) delay = std::max(delay, codec->has_b_frames);
+    return delay * m_reader.FrameDuration();
+}
+
+int TFFDecoder::SeekBackAndReadFirst(int64_t time) {
+    // Demuxers seek on decoding stamps or by bisection, so they may land on a key frame
+    // shown after `time`. Step back: first to just before the decoding stamp of the frame
+    // reached (the key frame before it, for exact indexes), then by growing margins,
+    // finally to the start of the file, where whatever comes first is taken.
+    static constexpr int64_t kMargins[] = {1000000, 5000000, 20000000};
+    int64_t target = time;
+    for (size_t attempt = 0;; ++attempt) {
+        ForgetReaderPosition();
+        const bool last = target <= 0 || attempt > std::size(kMargins);
+        if (last) target = std::min<int64_t>(target, 0);
+        int ret = m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
+        if (ret >= 0) ret = ReadOne();
+        if (ret >= 0 && (m_frameTime <= time || last)) return 0;
+        if (last) return ret;
+        int64_t next = time - kMargins[std::min(attempt, std::size(kMargins) - 1)];
+        if (attempt == 0 && ret >= 0) next = m_frameTime - ReorderDelay() - m_reader.FrameDuration();
+        target = std::min(target - 1, next);
+    }
+}
+
+template <typename Visit>
+int TFFDecoder::WalkFrom(DecodedFrameCache& run, int64_t time, Visit visit) {
+    int ret = SeekBackAndReadFirst(time);
+    while (ret >= 0) {
+        const int64_t seq = run.Append(m_frame, m_frameTime, m_frameKey);
+        av_frame_unref(m_frame);
+        const bool stop = visit(seq) == Walk::Stop;
+        run.Trim(seq);
+        if (stop) return 0;
+        ret = ReadOne();
+    }
+    return ret;
+}
+
+bool TFFDecoder::RepositionAfterRun() {
+    const int64_t last = m_cache.Back().Time;
+    // The key frame of the last cached frame's group: in the run itself, else from the index.
+    int64_t key = last;
+    const int64_t cachedKey = m_cache.KeyAtOrBefore(m_cache.End() - 1);
+    bool known = cachedKey >= 0;
+    if (known)
+        key = m_cache.At(cachedKey).Time;
+    else
+        known = m_keys.SureAtOrBefore(last, key);
+    // The reader may stand earlier in the same group of pictures: reading on is cheaper than a seek.
+    if (known && m_readerLastTime != kNoTime && m_readerLastTime < last && m_readerLastKey == key) {
+        int ret = 0;
+        while ((ret = ReadOne()) >= 0 && m_frameTime < last) {}
+        if (ret >= 0 && m_frameTime == last) {
+            m_readerFollows = true;
+            return true;
+        }
+    }
+    DecodedFrameCache scratch(m_settings.CacheBytes);
+    bool reached = false;
+    int ret = WalkFrom(scratch, key, [&](int64_t seq) {
+        if (scratch.At(seq).Time < last) return Walk::Keep;
+        reached = scratch.At(seq).Time == last;
+        return Walk::Stop;
+    });
+    if (!reached) return ret < 0 ? FailDecode(ret) : Fail(DecodeMessage("the stream cannot be read again."));
+    m_readerFollows = true;
+    return true;
+}
+
+// ---- Seeking --------------------------------------------------------------------------------
+
+bool TFFDecoder::Seek(int64_t time, int flags) {
+    ClearCurrent();
+    if (!CheckVideo("Seek()")) return false;
+    if (FormatName() == "image2") return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
+    if (flags & SeekAny) return LandAny(time);
+    if (flags & SeekBackward) return LandBackward(time);
+    return LandForward(time, false);
+}
+
+bool TFFDecoder::LandOnKnownKey(int64_t key) {
+    const int64_t cached = m_cache.FindExact(key);
+    if (cached >= 0 && m_cache.At(cached).Key) {
+        m_next = cached;
+        return true;
+    }
+    StartNewRun();
+    int64_t landing = -1;
+    const int ret = WalkFrom(m_cache, key, [&](int64_t seq) {
+        if (m_cache.At(seq).Time < key) return Walk::Keep;
+        landing = seq;
+        return Walk::Stop;
+    });
+    if (ret == AVERROR_EOF) m_runEndsStream = true;
+    if (landing < 0 || !m_cache.Has(landing)) return ret < 0 ? FailDecode(ret) : Fail("Seek(): key frame lost.");
+    m_next = landing;
+    return true;
+}
+
+bool TFFDecoder::LandBackward(int64_t time) {
+    if (!m_cache.Empty() && m_cache.Front().Time <= time) {
+        const int64_t key = m_cache.KeyAtOrBefore(m_cache.FindAtOrBefore(time));
+        int64_t sure = 0;
+        if (key >= 0 && (time <= m_cache.Back().Time || m_runEndsStream ||
+                         (m_keys.SureAtOrBefore(time, sure) && sure == m_cache.At(key).Time))) {
+            m_next = key;
+            return true;
+        }
+    }
+    int64_t key = 0;
+    if (m_keys.SureAtOrBefore(time, key)) return LandOnKnownKey(key);
+
+    StartNewRun();
+    int64_t landing = -1;
+    const int ret = WalkFrom(m_cache, time, [&](int64_t seq) {
+        landing = seq;
+        return Walk::Stop;
+    });
+    if (landing < 0) return FailDecode(ret);
+    m_next = landing;
+    return true;
+}
+
+bool TFFDecoder::LandForward(int64_t time, bool strict) {
+    if (!m_cache.Empty() && m_cache.Front().Time <= time) {
+        int64_t from = m_cache.FindAtOrBefore(time);
+        if (m_cache.At(from).Time < time) ++from;
+        const int64_t key = m_cache.KeyAtOrAfter(from);
+        if (key >= 0) {
+            m_next = key;
+            return true;
+        }
+    }
+    int64_t key = 0;
+    if (m_keys.SureAtOrAfter(time, key)) return LandOnKnownKey(key);
+
+    if (!m_keys.PastLastKey(time)) {
+        // The demuxer's forward seek: aim early by the reordering delay, because its
+        // index counts decoding stamps, which run that far ahead of presentation.
+        StartNewRun();
+        ForgetReaderPosition();
+        int ret = m_reader.SeekStream(m_reader.ToStreamTime(time - ReorderDelay()), 0);
+        int64_t seq = -1;
+        bool first = true;
+        while (ret >= 0 && (ret = PullNext(seq)) >= 0) {
+            const TCachedFrame& frame = m_cache.At(seq);
+            if (frame.Time >= time && (frame.Key || first)) {
+                m_next = seq;
+                return true;
+            }
+            first = false;
+            m_cache.Trim(seq);
+        }
+        if (ret == AVERROR_EOF) m_runEndsStream = true;
+    }
+    if (strict) return Fail(std::string(kClassName) + ".Seek(): no key frame after this point.");
+    // Past the last key frame: land on it, so that a seek to the end finds the last key frame.
+    return LandBackward(time);
+}
+
+bool TFFDecoder::LandAny(int64_t time) {
+    if (!m_cache.Empty() && m_cache.Front().Time <= time && (time < m_cache.Back().Time || m_runEndsStream)) {
+        m_next = m_cache.FindAtOrBefore(time);
+        return true;
+    }
+    int64_t key = 0;
+    const bool nearKnown = m_keys.NearestAtOrBefore(time, key);
+    // Reading on from the cached run is cheaper than a seek when it already is in the target's group.
+    constexpr int64_t kReadOnLimit = 5000000;
+    if (!m_cache.Empty() && m_readerFollows && !m_runEndsStream && m_cache.Back().Time < time && nearKnown &&
+        m_cache.Back().Time >= key && time - m_cache.Back().Time <= kReadOnLimit) {
+        int64_t seq = -1;
+        int ret = 0;
+        while ((ret = PullNext(seq)) >= 0) {
+            if (m_cache.At(seq).Time > time) {
+                m_next = m_cache.Has(seq - 1) ? seq - 1 : seq;
+                return true;
+            }
+            m_cache.Trim(seq);
+        }
+        if (ret == AVERROR_EOF) {
+            m_runEndsStream = true;
+            m_next = m_cache.End() - 1;
+            return true;
+        }
+    }
+    int64_t start = time;
+    if (m_keys.SureAtOrBefore(time, key)) start = key;
+    StartNewRun();
+    int64_t landing = -1;
+    const int ret = WalkFrom(m_cache, start, [&](int64_t seq) {
+        if (m_cache.At(seq).Time > time) return Walk::Stop;
+        landing = seq;
+        return Walk::Keep;
+    });
+    if (ret == AVERROR_EOF) m_runEndsStream = true;
+    if (landing < 0 || !m_cache.Has(landing)) landing = m_cache.Empty() ? -1 : m_cache.First();
+    if (landing < 0) return FailDecode(ret);
+    m_next = landing;
+    return true;
+}
+
+// ---- Stepping -------------------------------------------------------------------------------
+
+bool TFFDecoder::Decode(int stream) {
+    if (!CheckVideo("Decode() for video")) return false;
+    if (stream >= 0 && stream != m_reader.VideoStream())
+        return Fail(DecodeMessage("stream #" + std::to_string(stream) + " is not the decoded video stream."));
+    if (m_cache.Has(m_next)) {
+        SetCurrent(m_next);
+        return true;
+    }
+    if (!m_readerFollows && !m_cache.Empty() && !RepositionAfterRun()) return false;
+    if (m_runEndsStream) return FailDecode(AVERROR_EOF);
+    int64_t seq = -1;
+    const int ret = PullNext(seq);
+    if (ret == AVERROR_EOF) m_runEndsStream = true;
+    if (ret < 0) return FailDecode(ret);
+    SetCurrent(seq);
+    return true;
+}
+
+bool TFFDecoder::SeekNextKeyFrame(int stream) {
+    const int64_t current = FramePTS();
+    const int64_t base = current != kNoTime && current > 0 ? current : 0;
+    ClearCurrent();
+    if (!CheckVideo("SeekNextKeyFrame()")) return false;
+    if (FormatName() == "image2") return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
+    if (!LandForward(base + m_reader.FrameDuration(), true)) return false;
+    return Decode(stream);
+}
+
+bool TFFDecoder::DecodePreviousFrame(int stream) {
+    if (!CheckVideo("DecodePreviousFrame()")) return false;
+    if (HasCurrent() && m_current > m_cache.First()) {
+        SetCurrent(m_current - 1);
+        return true;
+    }
+    const int64_t time = HasCurrent() ? m_cache.At(m_current).Time : m_lastFrameTime;
+    if (time == kNoTime) return Fail("picture not ready, please decode first");
+    if (FormatName() == "image2") return Fail(DecodeMessage("no frame before the current one."));
+    (void)stream;
+
+    // Decode the stretch before `time` into a run of its own, then join it to the cached one.
+    int64_t key = time - 1;
+    if (!m_keys.SureAtOrBefore(time - 1, key)) key = time - 1;
+    DecodedFrameCache earlier(m_settings.CacheBytes);
+    bool reachedCurrent = false;
+    const int ret = WalkFrom(earlier, std::min(key, time - 1), [&](int64_t seq) {
+        if (earlier.At(seq).Time < time) return Walk::Keep;
+        reachedCurrent = earlier.At(seq).Time == time;
+        return Walk::Stop;
+    });
+    m_readerFollows = false;
+    if (earlier.Empty() || earlier.Front().Time >= time) {
+        if (ret < 0 && ret != AVERROR_EOF) return FailDecode(ret);
+        return Fail(DecodeMessage("no frame before the current one."));
+    }
+    const bool joins = reachedCurrent && HasCurrent() && m_current == m_cache.First();
+    if (joins) {
+        earlier.DropBack(1);
+        m_cache.PrependRun(earlier);
+        m_readerFollows = m_current == m_cache.End() - 1;
+    } else {
+        const bool endsStream = ret == AVERROR_EOF;
+        m_cache.Clear();
+        m_cache.PrependRun(earlier);
+        m_readerFollows = true;
+        m_runEndsStream = endsStream;
+    }
+    SetCurrent(m_cache.FindAtOrBefore(time - 1));
+    return true;
+}
+
+bool TFFDecoder::SeekPreviousKeyFrame(int stream) {
+    const int64_t time = HasCurrent() ? m_cache.At(m_current).Time : m_lastFrameTime;
+    if (!CheckVideo("SeekPreviousKeyFrame()")) return Fail(kPreviousKeyFailure + m_lastError);
+    if (time == kNoTime) return Fail(std::string(kPreviousKeyFailure) + "picture not ready, please decode first");
+    if (!Seek(time - 1, SeekBackward)) return Fail(kPreviousKeyFailure + m_lastError);
+    if (!Decode(stream)) return Fail(kPreviousKeyFailure + m_lastError);
+    if (FramePTS() >= time) return Fail(std::string(kPreviousKeyFailure) + "There is no key frame before it.");
+    return true;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,164 @@
+#include "engine/VideoReader.h"
+
+#include <cstring>
+
+#include "engine/AvError.h"
+
+namespace orbisk {
+
+namespace {
+
+constexpr AVRational kMicros{1, 1000000};
+
+// Still pictures are probed by the image pipe demuxers ("png_pipe", "jpeg_pipe", ...);
+// they are opened with the still-picture demuxer "image2" instead, which reads the
+// same files and is the name by which the rest of the program recognises a picture.
+bool IsImagePipe(const AVInputFormat* format) {
+    const std::string name = format ? format->name : "";
+    const std::string suffix = "_pipe";
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           name != "image2pipe";
+}
+
+}  // namespace
+
+AVRational StreamFrameRate(const AVStream* stream) {
+    if (!stream) return AVRational{0, 1};
+    if (stream->avg_frame_rate.num != 0 && stream->avg_frame_rate.den != 0) return stream->avg_frame_rate;
+    return stream->r_frame_rate;
+}
+
+VideoReader::~VideoReader() { Close(); }
+
+void VideoReader::Close() {
+    avcodec_free_context(&m_codec);
+    av_packet_free(&m_packet);
+    avformat_close_input(&m_format);
+    m_stream = -1;
+    m_origin = 0;
+    m_inputDone = false;
+    m_endOfFrames = false;
+    m_lastTime = 0;
+}
+
+std::string VideoReader::FormatName() const {
+    return m_format && m_format->iformat ? m_format->iformat->name : "";
+}
+
+std::string VideoReader::Open(const std::string& fileName, const std::string& formatName) {
+    Close();
+    const AVInputFormat* forced = nullptr;
+    if (!formatName.empty()) {
+        forced = av_find_input_format(formatName.c_str());
+        if (!forced) return "Unknown input format: " + formatName;
+    }
+    int ret = avformat_open_input(&m_format, fileName.c_str(), forced, nullptr);
+    if (ret < 0) return AvFailure(fileName, ret);
+    if (!forced && IsImagePipe(m_format->iformat)) {
+        avformat_close_input(&m_format);
+        ret = avformat_open_input(&m_format, fileName.c_str(), av_find_input_format("image2"), nullptr);
+        if (ret < 0) return AvFailure(fileName, ret);
+    }
+    ret = avformat_find_stream_info(m_format, nullptr);
+    if (ret < 0) {
+        avformat_close_input(&m_format);
+        return fileName + ": could not find codec parameters";
+    }
+    m_packet = av_packet_alloc();
+    if (m_format->start_time != AV_NOPTS_VALUE) m_origin = m_format->start_time;
+    return {};
+}
+
+std::string VideoReader::SelectVideoStream(int stream, const TReaderThreads& threads) {
+    avcodec_free_context(&m_codec);
+    m_stream = -1;
+    if (!m_format || stream < 0 || stream >= static_cast<int>(m_format->nb_streams)) return "no video stream.";
+    AVStream* st = m_format->streams[stream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return std::string("no decoder for codec ") + avcodec_get_name(st->codecpar->codec_id) + ".";
+    m_codec = avcodec_alloc_context3(codec);
+    if (!m_codec) return "out of memory.";
+    int ret = avcodec_parameters_to_context(m_codec, st->codecpar);
+    if (ret < 0) return AvFailure("Could not set up the video decoder", ret);
+    m_codec->pkt_timebase = st->time_base;
+    m_codec->thread_count = threads.Count;
+    if (threads.Type != 0) m_codec->thread_type = threads.Type;
+    ret = avcodec_open2(m_codec, codec, nullptr);
+    if (ret < 0) {
+        avcodec_free_context(&m_codec);
+        return AvFailure(std::string("Could not open the video decoder ") + codec->name, ret);
+    }
+    m_stream = stream;
+    if (m_format->start_time == AV_NOPTS_VALUE && st->start_time != AV_NOPTS_VALUE)
+        m_origin = av_rescale_q(st->start_time, st->time_base, kMicros);
+    m_inputDone = false;
+    m_endOfFrames = false;
+    return {};
+}
+
+int VideoReader::ReadFrame(AVFrame* frame) {
+    if (!m_codec) return AVERROR(EINVAL);
+    for (;;) {
+        int ret = avcodec_receive_frame(m_codec, frame);
+        if (ret == 0) {
+            m_lastTime = FrameTime(frame);
+            return 0;
+        }
+        if (ret == AVERROR_EOF) {
+            m_endOfFrames = true;
+            return ret;
+        }
+        if (ret != AVERROR(EAGAIN)) return ret;
+        if (m_inputDone) {
+            m_endOfFrames = true;
+            return AVERROR_EOF;
+        }
+        ret = av_read_frame(m_format, m_packet);
+        if (ret == AVERROR_EOF || (ret < 0 && avio_feof(m_format->pb))) {
+            avcodec_send_packet(m_codec, nullptr);
+            m_inputDone = true;
+            continue;
+        }
+        if (ret < 0) return ret;
+        if (m_packet->stream_index == m_stream) {
+            ret = avcodec_send_packet(m_codec, m_packet);
+            // A damaged packet only costs its own picture; the next ones decode again.
+            if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
+                av_packet_unref(m_packet);
+                return ret;
+            }
+        }
+        av_packet_unref(m_packet);
+    }
+}
+
+int VideoReader::SeekStream(int64_t streamTime, int flags) {
+    if (!m_codec) return AVERROR(EINVAL);
+    int ret = av_seek_frame(m_format, m_stream, streamTime, flags);
+    avcodec_flush_buffers(m_codec);
+    m_inputDone = false;
+    m_endOfFrames = false;
+    return ret;
+}
+
+int64_t VideoReader::FrameTime(const AVFrame* frame) const {
+    const AVStream* st = Stream();
+    int64_t stamp = frame->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE) stamp = frame->pts;
+    if (stamp == AV_NOPTS_VALUE || !st) return m_lastTime;
+    return av_rescale_q(stamp, st->time_base, kMicros) - m_origin;
+}
+
+int64_t VideoReader::ToStreamTime(int64_t mediaTime) const {
+    const AVStream* st = Stream();
+    if (!st) return mediaTime;
+    return av_rescale_q(mediaTime + m_origin, kMicros, st->time_base);
+}
+
+int64_t VideoReader::FrameDuration() const {
+    AVRational rate = StreamFrameRate(Stream());
+    if (rate.num <= 0 || rate.den <= 0) return 40000;
+    return av_rescale(1000000, rate.den, rate.num);
+}
+
+}  // namespace orbisk

@@ -1,0 +1,80 @@
+// Demuxer and video decoder of one open source: the physical side of the
+// preview decoder. It reads packets, feeds the video decoder and hands out
+// frames in presentation order; everything about caching and navigation
+// lives above it (MediaDecoder).
+//
+// Media time: microseconds from the start of the source. The origin is the
+// container's start time; when the container does not state one, the video
+// stream's start time; else 0. A frame's time is its best-effort time stamp
+// on that scale, so sources whose stamps start far from zero or below it
+// still count from their first frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace orbisk {
+
+struct TReaderThreads {
+    int Count = 1;     // 0 lets FFmpeg choose
+    int Type = 0;      // FF_THREAD_FRAME, FF_THREAD_SLICE or both; 0 = FFmpeg's default
+};
+
+class VideoReader {
+public:
+    VideoReader() = default;
+    VideoReader(const VideoReader&) = delete;
+    VideoReader& operator=(const VideoReader&) = delete;
+    ~VideoReader();
+
+    // Opens the file and reads its stream information; "" on success, else the reason.
+    std::string Open(const std::string& fileName, const std::string& formatName);
+    void Close();
+    bool IsOpen() const { return m_format != nullptr; }
+
+    AVFormatContext* Format() const { return m_format; }
+    std::string FormatName() const;
+
+    // Chooses the video stream to decode and opens its decoder; "" on success.
+    std::string SelectVideoStream(int stream, const TReaderThreads& threads);
+    int VideoStream() const { return m_stream; }
+    AVStream* Stream() const { return m_stream >= 0 ? m_format->streams[m_stream] : nullptr; }
+    const AVCodecContext* Codec() const { return m_codec; }
+
+    // Next decoded frame in presentation order: 0, AVERROR_EOF at the end, or an FFmpeg error.
+    int ReadFrame(AVFrame* frame);
+    // Moves the demuxer (FFmpeg's av_seek_frame flags on the video stream's clock) and
+    // drops what the decoder still held. Returns 0 or an FFmpeg error.
+    int SeekStream(int64_t streamTime, int flags);
+    // Position of the next frame is unknown after a failed seek until a successful one.
+    bool AtEnd() const { return m_endOfFrames; }
+
+    // Media time (microseconds from the source's origin) of a frame, and the
+    // stream-clock stamp of a media time.
+    int64_t FrameTime(const AVFrame* frame) const;
+    int64_t ToStreamTime(int64_t mediaTime) const;
+    int64_t Origin() const { return m_origin; }
+    // Duration of one frame from the stream's rate; 40000 when the rate is unknown.
+    int64_t FrameDuration() const;
+
+private:
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    AVPacket* m_packet = nullptr;
+    int m_stream = -1;
+    int64_t m_origin = 0;
+    bool m_inputDone = false;    // the demuxer is exhausted and the decoder drained
+    bool m_endOfFrames = false;  // the decoder has given its last frame
+    int64_t m_lastTime = 0;      // for frames that carry no time stamp
+};
+
+// The stream's frame rate as the decoder reports it: average when both parts are
+// non-zero, else the base rate.
+AVRational StreamFrameRate(const AVStream* stream);
+
+}  // namespace orbisk
