@@ -1,0 +1,213 @@
+#include "output/OptionBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "output/ClipRules.h"
+#include "output/CodecFitting.h"
+#include "output/EncoderNames.h"
+#include "output/FilterChain.h"
+#include "output/FormatCatalogue.h"
+#include "output/NumberText.h"
+#include "output/OptionQuoting.h"
+#include "output/OutputFileName.h"
+#include "tasks/Rounding.h"
+
+namespace orbisk {
+namespace {
+
+constexpr int k3gpMaxFrameRate = 15;
+constexpr int64_t kSmallPicture = 320 * 240;
+
+// Every option goes in as one space and the option.
+void Append(std::string& text, const std::string& option) {
+    text += ' ';
+    text += option;
+}
+
+// Nearest integer to numerator / denominator (denominator > 0), halves to even.
+__int128 RoundHalfEvenRatio(__int128 numerator, __int128 denominator) {
+    __int128 quotient = numerator / denominator;
+    __int128 remainder = numerator % denominator;
+    if (remainder < 0) {  // floor division, so the remainder is never negative
+        quotient -= 1;
+        remainder += denominator;
+    }
+    __int128 rest = denominator - remainder;
+    if (remainder > rest || (remainder == rest && quotient % 2 != 0)) quotient += 1;
+    return quotient;
+}
+
+bool StartsWith(const std::string& text, char c) { return !text.empty() && text.front() == c; }
+
+void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& context, TOutputValues& values) {
+    const std::string& ext = values.Ext;
+
+    values.Size = record.FrameSize;
+    if (values.Size.empty()) {
+        if (ext == ".3gp")
+            values.Size = "176x144";
+        else if (ext == ".mp4" && values.Key != "mp4")
+            values.Size = "320x240";  // device players
+        else
+            values.Size = "x" + std::to_string(record.SrcWidth) + "x" + std::to_string(record.SrcHeight);
+    }
+    const bool keptSource = StartsWith(values.Size, 'x');
+
+    values.Aspect = record.AspectRatio;
+    if (values.Aspect.empty()) {
+        if (RotatesSideways(record.Rotate)) {
+            TFrameSize frame = ParseFrameSize(values.Size);
+            values.Aspect = std::to_string(frame.Height) + ":" + std::to_string(frame.Width);
+        } else if (!keptSource) {
+            values.Aspect = values.Size;
+            std::replace(values.Aspect.begin(), values.Aspect.end(), 'x', ':');
+        }
+    }
+
+    values.VCodec = VideoCodecFor(record.VideoEncoder, ext, values.Key);
+
+    int64_t rate = ParseInteger(record.FrameRate);
+    const bool rateFromSource = rate == 0;
+    if (rateFromSource && std::isfinite(record.SrcFrameRate) && std::fabs(record.SrcFrameRate) < 1e9)
+        rate = RoundHalfEven(record.SrcFrameRate);
+    if (ext == ".3gp" && rate > k3gpMaxFrameRate) rate = k3gpMaxFrameRate;
+    const std::string integerRate = std::to_string(rate);
+    values.Rate = rateFromSource ? FitFrameRate(context.Capabilities, values.VCodec, static_cast<int>(rate))
+                                 : integerRate;
+
+    // The automatic bit rate stays a function of the whole-number rate, also
+    // when -r had to move to a fractional rate the encoder accepts.
+    values.VBitRate = !record.VideoBitRate.empty() ? record.VideoBitRate
+                                                   : AutoVideoBitRate(values.Size, integerRate, values.VCodec, ext);
+
+    // A kept source size (or the square a sideways rotation makes of it) comes
+    // from the source; an encoder that cannot take it gets the nearest size it can.
+    if (keptSource) {
+        TFrameSize frame = ParseFrameSize(values.Size);
+        int width = frame.Width, height = frame.Height;
+        if (RotatesSideways(record.Rotate)) width = height = std::max(frame.Width, frame.Height);
+        auto [fitWidth, fitHeight] = FitFrameSize(context.Capabilities, values.VCodec, width, height);
+        if (fitWidth != width || fitHeight != height) {
+            values.FitWidth = fitWidth;
+            values.FitHeight = fitHeight;
+        }
+    }
+}
+
+void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& context, TOutputValues& values) {
+    const std::string& ext = values.Ext;
+
+    double bitRate = ParseNumber(record.AudioBitRate);
+    if (bitRate == 0) {
+        if (ext == ".3gp")
+            bitRate = 12.2;
+        else if (record.SrcAudioBitRate > 1000)
+            bitRate = record.SrcAudioBitRate / 1000;  // whole kilobits, fraction dropped
+        else
+            bitRate = 64;
+    }
+    values.ABitRate = GeneralDecimal(bitRate);
+
+    values.ACodec = AudioCodecFor(record.AudioEncoder, ext);
+
+    values.ASampleRate = record.SampleRate;
+    if (values.ASampleRate.empty()) {
+        if (ext == ".3gp")
+            values.ASampleRate = "8000";
+        else if (ext == ".flv")
+            values.ASampleRate = "44100";
+        else if (record.SrcSampleRate > 0)
+            values.ASampleRate = FitSampleRate(context.Capabilities, values.ACodec, record.SrcSampleRate);
+        else
+            values.ASampleRate = "44100";
+    }
+
+    if (record.ChannelIndex > 0) values.AChannels = std::to_string(record.ChannelIndex);
+    if (ext == ".3gp") values.AChannels = "1";  // AMR-era phones play mono only
+}
+
+}  // namespace
+
+int LogicalProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+std::string OutputExt(const TCusOutputOptions& record) { return "." + GetFormatInfo(record.FormatIndex, kFormatExt); }
+
+TOutputValues ComputeOutputValues(const TCusOutputOptions& record, const TBuildContext& context) {
+    TOutputValues values;
+    values.Ext = OutputExt(record);
+    values.Key = GetFormatInfo(record.FormatIndex, kFormatKey);
+    values.AudioOnly = IsAudioOnly(values.Key);
+    if (!values.AudioOnly) ComputeVideoValues(record, context, values);
+    ComputeAudioValues(record, context, values);
+    return values;
+}
+
+std::string AutoVideoBitRate(const std::string& size, const std::string& rate, const std::string& vcodec,
+                             const std::string& ext) {
+    const TFrameSize frame = ParseFrameSize(size);
+    const int64_t pixels = static_cast<int64_t>(frame.Width) * frame.Height;
+    int64_t cap = pixels > kSmallPicture ? 3000 : 1000;
+    if (ext == ".3gp") cap = std::min<int64_t>(cap, 400);
+    const int factor = CodecFactor(vcodec);
+    // An encoder without a factor gets the most its picture size may use.
+    if (factor == 0) return std::to_string(cap);
+    // frames * pixels * 0.8 / factor, computed exactly as * 4 / (5 * factor),
+    // so that a half is recognised as one.
+    const __int128 numerator = static_cast<__int128>(ParseInteger(rate)) * pixels * 4;
+    const __int128 bitRate = RoundHalfEvenRatio(numerator, static_cast<__int128>(5) * factor);
+    return std::to_string(static_cast<int64_t>(std::min<__int128>(bitRate, cap)));
+}
+
+TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
+    TInputOptions options;
+    options.FileName = record.SourceFile;
+    if (!record.SourceFormat.empty()) Append(options.Options, "-f " + record.SourceFormat);
+    if (ClipInUse(record) && !UseOutputSeek(record)) Append(options.Options, "-ss " + Secs(record.ClipSeekStart));
+    if (IsAudioOnly(GetFormatInfo(record.FormatIndex, kFormatKey))) Append(options.Options, "-vn");
+    return options;
+}
+
+TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildContext& context) {
+    const TOutputValues values = ComputeOutputValues(record, context);
+    const bool clip = ClipInUse(record);
+    const bool outputSeek = UseOutputSeek(record);
+    std::string options;
+
+    Append(options, "-b:a " + values.ABitRate + "k");
+    if (!values.VBitRate.empty()) Append(options, "-b:v " + values.VBitRate + "k");
+    if (!values.Aspect.empty()) Append(options, "-aspect " + values.Aspect);
+    if (clip && outputSeek) {
+        Append(options, "-ss " + Secs(record.ClipStartAdjusted));
+        Append(options, "-t " + Secs(SaturatingDifference(record.ClipEnd, record.ClipStart)));
+    } else if (clip) {
+        Append(options, "-t " + Secs(SaturatingDifference(record.ClipEnd, record.ClipSeekStart)));
+    }
+    if (values.AudioOnly) Append(options, "-vn");
+    if (values.Key.find("psp") != std::string::npos) Append(options, "-f psp");
+    if (!values.AChannels.empty()) Append(options, "-ac " + values.AChannels);
+    Append(options, "-ar " + values.ASampleRate);
+    if (!values.Rate.empty()) Append(options, "-r " + values.Rate);
+    Append(options, "-c:a " + values.ACodec);
+    if (values.ACodec == "aac") Append(options, "-astrict experimental");
+    if (!values.VCodec.empty()) Append(options, "-c:v " + values.VCodec);
+    if (!values.AudioOnly) {
+        TFilterChainInput chainInput = MakeFilterChainInput(record, values.Size, values.Ext, context.TmpDir);
+        chainInput.FitWidth = values.FitWidth;
+        chainInput.FitHeight = values.FitHeight;
+        std::string graph = BuildFilterChain(chainInput);
+        if (!graph.empty()) Append(options, "-vf " + QuoteOptionValue(graph));
+    }
+    if (values.VCodec == "libx264" && context.ProcessorCount >= 2)
+        Append(options, "-threads " + std::to_string(context.ProcessorCount));
+    if (values.VCodec == "libx264") Append(options, "-pix_fmt yuv420p");
+    Append(options, "-sn");
+
+    TOutputOptions output;
+    output.FileName = MakeOutputFileName(record.OutputDir, record.SourceFile, values.Ext, context.QueuedNames);
+    output.Options = options;
+    return output;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,55 @@
+// Turns one task record into the input and output option texts the encoder
+// takes: every "Auto" setting gets the format's or the source's default,
+// display names become encoder names, clip and device options are added and
+// the filter graph is attached.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/api/CodecCapabilities.h"
+#include "engine/api/EngineTypes.h"
+#include "tasks/TaskRecord.h"
+
+namespace orbisk {
+
+// What a build needs besides the record.
+struct TBuildContext {
+    int ProcessorCount = 1;  // logical processors; libx264 gets -threads N from 2 up
+    // Asked to move source-derived values to ones the encoder accepts; null
+    // writes them as derived.
+    const ICodecCapabilities* Capabilities = nullptr;
+    std::string TmpDir;                    // prepared watermark images go here
+    std::vector<std::string> QueuedNames;  // output files of tasks already queued
+};
+
+// The working values of one build, as they enter the output option text.
+struct TOutputValues {
+    std::string Ext;  // with its dot
+    std::string Key;
+    bool AudioOnly = false;
+    std::string Size, Aspect, Rate, VCodec, VBitRate;  // empty for audio-only formats
+    std::string ABitRate, ASampleRate, AChannels, ACodec;
+    // Set when the picture size derived from the source had to be moved to
+    // one the encoder accepts; the graph scales to it.
+    int FitWidth = 0;
+    int FitHeight = 0;
+};
+
+// The number of logical processors of this computer.
+int LogicalProcessorCount();
+
+// "." + catalogue extension of the record's format.
+std::string OutputExt(const TCusOutputOptions& record);
+
+TOutputValues ComputeOutputValues(const TCusOutputOptions& record, const TBuildContext& context);
+
+// Kilobits per second for size at rate frames per second, bounded by what the
+// picture size and the format can use.
+std::string AutoVideoBitRate(const std::string& size, const std::string& rate, const std::string& vcodec,
+                             const std::string& ext);
+
+TInputOptions BuildInputOptions(const TCusOutputOptions& record);
+TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildContext& context);
+
+}  // namespace orbisk

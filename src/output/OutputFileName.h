@@ -1,0 +1,18 @@
+// Output files never overwrite anything: each gets the source's name with
+// "_new" and the first free number.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbisk {
+
+// outputDir + source name without extension + "_new" + "001".."999", "1000"..
+// + ext (with its dot). A candidate is skipped while anything exists under
+// that name (a dangling link included) or while it equals one of queuedNames,
+// the outputs of tasks already queued, ignoring letter case and blanks at
+// either end. An outputDir without a closing "/" gets one.
+std::string MakeOutputFileName(const std::string& outputDir, const std::string& sourceFile, const std::string& ext,
+                               const std::vector<std::string>& queuedNames);
+
+}  // namespace orbisk

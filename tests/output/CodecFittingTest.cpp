@@ -1,0 +1,131 @@
+#include "output/CodecFitting.h"
+
+#include <gtest/gtest.h>
+
+#include "output/CommandLineSplit.h"
+#include "output/FixedCodecCapabilities.h"
+#include "output/OptionBuilder.h"
+
+namespace orbisk {
+namespace {
+
+TEST(NearestSampleRate, ClosestRateTiesGoUp) {
+    const std::vector<int> ac3{48000, 44100, 32000};
+    EXPECT_EQ(NearestSampleRate(22050, ac3), 32000);
+    EXPECT_EQ(NearestSampleRate(44100, ac3), 44100);
+    EXPECT_EQ(NearestSampleRate(96000, ac3), 48000);
+    EXPECT_EQ(NearestSampleRate(38050, ac3), 44100);  // 6050 either way
+    EXPECT_EQ(NearestSampleRate(8000, {}), 8000);
+}
+
+TEST(NearestFrameRate, ClosestRateTiesKeepTheEarlier) {
+    const std::vector<TRational> mpeg{{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {60, 1}};
+    EXPECT_EQ(NearestFrameRate(15, mpeg), (TRational{24000, 1001}));
+    EXPECT_EQ(NearestFrameRate(24, mpeg), (TRational{24, 1}));
+    EXPECT_EQ(NearestFrameRate(29, mpeg), (TRational{30000, 1001}));
+    EXPECT_EQ(NearestFrameRate(1000, mpeg), (TRational{60, 1}));
+    EXPECT_EQ(NearestFrameRate(12, {{10, 1}, {14, 1}}), (TRational{10, 1}));
+    EXPECT_EQ(NearestFrameRate(15, {}), (TRational{15, 1}));
+    EXPECT_EQ(FrameRateText({24000, 1001}), "24000/1001");
+    EXPECT_EQ(FrameRateText({25, 1}), "25");
+    EXPECT_EQ(FrameRateText({50, 2}), "25");
+}
+
+// A stored MP4 task with every setting on Auto.
+TCusOutputOptions Task(int formatRow, int width, int height, double fps, int sampleRate) {
+    TCusOutputOptions record = NewTaskRecord("/videos/clip.mov");
+    record.Stored = true;
+    record.FormatIndex = formatRow;
+    record.OutputDir = "/nonexistent-output/";
+    record.SrcWidth = width;
+    record.SrcHeight = height;
+    record.SrcFrameRate = fps;
+    record.SrcAudioBitRate = 128000;
+    record.SrcSampleRate = sampleRate;
+    record.Rotate = "0";
+    return record;
+}
+
+class SourceValuesFitTheEncoder : public ::testing::Test {
+protected:
+    SourceValuesFitTheEncoder() {
+        withTable.ProcessorCount = 1;
+        withTable.Capabilities = &table;
+        without.ProcessorCount = 1;
+    }
+    std::string Text(const TCusOutputOptions& record, const TBuildContext& context) {
+        return BuildOutputOptions(record, context).Options;
+    }
+    test::FixedCodecCapabilities table;
+    TBuildContext withTable;
+    TBuildContext without;
+};
+
+TEST_F(SourceValuesFitTheEncoder, SampleRate) {
+    TCusOutputOptions record = Task(1, 640, 480, 25, 22050);  // AVI
+    record.AudioEncoder = "AC3";
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), "32000");
+    EXPECT_EQ(test::OptionValue(Text(record, without), "-ar"), "22050");
+    record.SampleRate = "22050";  // chosen: passed as chosen
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), "22050");
+
+    record = Task(5, 640, 480, 25, 96000);  // MP4, libmp3lame
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), "48000");
+    record = Task(13, 640, 480, 25, 96000);  // WMV, wmav2 takes any rate
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), "96000");
+    record = Task(15, 640, 480, 25, 11025);  // AC3 audio-only
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), "32000");
+}
+
+TEST_F(SourceValuesFitTheEncoder, FrameRate) {
+    TCusOutputOptions record = Task(12, 640, 480, 15, 44100);  // MPG, mpeg1video
+    std::string text = Text(record, withTable);
+    EXPECT_EQ(test::OptionValue(text, "-r"), "24000/1001");
+    // The automatic bit rate still counts the source's 15 frames: 15*640*480*0.8/4200 = 877.7.
+    EXPECT_EQ(test::OptionValue(text, "-b:v"), "878k");
+    EXPECT_EQ(test::OptionValue(Text(record, without), "-r"), "15");
+    EXPECT_EQ(test::OptionValue(Text(record, without), "-b:v"), "878k");
+
+    record.SrcFrameRate = 29.97;
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-r"), "30");
+    record.SrcFrameRate = 49.6;
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-r"), "50");
+    record.FrameRate = "15";  // chosen
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-r"), "15");
+
+    record = Task(5, 640, 480, 15, 44100);  // libx264 takes any rate
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-r"), "15");
+}
+
+TEST_F(SourceValuesFitTheEncoder, KeptPictureSize) {
+    TCusOutputOptions record = Task(5, 321, 241, 25, 44100);  // MP4, libx264 in yuv420p
+    std::string text = Text(record, withTable);
+    EXPECT_EQ(test::OptionValue(text, "-vf"), "scale=320:240");
+    EXPECT_EQ(text.find("-aspect"), std::string::npos) << text;
+    TOutputValues values = ComputeOutputValues(record, withTable);
+    EXPECT_EQ(values.Size, "x321x241");
+    EXPECT_EQ(values.VBitRate, "238");  // from the source size: 25*321*241*0.8/6490 = 238.4
+
+    EXPECT_EQ(Text(record, without).find("-vf"), std::string::npos);
+
+    record.FlipIndex = 1;
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-vf"), "scale=320:240,hflip");
+
+    record.FlipIndex = 0;
+    record.Rotate = "90";
+    text = Text(record, withTable);
+    EXPECT_EQ(test::OptionValue(text, "-vf"), "scale=320:320,rotate=1.5707963267949");
+    EXPECT_EQ(test::OptionValue(text, "-aspect"), "241:321");
+    EXPECT_EQ(test::OptionValue(Text(record, without), "-vf"), "scale=321:321,rotate=1.5707963267949");
+
+    // An even source needs nothing; a chosen size is the user's.
+    record = Task(5, 640, 480, 25, 44100);
+    EXPECT_EQ(Text(record, withTable).find("-vf"), std::string::npos);
+    record = Task(13, 321, 241, 25, 44100);  // wmv2 in the table takes any size
+    EXPECT_EQ(Text(record, withTable).find("-vf"), std::string::npos);
+    record = Task(1, 321, 241, 25, 44100);  // AVI, libxvid is 4:2:0 too
+    EXPECT_EQ(test::OptionValue(Text(record, withTable), "-vf"), "scale=320:240");
+}
+
+}  // namespace
+}  // namespace orbisk

@@ -1,0 +1,415 @@
+#include "output/OptionBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include "output/ClipRules.h"
+#include "output/CommandLineSplit.h"
+#include "output/FixedCodecCapabilities.h"
+#include "output/FormatCatalogue.h"
+
+namespace orbisk {
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+// A stored task with every setting on Auto, from a 640x480 source at 25 fps
+// with 128 kbit/s audio at 44100 Hz.
+TCusOutputOptions AutoTask(int formatRow) {
+    TCusOutputOptions record = NewTaskRecord("/videos/clip.avi");
+    record.Stored = true;
+    record.FormatIndex = formatRow;
+    record.OutputDir = "/nonexistent-output/";
+    record.Duration = 600 * kSecond;
+    record.SrcWidth = 640;
+    record.SrcHeight = 480;
+    record.SrcFrameRate = 25;
+    record.SrcAudioBitRate = 128000;
+    record.SrcSampleRate = 44100;
+    record.SrcChannels = 2;
+    record.Rotate = "0";
+    record.SizeScale = 1;
+    return record;
+}
+
+TBuildContext FourProcessors() {
+    TBuildContext context;
+    context.ProcessorCount = 4;
+    return context;
+}
+
+std::string OutputText(const TCusOutputOptions& record, const TBuildContext& context = FourProcessors()) {
+    return BuildOutputOptions(record, context).Options;
+}
+
+bool Has(const std::string& text, const std::string& option) {
+    return (text + " ").find(" " + option + " ") != std::string::npos;
+}
+
+// The three examples every reader of the rules starts from.
+TEST(BuildOutputOptions, WorkedExampleMp4AllAuto) {
+    TCusOutputOptions record = AutoTask(5);
+    record.SrcFrameRate = 29.97;
+    TOutputValues values = ComputeOutputValues(record, FourProcessors());
+    EXPECT_EQ(values.Size, "x640x480");
+    EXPECT_EQ(values.Rate, "30");
+    EXPECT_EQ(values.VCodec, "libx264");
+    EXPECT_EQ(values.VBitRate, "1136");
+    EXPECT_EQ(values.ABitRate, "128");
+    EXPECT_EQ(values.ASampleRate, "44100");
+    EXPECT_EQ(values.ACodec, "libmp3lame");
+    const std::string expected =
+        " -b:a 128k -b:v 1136k -ar 44100 -r 30 -c:a libmp3lame -c:v libx264 -threads 4 -pix_fmt yuv420p -sn";
+    EXPECT_EQ(OutputText(record), expected);
+    // The encoders accept every value here, so asking them changes nothing.
+    test::FixedCodecCapabilities capabilities;
+    TBuildContext context = FourProcessors();
+    context.Capabilities = &capabilities;
+    EXPECT_EQ(OutputText(record, context), expected);
+    EXPECT_EQ(BuildInputOptions(record).Options, "");
+    EXPECT_EQ(BuildInputOptions(record).FileName, "/videos/clip.avi");
+}
+
+TEST(BuildOutputOptions, WorkedExample3gpAllAuto) {
+    TCusOutputOptions record = AutoTask(0);
+    TOutputValues values = ComputeOutputValues(record, FourProcessors());
+    EXPECT_EQ(values.Size, "176x144");
+    EXPECT_EQ(values.Aspect, "176:144");
+    EXPECT_EQ(values.Rate, "15");
+    EXPECT_EQ(values.VCodec, "h263");
+    EXPECT_EQ(values.VBitRate, "122");
+    const std::string expected =
+        " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263"
+        " -vf \"scale=176:144\" -sn";
+    EXPECT_EQ(OutputText(record), expected);
+    test::FixedCodecCapabilities capabilities;
+    TBuildContext context = FourProcessors();
+    context.Capabilities = &capabilities;
+    EXPECT_EQ(OutputText(record, context), expected);
+}
+
+TEST(BuildOutputOptions, WorkedExampleMp3FromAVideoSource) {
+    TCusOutputOptions record = AutoTask(16);
+    record.SrcAudioBitRate = 192000;
+    record.SrcSampleRate = 48000;
+    EXPECT_EQ(BuildInputOptions(record).Options, " -vn");
+    EXPECT_EQ(OutputText(record), " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn");
+    test::FixedCodecCapabilities capabilities;
+    TBuildContext context = FourProcessors();
+    context.Capabilities = &capabilities;
+    EXPECT_EQ(OutputText(record, context), " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn");
+}
+
+struct AutoRow {
+    int row;
+    const char* vcodec;
+    const char* acodec;
+    const char* size;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+};
+
+TEST(BuildOutputOptions, EveryFormatWithAllAuto) {
+    const std::vector<std::string> x264{"-threads 4", "-pix_fmt yuv420p"};
+    const std::vector<std::string> noVideo{"-vn"};
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const AutoRow rows[] = {
+        {0, "h263", "aac", "176x144",
+         {"-astrict experimental", "-ac 1", "-ar 8000", "-b:a 12.2k", "-r 15", "-b:v 122k", "-aspect 176:144"},
+         {"-threads 4", "-f psp"}},
+        {1, "libxvid", "libmp3lame", "x640x480", {"-ar 44100", "-r 25"}, {"-aspect", "-vf", "-threads", "-pix_fmt"}},
+        {2, "libx264", "libmp3lame", "x640x480", join({"-ar 44100"}, x264), {"-aspect", "-vf"}},
+        {3, "libx264", "libmp3lame", "x640x480", x264, {"-aspect", "-vf"}},
+        {4, "libx264", "libmp3lame", "x640x480", x264, {"-aspect", "-vf"}},
+        {5, "libx264", "libmp3lame", "x640x480", x264, {"-aspect", "-vf", "-f psp"}},
+        {6, "libx264", "libmp3lame", "320x240", join({"-aspect 320:240", "-vf \"scale=320:240\""}, x264), {"-f psp"}},
+        {7, "mpeg4", "libmp3lame", "320x240", {"-aspect 320:240"}, {"-threads", "-pix_fmt"}},
+        {8, "libx264", "libmp3lame", "320x240", x264, {"-f psp"}},
+        {9, "mpeg4", "libmp3lame", "320x240", {}, {"-threads", "-pix_fmt"}},
+        {10, "libx264", "libmp3lame", "320x240", join({"-f psp"}, x264), {}},
+        {11, "mpeg4", "libmp3lame", "320x240", {"-f psp"}, {"-threads", "-pix_fmt"}},
+        {12, "mpeg1video", "ac3", "x640x480", {}, {"-aspect", "-vf", "-threads", "-astrict"}},
+        {13, "wmv2", "wmav2", "x640x480", {}, {"-aspect", "-vf", "-threads"}},
+        {14, "", "aac", "", join({"-astrict experimental"}, noVideo), {"-b:v", "-r", "-c:v", "-vf", "-aspect"}},
+        {15, "", "ac3", "", noVideo, {"-b:v", "-r", "-c:v", "-astrict"}},
+        {16, "", "libmp3lame", "", noVideo, {"-b:v", "-r", "-c:v"}},
+        {17, "", "wmav2", "", noVideo, {"-b:v", "-r", "-c:v"}},
+        {18, "", "wmav2", "", noVideo, {"-b:v", "-r", "-c:v"}},
+    };
+    for (const AutoRow& r : rows) {
+        SCOPED_TRACE(GetFormatInfo(r.row, kFormatDescription));
+        TCusOutputOptions record = AutoTask(r.row);
+        TOutputValues values = ComputeOutputValues(record, FourProcessors());
+        EXPECT_EQ(values.VCodec, r.vcodec);
+        EXPECT_EQ(values.ACodec, r.acodec);
+        EXPECT_EQ(values.Size, r.size);
+        std::string text = OutputText(record);
+        EXPECT_TRUE(Has(text, "-c:a " + values.ACodec)) << text;
+        EXPECT_TRUE(text.ends_with(" -sn")) << text;
+        if (*r.vcodec) {
+            EXPECT_TRUE(Has(text, std::string("-c:v ") + r.vcodec)) << text;
+        }
+        for (const std::string& option : r.present) EXPECT_NE(text.find(" " + option), std::string::npos) << option;
+        for (const std::string& option : r.absent) EXPECT_EQ(text.find(" " + option), std::string::npos) << option;
+        EXPECT_EQ(BuildInputOptions(record).Options, r.row >= 14 ? " -vn" : "");
+        EXPECT_EQ(BuildOutputOptions(record, FourProcessors()).FileName,
+                  "/nonexistent-output/clip_new001." + GetFormatInfo(r.row, kFormatExt));
+    }
+}
+
+TEST(BuildOutputOptions, ThreeGpLimits) {
+    TCusOutputOptions record = AutoTask(0);
+    record.FrameRate = "25";
+    EXPECT_TRUE(Has(OutputText(record), "-r 15"));
+    record.FrameRate = "12";
+    EXPECT_TRUE(Has(OutputText(record), "-r 12"));
+    record.ChannelIndex = 2;
+    EXPECT_TRUE(Has(OutputText(record), "-ac 1"));
+    // A chosen video bit rate is never capped; only the automatic one is.
+    record.VideoBitRate = "800";
+    EXPECT_TRUE(Has(OutputText(record), "-b:v 800k"));
+    // 3GP keeps its own audio defaults whatever the source says.
+    record = AutoTask(0);
+    record.SrcAudioBitRate = 256000;
+    record.SrcSampleRate = 48000;
+    std::string text = OutputText(record);
+    EXPECT_TRUE(Has(text, "-b:a 12.2k")) << text;
+    EXPECT_TRUE(Has(text, "-ar 8000")) << text;
+}
+
+TEST(BuildOutputOptions, ChosenSettingsPassThrough) {
+    TCusOutputOptions record = AutoTask(1);  // AVI
+    record.VideoEncoder = "H.264";
+    record.FrameSize = "320x240";
+    record.SizeMode = 1;
+    record.VideoBitRate = "800";
+    record.FrameRate = "30";
+    record.AspectRatio = "16:9";
+    record.AudioEncoder = "AC3";
+    record.AudioBitRate = "192";
+    record.SampleRate = "22050";
+    record.ChannelIndex = 1;
+    record.FlipIndex = 2;
+    EXPECT_EQ(OutputText(record), " -b:a 192k -b:v 800k -aspect 16:9 -ac 1 -ar 22050 -r 30 -c:a ac3 -c:v libx264"
+                                  " -vf \"scale=320:240,vflip\" -threads 4 -pix_fmt yuv420p -sn");
+}
+
+TEST(BuildOutputOptions, AudioBitRateFallbacks) {
+    const struct {
+        const char* chosen;
+        int32_t source;
+        const char* expected;
+    } cases[] = {
+        {"", 128000, "-b:a 128k"}, {"", 128999, "-b:a 128k"}, {"", 1001, "-b:a 1k"}, {"", 1000, "-b:a 64k"},
+        {"", -1, "-b:a 64k"},      {"96", 320000, "-b:a 96k"}, {"abc", 192000, "-b:a 192k"},
+        {"0", 160000, "-b:a 160k"},
+    };
+    for (const auto& c : cases) {
+        TCusOutputOptions record = AutoTask(5);
+        record.AudioBitRate = c.chosen;
+        record.SrcAudioBitRate = c.source;
+        EXPECT_TRUE(OutputText(record).starts_with(std::string(" ") + c.expected + " "))
+            << c.chosen << "/" << c.source << ": " << OutputText(record);
+    }
+}
+
+TEST(BuildOutputOptions, SampleRateFallbacks) {
+    TCusOutputOptions record = AutoTask(2);  // FLV always 44100 on Auto
+    record.SrcSampleRate = 48000;
+    EXPECT_TRUE(Has(OutputText(record), "-ar 44100"));
+    record = AutoTask(1);
+    record.SrcSampleRate = 48000;
+    EXPECT_TRUE(Has(OutputText(record), "-ar 48000"));
+    record.SrcSampleRate = -1;  // no audio stream
+    EXPECT_TRUE(Has(OutputText(record), "-ar 44100"));
+    record.SampleRate = "11025";
+    EXPECT_TRUE(Has(OutputText(record), "-ar 11025"));
+}
+
+TEST(BuildOutputOptions, AudioEncoderNames) {
+    const struct {
+        int row;
+        const char* chosen;
+        const char* codec;
+    } cases[] = {
+        {1, "MP3", "libmp3lame"},
+        {13, "Windows Media Audio 1", "wmav1"},
+        {13, "Windows Media Audio 2", "wmav2"},
+        {3, "AAC", "aac"},
+        {3, "AC3", "ac3"},
+        {12, "", "ac3"},
+        {0, "", "aac"},
+        {17, "AC3", "wmav2"},  // audio-only formats fix their encoder
+        {14, "MP3", "aac"},
+    };
+    for (const auto& c : cases) {
+        TCusOutputOptions record = AutoTask(c.row);
+        record.AudioEncoder = c.chosen;
+        std::string text = OutputText(record);
+        EXPECT_TRUE(Has(text, std::string("-c:a ") + c.codec)) << c.chosen << ": " << text;
+        EXPECT_EQ(Has(text, "-astrict experimental"), std::string(c.codec) == "aac") << text;
+    }
+}
+
+TEST(BuildOutputOptions, VideoEncoderNames) {
+    const struct {
+        int row;
+        const char* chosen;
+        const char* codec;
+    } cases[] = {
+        {0, "H.263", "h263"},       {0, "XviD", "libxvid"},
+        {5, "MPEG4", "mpeg4"},      {2, "Sorenson H.263", "flv"},
+        {13, "Windows Media Video 7", "wmv1"}, {13, "Windows Media Video 8", "wmv2"},
+        {12, "MPEG-1 video", "mpeg1video"},    {12, "MPEG-2 video", "mpeg2video"},
+        {1, "libvpx", "libvpx"},  // unknown names reach the encoder unchanged
+        {7, "", "mpeg4"},         {6, "", "libx264"},
+    };
+    for (const auto& c : cases) {
+        TCusOutputOptions record = AutoTask(c.row);
+        record.VideoEncoder = c.chosen;
+        EXPECT_EQ(ComputeOutputValues(record, FourProcessors()).VCodec, c.codec) << c.chosen;
+    }
+}
+
+TEST(BuildOutputOptions, X264ThreadsFollowTheProcessorCount) {
+    TCusOutputOptions record = AutoTask(5);
+    TBuildContext context;
+    context.ProcessorCount = 1;
+    EXPECT_FALSE(Has(OutputText(record, context), "-threads"));
+    EXPECT_TRUE(Has(OutputText(record, context), "-pix_fmt yuv420p"));
+    context.ProcessorCount = 2;
+    EXPECT_TRUE(Has(OutputText(record, context), "-threads 2"));
+    context.ProcessorCount = 16;
+    EXPECT_TRUE(Has(OutputText(record, context), "-threads 16"));
+    EXPECT_GE(LogicalProcessorCount(), 1);
+}
+
+TEST(BuildOutputOptions, PspH264WithAutoSize) {
+    TCusOutputOptions record = AutoTask(10);
+    std::string text = OutputText(record);
+    EXPECT_TRUE(Has(text, "-aspect 320:240")) << text;
+    EXPECT_TRUE(Has(text, "-f psp")) << text;
+    EXPECT_TRUE(Has(text, "-vf \"scale=320:240\"")) << text;
+    EXPECT_EQ(ComputeOutputValues(record, FourProcessors()).Size, "320x240");
+}
+
+TEST(BuildOutputOptions, SidewaysRotationGivesHeightToWidthAspect) {
+    TCusOutputOptions record = AutoTask(5);
+    record.Rotate = "90";
+    std::string text = OutputText(record);
+    EXPECT_TRUE(Has(text, "-aspect 480:640")) << text;
+    EXPECT_EQ(test::OptionValue(text, "-vf"), "scale=640:640,rotate=1.5707963267949");
+    record.Rotate = "270";
+    record.FrameSize = "320x240";
+    EXPECT_TRUE(Has(OutputText(record), "-aspect 240:320"));
+    record.Rotate = "180";
+    record.FrameSize = "";
+    text = OutputText(record);
+    EXPECT_FALSE(Has(text, "-aspect")) << text;
+    EXPECT_EQ(test::OptionValue(text, "-vf"), "rotate=3.14159265358979");
+    record.AspectRatio = "4:3";  // a chosen aspect wins over the rotation's
+    record.Rotate = "90";
+    EXPECT_TRUE(Has(OutputText(record), "-aspect 4:3"));
+}
+
+TEST(AutoVideoBitRate, ProductOverFactorWithCaps) {
+    const struct {
+        const char* size;
+        const char* rate;
+        const char* codec;
+        const char* ext;
+        const char* expected;
+    } cases[] = {
+        {"x640x480", "30", "libx264", ".mp4", "1136"},  // 1136.02
+        {"176x144", "15", "h263", ".3gp", "122"},        // 121.65
+        {"x1920x1080", "25", "libx264", ".mkv", "3000"}, // 6391 capped
+        {"320x240", "30", "mpeg4", ".avi", "513"},       // 512.86, at most 320x240: cap 1000
+        {"320x240", "60", "flv", ".flv", "1000"},        // 1262 capped at 1000
+        {"321x240", "60", "flv", ".flv", "1266"},        // larger than 320x240: cap 3000
+        {"352x288", "15", "libxvid", ".3gp", "263"},
+        {"352x288", "30", "h263", ".3gp", "400"},        // 973 capped at 400 for 3GP
+        {"640x480", "25", "wmv2", ".wmv", "1463"},
+        {"640", "25", "libx264", ".mp4", "0"},           // no "x": 10 x 10
+        {"640x480", "", "libx264", ".mp4", "0"},
+        {"640x480", "25", "libvpx", ".mkv", "3000"},     // no factor: the cap
+        {"15x7", "25", "wmv1", ".wmv", "0"},             // exactly 0.5 rounds to even 0
+        {"15x21", "25", "wmv1", ".wmv", "2"},            // exactly 1.5 rounds to even 2
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutoVideoBitRate(c.size, c.rate, c.codec, c.ext), c.expected) << c.size << " " << c.codec;
+}
+
+// Clip table: start, seek start, end, adjusted start, in use -> input, output parts.
+struct ClipCase {
+    const char* name;
+    bool enabled, checked;
+    int64_t start, seekStart, end, adjusted;
+    const char* input;
+    const char* output;  // the clip options as they appear after -aspect/-b:v
+};
+
+TEST(BuildOptions, ClipOptions) {
+    const ClipCase cases[] = {
+        {"10 s to 20 s", true, true, 10 * kSecond, 10 * kSecond, 20 * kSecond, 10 * kSecond, "", " -ss 10 -t 10"},
+        {"late start close after a key frame", true, true, 300 * kSecond, 299500000, 330 * kSecond, 300 * kSecond,
+         " -ss 299.5", " -t 30.5"},
+        {"late start far after a key frame", true, true, 300 * kSecond, 297 * kSecond, 330 * kSecond, 300 * kSecond,
+         "", " -ss 300 -t 30"},
+        {"exactly two seconds after the key frame", true, true, 300 * kSecond, 298 * kSecond, 330 * kSecond,
+         300 * kSecond, " -ss 298", " -t 32"},
+        {"start at 60 s is cut on the output side", true, true, 60 * kSecond, 59 * kSecond, 70 * kSecond,
+         60 * kSecond, "", " -ss 60 -t 10"},
+        {"just after 60 s", true, true, 60 * kSecond + 1, 60 * kSecond, 70 * kSecond, 60 * kSecond + 1, " -ss 60",
+         " -t 10"},
+        {"end equals start", true, true, 10 * kSecond, 10 * kSecond, 10 * kSecond, 10 * kSecond, "", ""},
+        {"end before start", true, true, 20 * kSecond, 20 * kSecond, 10 * kSecond, 20 * kSecond, "", ""},
+        {"not checked", true, false, 10 * kSecond, 10 * kSecond, 20 * kSecond, 10 * kSecond, "", ""},
+        {"not enabled", false, true, 10 * kSecond, 10 * kSecond, 20 * kSecond, 10 * kSecond, "", ""},
+        {"negative first time stamp", true, true, 10 * kSecond, 10 * kSecond, 20 * kSecond, 10 * kSecond + 40000, "",
+         " -ss 10.04 -t 10"},
+        {"fractions", true, true, 1500000, 1000000, 12040000, 1500000, "", " -ss 1.5 -t 10.54"},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCusOutputOptions record = AutoTask(5);
+        record.CutEnabled = c.enabled;
+        record.CutChecked = c.checked;
+        record.ClipStart = c.start;
+        record.ClipSeekStart = c.seekStart;
+        record.ClipEnd = c.end;
+        record.ClipStartAdjusted = c.adjusted;
+        EXPECT_EQ(BuildInputOptions(record).Options, c.input);
+        EXPECT_EQ(OutputText(record), std::string(" -b:a 128k -b:v 947k") + c.output +
+                                          " -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -threads 4 -pix_fmt yuv420p -sn")
+            << OutputText(record);
+    }
+}
+
+TEST(BuildInputOptions, ForcedFormatComesFirst) {
+    TCusOutputOptions record = AutoTask(16);
+    record.SourceFormat = "mpegts";
+    record.CutEnabled = record.CutChecked = true;
+    record.ClipStart = 300 * kSecond;
+    record.ClipSeekStart = 299 * kSecond;
+    record.ClipEnd = 310 * kSecond;
+    EXPECT_EQ(BuildInputOptions(record).Options, " -f mpegts -ss 299 -vn");
+}
+
+TEST(UseOutputSeek, BoundariesAtSixtyAndTwoSeconds) {
+    TCusOutputOptions record;
+    record.ClipStart = 60 * kSecond;
+    record.ClipSeekStart = 0;
+    EXPECT_TRUE(UseOutputSeek(record));
+    record.ClipStart = 60 * kSecond + 1;
+    record.ClipSeekStart = record.ClipStart - 2 * kSecond;
+    EXPECT_FALSE(UseOutputSeek(record));
+    record.ClipSeekStart -= 1;
+    EXPECT_TRUE(UseOutputSeek(record));
+    record.ClipSeekStart = kNoTime;  // never overflows into a small distance
+    EXPECT_TRUE(UseOutputSeek(record));
+}
+
+}  // namespace
+}  // namespace orbisk
