@@ -1,0 +1,33 @@
+#include "output/ConversionTask.h"
+
+namespace orbisk {
+
+std::vector<std::string> QueuedOutputNames(const IEncoder& encoder) {
+    std::vector<std::string> names;
+    const int count = encoder.TaskCount();
+    for (int task = 0; task < count; ++task) {
+        TOutputOptions options;
+        if (encoder.GetOutputOptions(task, 0, options)) names.push_back(options.FileName);
+    }
+    return names;
+}
+
+std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
+                              const TConversionMessages& messages) {
+    TBuildContext build = context;
+    build.QueuedNames = QueuedOutputNames(encoder);
+    const TInputOptions input = BuildInputOptions(record);
+    const TOutputOptions output = BuildOutputOptions(record, build);
+
+    const int task = encoder.AddTask(input.FileName, input);
+    if (task < 0) return messages.ErrorOpen + " " + encoder.LastError();
+    if (encoder.SetOutput(task, output.FileName, output) < 0) {
+        // Read the reason first: removing the task may overwrite it.
+        std::string error = messages.ErrorCvt + " " + encoder.LastError();
+        encoder.RemoveTask(task);
+        return error;
+    }
+    return {};
+}
+
+}  // namespace orbisk

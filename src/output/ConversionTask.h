@@ -1,0 +1,27 @@
+// Queues one task in the batch encoder: builds both option texts from a copy
+// of the record and hands them over, leaving no half-made task behind.
+#pragma once
+
+#include <string>
+
+#include "engine/api/Encoder.h"
+#include "output/OptionBuilder.h"
+#include "tasks/TaskRecord.h"
+
+namespace orbisk {
+
+// The two failure texts, from the language catalogue; English by default.
+struct TConversionMessages {
+    std::string ErrorOpen = "File open error:";
+    std::string ErrorCvt = "Cannot do convert, error:";
+};
+
+// Output file names of every task queued in encoder.
+std::vector<std::string> QueuedOutputNames(const IEncoder& encoder);
+
+// Returns "" on success, else the message, one blank and the encoder's
+// LastError. context.QueuedNames is replaced by what the encoder holds.
+std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
+                              const TConversionMessages& messages = {});
+
+}  // namespace orbisk
