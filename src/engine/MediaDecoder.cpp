@@ -211,19 +211,25 @@ int TFFDecoder::SeekBackAndReadFirst(int64_t time) {
     // Demuxers seek on decoding stamps or by bisection, so they may land on a key frame
     // shown after `time`. Step back: first to just before the decoding stamp of the frame
     // reached (the key frame before it, for exact indexes), then by growing margins,
-    // finally to the start of the file, where whatever comes first is taken.
+    // finally to the start of the file, where whatever comes first is taken. A landing
+    // found with a margin may be an earlier key frame than the one wanted.
     static constexpr int64_t kMargins[] = {1000000, 5000000, 20000000};
     int64_t target = time;
+    m_coarseLanding = false;
     for (size_t attempt = 0;; ++attempt) {
         ForgetReaderPosition();
-        const bool last = target <= 0 || attempt > std::size(kMargins);
-        if (last) target = std::min<int64_t>(target, 0);
-        int ret = m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
+        const bool last = target <= 0 || attempt > std::size(kMargins) + 1;
+        int ret = last ? m_reader.SeekToStart()
+                       : m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
         if (ret >= 0) ret = ReadOne();
         if (ret >= 0 && (m_frameTime <= time || last)) return 0;
         if (last) return ret;
-        int64_t next = time - kMargins[std::min(attempt, std::size(kMargins) - 1)];
-        if (attempt == 0 && ret >= 0) next = m_frameTime - ReorderDelay() - m_reader.FrameDuration();
+        m_coarseLanding = true;
+        int64_t next = time - kMargins[attempt == 0 ? 0 : std::min(attempt - 1, std::size(kMargins) - 1)];
+        if (attempt == 0 && ret >= 0) {
+            next = m_frameTime - ReorderDelay() - m_reader.FrameDuration();
+            m_coarseLanding = false;
+        }
         target = std::min(target - 1, next);
     }
 }
@@ -319,10 +325,14 @@ bool TFFDecoder::LandBackward(int64_t time) {
     StartNewRun();
     int64_t landing = -1;
     const int ret = WalkFrom(m_cache, time, [&](int64_t seq) {
-        landing = seq;
-        return Walk::Stop;
+        const TCachedFrame& frame = m_cache.At(seq);
+        if (landing >= 0 && frame.Time > time) return Walk::Stop;
+        if (landing < 0 || frame.Key) landing = seq;
+        // After a coarse landing, later key frames up to the target may still come.
+        return m_coarseLanding ? Walk::Keep : Walk::Stop;
     });
-    if (landing < 0) return FailDecode(ret);
+    if (ret == AVERROR_EOF) m_runEndsStream = true;
+    if (landing < 0 || !m_cache.Has(landing)) return FailDecode(ret);
     m_next = landing;
     return true;
 }
@@ -343,18 +353,20 @@ bool TFFDecoder::LandForward(int64_t time, bool strict) {
     if (!m_keys.PastLastKey(time)) {
         // The demuxer's forward seek: aim early by the reordering delay, because its
         // index counts decoding stamps, which run that far ahead of presentation.
-        StartNewRun();
         ForgetReaderPosition();
         int ret = m_reader.SeekStream(m_reader.ToStreamTime(time - ReorderDelay()), 0);
+        // A refused seek leaves the cached frames valid, only the reader has lost its place.
+        if (ret < 0)
+            m_readerFollows = false;
+        else
+            StartNewRun();
         int64_t seq = -1;
-        bool first = true;
         while (ret >= 0 && (ret = PullNext(seq)) >= 0) {
             const TCachedFrame& frame = m_cache.At(seq);
-            if (frame.Time >= time && (frame.Key || first)) {
+            if (frame.Time >= time && frame.Key) {
                 m_next = seq;
                 return true;
             }
-            first = false;
             m_cache.Trim(seq);
         }
         if (ret == AVERROR_EOF) m_runEndsStream = true;

@@ -134,6 +134,7 @@ private:
     // Where the reader stands since its last seek.
     int64_t m_readerLastTime = kNoTime;
     int64_t m_readerLastKey = kNoTime;
+    bool m_coarseLanding = false;    // the last seek back needed a margin: later key frames may fit
     bool m_readerFromStart = true;   // no seek since opening: key frames seen are the first ones
     int64_t m_frameTime = 0;         // time and key flag of m_frame after ReadOne
     bool m_frameKey = false;

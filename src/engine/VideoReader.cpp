@@ -141,6 +141,25 @@ int VideoReader::SeekStream(int64_t streamTime, int flags) {
     return ret;
 }
 
+int VideoReader::SeekToStart() {
+    if (!m_codec) return AVERROR(EINVAL);
+    int ret = -1;
+    // Only formats without seeking of their own (transport and program streams) resync
+    // cleanly from byte 0; the others would take the header for media.
+    const AVInputFormat* format = m_format->iformat;
+    if (!(format->flags & AVFMT_NO_BYTE_SEEK) && !format->read_seek && !format->read_seek2)
+        ret = av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
+    if (ret < 0) {
+        const AVStream* st = Stream();
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        ret = av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
+    }
+    avcodec_flush_buffers(m_codec);
+    m_inputDone = false;
+    m_endOfFrames = false;
+    return ret;
+}
+
 int64_t VideoReader::FrameTime(const AVFrame* frame) const {
     const AVStream* st = Stream();
     int64_t stamp = frame->best_effort_timestamp;

@@ -51,6 +51,8 @@ public:
     // Moves the demuxer (FFmpeg's av_seek_frame flags on the video stream's clock) and
     // drops what the decoder still held. Returns 0 or an FFmpeg error.
     int SeekStream(int64_t streamTime, int flags);
+    // Back to the first packet of the file (by byte position where the format allows it).
+    int SeekToStart();
     // Position of the next frame is unknown after a failed seek until a successful one.
     bool AtEnd() const { return m_endOfFrames; }
 

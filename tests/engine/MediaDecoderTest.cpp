@@ -177,11 +177,19 @@ TEST_P(DecoderSourceTest, KeyFrameStepsVisitEveryKeyFrame) {
         ExpectFrame(*decoder, keys[k], "next key");
         at = k;
     }
-    EXPECT_FALSE(decoder->SeekNextKeyFrame());
+    EXPECT_FALSE(decoder->SeekNextKeyFrame());  // nothing after the last key frame
+    EXPECT_EQ(decoder->FramePTS(), kNoTime);
+
+    ASSERT_TRUE(decoder->Seek(truth.times[keys[at]], SeekBackward));
+    ASSERT_TRUE(decoder->Decode());
     for (size_t k = at; k-- > 0;) {
-        ASSERT_TRUE(decoder->Decode());  // from a frame inside the group, too
+        // From a key frame to the one before it, then from inside that group back to its start.
         ASSERT_TRUE(decoder->SeekPreviousKeyFrame()) << decoder->LastError() << " to key #" << k;
         ExpectFrame(*decoder, keys[k], "previous key");
+        ASSERT_TRUE(decoder->Decode());
+        ASSERT_TRUE(decoder->Decode());
+        ASSERT_TRUE(decoder->SeekPreviousKeyFrame()) << decoder->LastError() << " inside group #" << k;
+        ExpectFrame(*decoder, keys[k], "own group's key");
     }
     if (keys.front() == 0) {
         EXPECT_FALSE(decoder->SeekPreviousKeyFrame());
