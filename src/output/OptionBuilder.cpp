@@ -1,16 +1,16 @@
 #include "output/OptionBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <thread>
+#include <utility>
 
-#include "output/ClipRules.h"
 #include "output/CodecFitting.h"
-#include "output/EncoderNames.h"
 #include "output/FilterChain.h"
 #include "output/FormatCatalogue.h"
 #include "output/NumberText.h"
-#include "output/OptionQuoting.h"
+#include "output/OptionEscaping.h"
 #include "output/OutputFileName.h"
 #include "tasks/Rounding.h"
 
@@ -18,7 +18,36 @@ namespace orbisk {
 namespace {
 
 constexpr int k3gpMaxFrameRate = 15;
-constexpr int64_t kSmallPicture = 320 * 240;
+constexpr int64_t kSmallPicture = 320 * 240;  // up to this the automatic bit rate stops at 1000
+constexpr int64_t kOutputSeekUpTo = 60 * 1000000LL;     // decoding a minute is cheap enough
+constexpr int64_t kKeyFrameDistanceLimit = 2 * 1000000LL;  // beyond this, cut exactly
+
+using NamePair = std::pair<const char*, const char*>;
+
+constexpr std::array<NamePair, 9> kVideoNames{{
+    {"H.263", "h263"},
+    {"H.264", "libx264"},
+    {"XviD", "libxvid"},
+    {"MPEG4", "mpeg4"},
+    {"Sorenson H.263", "flv"},
+    {"Windows Media Video 7", "wmv1"},
+    {"Windows Media Video 8", "wmv2"},
+    {"MPEG-1 video", "mpeg1video"},
+    {"MPEG-2 video", "mpeg2video"},
+}};
+
+// Keyed by the lower-cased display name.
+constexpr std::array<NamePair, 3> kAudioNames{{
+    {"mp3", "libmp3lame"},
+    {"windows media audio 1", "wmav1"},
+    {"windows media audio 2", "wmav2"},
+}};
+
+std::string AsciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 // Every option goes in as one space and the option.
 void Append(std::string& text, const std::string& option) {
@@ -129,6 +158,58 @@ void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& co
 }
 
 }  // namespace
+
+bool ClipInUse(const TCusOutputOptions& record) {
+    return record.CutEnabled && record.CutChecked && record.ClipEnd > record.ClipStart;
+}
+
+bool UseOutputSeek(const TCusOutputOptions& record) {
+    return record.ClipStart <= kOutputSeekUpTo ||
+           SaturatingDifference(record.ClipStart, record.ClipSeekStart) > kKeyFrameDistanceLimit;
+}
+
+std::string VideoCodecFor(const std::string& displayName, const std::string& ext, const std::string& key) {
+    if (!displayName.empty()) {
+        for (const NamePair& pair : kVideoNames)
+            if (displayName == pair.first) return pair.second;
+        return displayName;
+    }
+    if (ext == ".3gp") return "h263";
+    if (ext == ".avi") return "libxvid";
+    if (ext == ".flv" || ext == ".mkv" || ext == ".mov") return "libx264";
+    if (ext == ".mp4") return key.find("mpeg4") != std::string::npos ? "mpeg4" : "libx264";
+    if (ext == ".mpg") return "mpeg1video";
+    if (ext == ".wmv") return "wmv2";
+    return "libxvid";
+}
+
+std::string AudioCodecFor(const std::string& displayName, const std::string& ext) {
+    if (ext == ".aac") return "aac";
+    if (ext == ".ac3") return "ac3";
+    if (ext == ".mp3") return "libmp3lame";
+    if (ext == ".wav" || ext == ".wma") return "wmav2";  // WMA 2 inside the WAV file, not PCM
+    if (!displayName.empty()) {
+        std::string lower = AsciiLower(displayName);
+        for (const NamePair& pair : kAudioNames)
+            if (lower == pair.first) return pair.second;
+        return lower;
+    }
+    if (ext == ".3gp") return "aac";
+    if (ext == ".mpg") return "ac3";
+    if (ext == ".wmv") return "wmav2";
+    return "libmp3lame";
+}
+
+int CodecFactor(const std::string& videoCodec) {
+    if (videoCodec == "libx264") return 6490;
+    if (videoCodec == "libxvid") return 4626;
+    if (videoCodec == "mpeg4") return 3594;
+    if (videoCodec == "flv") return 2920;
+    if (videoCodec == "wmv1" || videoCodec == "wmv2" || videoCodec == "mpeg1video" || videoCodec == "mpeg2video")
+        return 4200;
+    if (videoCodec == "h263") return 2500;
+    return 0;
+}
 
 int LogicalProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 

@@ -13,9 +13,12 @@
 
 namespace orbisk {
 
+// The number of logical processors of this computer.
+int LogicalProcessorCount();
+
 // What a build needs besides the record.
 struct TBuildContext {
-    int ProcessorCount = 1;  // logical processors; libx264 gets -threads N from 2 up
+    int ProcessorCount = LogicalProcessorCount();  // libx264 gets -threads N from 2 up
     // Asked to move source-derived values to ones the encoder accepts; null
     // writes them as derived.
     const ICodecCapabilities* Capabilities = nullptr;
@@ -36,11 +39,29 @@ struct TOutputValues {
     int FitHeight = 0;
 };
 
-// The number of logical processors of this computer.
-int LogicalProcessorCount();
-
 // "." + catalogue extension of the record's format.
 std::string OutputExt(const TCusOutputOptions& record);
+
+// The clip marks count only while the clip box is enabled and checked and the
+// end lies after the start.
+bool ClipInUse(const TCusOutputOptions& record);
+
+// True: seek on the output side (exact, decodes from the beginning). False:
+// seek the input to the key frame before the clip, which is fast for a clip
+// that starts late and close after a key frame.
+bool UseOutputSeek(const TCusOutputOptions& record);
+
+// The panel's encoder display names and the ffmpeg encoders behind them, with
+// each format's choice for "Auto". ext with its dot (".mp4"). An unknown
+// non-empty name is passed through, so a name typed in a tool reaches ffmpeg.
+std::string VideoCodecFor(const std::string& displayName, const std::string& ext, const std::string& key);
+
+// Audio-only formats fix the encoder whatever the panel says.
+std::string AudioCodecFor(const std::string& displayName, const std::string& ext);
+
+// Divisor of the automatic video bit rate: the better the codec compresses,
+// the larger the factor. 0 for an unknown codec.
+int CodecFactor(const std::string& videoCodec);
 
 TOutputValues ComputeOutputValues(const TCusOutputOptions& record, const TBuildContext& context);
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-#include "output/FilterGraphEscape.h"
+#include "output/OptionEscaping.h"
 #include "tasks/Rounding.h"
 
 namespace orbisk {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "output/ClipRules.h"
 #include "output/CommandLineSplit.h"
 #include "output/FixedCodecCapabilities.h"
 #include "output/FormatCatalogue.h"

@@ -11,7 +11,7 @@
 
 #include "output/CommandLineSplit.h"
 #include "output/FilterChain.h"
-#include "output/OptionQuoting.h"
+#include "output/OptionEscaping.h"
 #include "support/MediaFixtures.h"
 
 namespace orbisk {

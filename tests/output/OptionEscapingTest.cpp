@@ -1,4 +1,4 @@
-#include "output/OptionQuoting.h"
+#include "output/OptionEscaping.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,21 @@ TEST(QuoteOptionValue, EverySplitGivesBackTheValueAsOneWord) {
         EXPECT_EQ(words[1], value) << text;
         EXPECT_EQ(words[2], "-sn");
     }
+}
+
+TEST(FilterGraphEscape, OptionValueLevel) {
+    EXPECT_EQ(EscapeFilterOptionValue("/opt/app/Tmp/1.png"), "/opt/app/Tmp/1.png");
+    EXPECT_EQ(EscapeFilterOptionValue("C:\\x 'y'"), "C\\:\\\\x \\'y\\'");
+    // Commas and brackets mean nothing to the option parser.
+    EXPECT_EQ(EscapeFilterOptionValue("a,b[c];d"), "a,b[c];d");
+    EXPECT_EQ(EscapeFilterOptionValue(" lead and trail\t"), "\\ lead and trail\\\t");
+}
+
+TEST(FilterGraphEscape, GraphLevel) {
+    EXPECT_EQ(EscapeFilterArguments("filename=/opt/app/1.png"), "filename=/opt/app/1.png");
+    EXPECT_EQ(EscapeFilterArguments("a,b[c];d:e"), "a\\,b\\[c\\]\\;d:e");
+    EXPECT_EQ(EscapeFilterArguments("C\\:"), "C\\\\:");  // the Windows-era form of a colon
+    EXPECT_EQ(EscapeFilterArguments("it's"), "it\\'s");
 }
 
 }  // namespace
