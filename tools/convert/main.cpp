@@ -4,15 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "CatalogueCommand.h"
 #include "RawCommand.h"
 
 namespace {
 
-void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "orbisk-convert: the converter without a window.\n\n");
-    orbisk::PrintRawUsage(out);
-    std::fprintf(out, "\norbisk-convert --help prints this text.\n");
-}
+// The catalogue mode's help, which ends with the --raw mode's.
+void PrintUsage(std::FILE* out) { orbisk::PrintCatalogueUsage(out); }
 
 }  // namespace
 
@@ -28,7 +26,5 @@ int main(int argc, char** argv) {
     }
     if (mode == "--raw") return orbisk::RunRawCommand(std::vector<std::string>(argv + 2, argv + argc));
 
-    std::fprintf(stderr, "orbisk-convert: unknown mode %s\n", argv[1]);
-    PrintUsage(stderr);
-    return orbisk::kExitUsage;
+    return orbisk::RunCatalogueCommand(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,0 +1,197 @@
+// orbisk-convert converting for real: every catalogue row with all settings
+// Auto, from sources whose own values the format's encoders would refuse if
+// they were copied literally (odd sizes, 15 fps for MPEG-1, 22050 Hz for AC-3,
+// 96 kHz 5.1 for MP3 and WMA). ffprobe and a full decode judge the outputs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tools/ToolRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace orbisk::test {
+namespace {
+
+enum class Source { Plain, OddSize, Mpeg1Unfriendly, HiResAudio };
+
+std::string MakeSource(Source source) {
+    switch (source) {
+        case Source::Plain:
+            return MakeMedia("cli-e2e-plain.mkv",
+                             "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 "
+                             "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 "
+                             "-c:v mpeg4 -q:v 5 -c:a aac -ac 2 -shortest");
+        case Source::OddSize:
+            // FFV1 keeps the odd size that 4:2:0 encoders cannot take as it is.
+            return MakeMedia("cli-e2e-odd-321x241.mkv",
+                             "-f lavfi -i testsrc=size=321x241:rate=25:duration=1 "
+                             "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 "
+                             "-c:v ffv1 -c:a aac -ac 2 -shortest");
+        case Source::Mpeg1Unfriendly:
+            return MakeMedia("cli-e2e-15fps-22050.mkv",
+                             "-f lavfi -i testsrc=size=160x120:rate=15:duration=1 "
+                             "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 "
+                             "-c:v mpeg4 -q:v 5 -c:a aac -ac 2 -shortest");
+        case Source::HiResAudio:
+            return MakeMedia("cli-e2e-96k-51.mkv",
+                             "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                             "-f lavfi -i sine=frequency=440:sample_rate=96000:duration=1 "
+                             "-c:v mpeg4 -q:v 5 -c:a aac -ac 6 -shortest");
+    }
+    return {};
+}
+
+const char* const kMovFamily = "mov,mp4,m4a,3gp,3g2,mj2";
+
+struct RowCase {
+    int row;
+    Source source;
+    const char* container;  // ffprobe's format_name
+    const char* video;      // codec_name; "" for the audio-only formats
+    const char* audio;
+    int width = 0;  // 0: not fixed by the format
+    int height = 0;
+};
+
+std::string CaseName(const RowCase& c) {
+    static const char* const names[] = {"3GP",        "AVI",       "FLV",       "MKV",      "MOV",
+                                        "MP4",        "iPhoneH264", "iPhoneMpeg4", "iPodH264", "iPodMpeg4",
+                                        "PspH264",    "PspMpeg4",  "MPG",       "WMV",      "AAC",
+                                        "AC3",        "MP3",       "WAV",       "WMA"};
+    return "Row" + std::to_string(c.row) + "_" + names[c.row];
+}
+
+const RowCase kRows[] = {
+    {0, Source::OddSize, kMovFamily, "h263", "aac", 176, 144},
+    {1, Source::OddSize, "avi", "mpeg4", "mp3"},
+    {2, Source::OddSize, "flv", "h264", "mp3"},
+    {3, Source::OddSize, "matroska,webm", "h264", "mp3"},
+    {4, Source::Plain, kMovFamily, "h264", "mp3"},
+    {5, Source::OddSize, kMovFamily, "h264", "mp3"},
+    {6, Source::Plain, kMovFamily, "h264", "mp3", 320, 240},
+    {7, Source::OddSize, kMovFamily, "mpeg4", "mp3", 320, 240},
+    {8, Source::Plain, kMovFamily, "h264", "mp3", 320, 240},
+    {9, Source::Plain, kMovFamily, "mpeg4", "mp3", 320, 240},
+    {10, Source::OddSize, kMovFamily, "h264", "mp3", 320, 240},
+    {11, Source::Plain, kMovFamily, "mpeg4", "mp3", 320, 240},
+    {12, Source::Mpeg1Unfriendly, "mpeg", "mpeg1video", "ac3"},
+    {13, Source::OddSize, "asf", "wmv2", "wmav2"},
+    {14, Source::HiResAudio, "aac", "", "aac"},
+    {15, Source::Mpeg1Unfriendly, "ac3", "", "ac3"},
+    {16, Source::HiResAudio, "mp3", "", "mp3"},
+    {17, Source::HiResAudio, "wav", "", "wmav2"},
+    {18, Source::HiResAudio, "asf", "", "wmav2"},
+};
+
+// Decodes every stream to the end; the text of any error, "" when it plays.
+std::string PlayErrors(const std::string& file) {
+    std::string out;
+    int rc = RunCommand("ffmpeg -v error -nostdin -i " + ShellQuote(file) + " -f null - 2>&1", &out);
+    return rc == 0 ? out : "exit " + std::to_string(rc) + ": " + out;
+}
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << CaseName(c); }
+
+class ConvertEveryRow : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(ConvertEveryRow, AllAutoGivesAPlayableFileOfTheFormat) {
+    const RowCase& c = GetParam();
+    const std::string source = MakeSource(c.source);
+    const std::string outDir = TempDir() + "/" + CaseName(c) + "/";
+    fs::create_directories(outDir);
+
+    ToolResult result = RunConvert({"-q", "--format", std::to_string(c.row), "--output-dir", outDir, source});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.find("[1/1]"), std::string::npos) << "-q: a completed task is not told";
+
+    std::vector<fs::path> outputs;
+    for (const auto& entry : fs::directory_iterator(outDir)) outputs.push_back(entry.path());
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].stem().string(), fs::path(source).stem().string() + "_new001");
+
+    ProbeResult probe = Probe(outputs[0].string());
+    ASSERT_TRUE(probe.ok) << outputs[0];
+    EXPECT_EQ(probe.Get("format.format_name"), c.container);
+    EXPECT_EQ(probe.Stream("audio", "codec_name"), c.audio);
+    if (std::string(c.video).empty()) {
+        EXPECT_EQ(probe.StreamCount("video"), 0);
+    } else {
+        EXPECT_EQ(probe.Stream("video", "codec_name"), c.video);
+        if (c.width) {
+            EXPECT_EQ(probe.Stream("video", "width"), std::to_string(c.width));
+            EXPECT_EQ(probe.Stream("video", "height"), std::to_string(c.height));
+        }
+    }
+    const double duration = std::atof(probe.Get("format.duration").c_str());
+    EXPECT_GT(duration, 0.5);
+    EXPECT_LT(duration, 1.5);
+    EXPECT_EQ(PlayErrors(outputs[0].string()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CatalogueConvert, ConvertEveryRow, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return CaseName(info.param); });
+
+TEST(CatalogueConvert, ClipLengthFollowsTheSeekSide) {
+    const std::string source = MakeMedia("cli-long-70s.mkv",
+                                         "-f lavfi -i testsrc=size=64x48:rate=5:duration=70 -c:v mpeg4 -q:v 10 "
+                                         "-g 50 -sc_threshold 1000000000");
+    const struct {
+        const char* clip;
+        double seconds;  // what the output must hold
+    } cases[] = {
+        {"2,4.4", 2.4},  // output side, exact
+        {"61,65", 5},    // input side: from the key frame at 60 s to the end mark
+        {"64,66", 2},    // output side again: 4 s after the key frame
+    };
+    for (const auto& c : cases) {
+        const std::string outDir = TempDir() + "/clip-" + c.clip + "/";
+        fs::create_directories(outDir);
+        ToolResult result = RunConvert({"-q", "--format", "3", "--clip", c.clip, "--output-dir", outDir, source});
+        ASSERT_EQ(result.exitCode, 0) << c.clip << ": " << result.err;
+        const std::string output = outDir + fs::path(source).stem().string() + "_new001.mkv";
+        std::vector<FrameEntry> frames = ProbeVideoFrames(output);
+        EXPECT_NEAR(static_cast<double>(frames.size()), c.seconds * 5, 1) << c.clip;
+        EXPECT_EQ(PlayErrors(output), "") << c.clip;
+    }
+}
+
+TEST(CatalogueConvert, BatchConvertsTheGoodFilesReportsTheRestAndTellsProgress) {
+    const std::string outDir = TempDir() + "/batch/";
+    fs::create_directories(outDir);
+    const std::string plain = MakeSource(Source::Plain);
+    const std::string mp3 = MakeMedia("cli-tone.mp3", "-f lavfi -i sine=frequency=440:duration=1 -c:a libmp3lame");
+
+    ToolResult result = RunConvert({"--format", "2", "--output-dir", outDir, plain, mp3, plain});
+    EXPECT_EQ(result.exitCode, 1) << "the MP3 file was skipped";
+    const std::string stem = fs::path(plain).stem().string();
+    EXPECT_TRUE(fs::exists(outDir + stem + "_new001.flv"));
+    EXPECT_TRUE(fs::exists(outDir + stem + "_new002.flv"));
+    EXPECT_NE(result.err.find(mp3 + ": no video stream"), std::string::npos) << result.err;
+    // Not a terminal: no running line, one closing line per task.
+    EXPECT_NE(result.err.find("[1/2] " + stem + "_new001.flv: 100%\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("[2/2] " + stem + "_new002.flv: 100%\n"), std::string::npos) << result.err;
+}
+
+TEST(CatalogueConvert, WatermarkLandsWhereThePositionSays) {
+    const std::string outDir = TempDir() + "/watermark/";
+    fs::create_directories(outDir);
+    const std::string logo = MakeMedia("cli-logo-20x10.png", "-f lavfi -i color=white:size=20x10 -frames:v 1");
+    ToolResult result = RunConvert({"-q", "--format", "5", "--watermark", logo, "--watermark-position", "4",
+                                    "--output-dir", outDir, MakeSource(Source::Plain)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string output = outDir + fs::path(MakeSource(Source::Plain)).stem().string() + "_new001.mp4";
+    EXPECT_EQ(PlayErrors(output), "");
+    ASSERT_EQ(Probe(output).Stream("video", "codec_name"), "h264") << "the picture must survive the watermark";
+
+    // The centre of the picture is the white logo: 20x10 centred on 320x240.
+    std::string pixel;
+    RunCommand("ffmpeg -v error -nostdin -i " + ShellQuote(output) +
+                   " -vf crop=4:2:158:119 -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null",
+               &pixel);
+    ASSERT_EQ(pixel.size(), 8u);
+    for (unsigned char value : pixel) EXPECT_GT(value, 230) << "not the white watermark";
+}
+
+}  // namespace
+}  // namespace orbisk::test

@@ -1,0 +1,247 @@
+#include "CatalogueCommand.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "CommandLineTask.h"
+#include "ConvertSettings.h"
+#include "MainThreadQueue.h"
+#include "ProgressLine.h"
+#include "ToolPaths.h"
+#include "engine/api/FFEncoder.h"
+#include "output/ConversionTask.h"
+#include "output/OptionBuilder.h"
+#include "preview/SourceProbe.h"
+
+namespace fs = std::filesystem;
+
+namespace orbisk {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+// Ctrl-C stops the batch as the progress window's Cancel does: the running task
+// ends without a finished output and the waiting ones do not start.
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void Complain(const std::string& text) { std::fprintf(stderr, "orbisk-convert: %s\n", text.c_str()); }
+
+std::string CurrentFolder() {
+    std::error_code ec;
+    fs::path path = fs::current_path(ec);
+    return ec ? std::string(".") : path.string();
+}
+
+// Shortest text that reads back as the same number (29.97002997002997, 25).
+std::string NumberText(double value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
+}
+
+void PrintFacts(const TCusOutputOptions& r) {
+    std::printf("SourceFormat: %s\n", r.SourceFormat.c_str());
+    std::printf("Duration: %lld\n", static_cast<long long>(r.Duration));
+    std::printf("SrcWidth: %d\n", r.SrcWidth);
+    std::printf("SrcHeight: %d\n", r.SrcHeight);
+    std::printf("SrcFrameRate: %s\n", NumberText(r.SrcFrameRate).c_str());
+    std::printf("SrcVideoBitRate: %d\n", r.SrcVideoBitRate);
+    std::printf("SrcAudioBitRate: %d\n", r.SrcAudioBitRate);
+    std::printf("SrcSampleRate: %d\n", r.SrcSampleRate);
+    std::printf("SrcChannels: %d\n", r.SrcChannels);
+}
+
+std::string OutcomeReason(const TSourceProbe& probe) {
+    switch (probe.Outcome) {
+        case ProbeStillPicture: return "a still picture, not converted";
+        case ProbeAudioOnly: return "no video stream (audio only), not converted";
+        default: return "cannot be opened: " + (probe.Error.empty() ? std::string("unknown error") : probe.Error);
+    }
+}
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) names.insert(it->path());
+    return names;
+}
+
+// Watermark images prepared while building options; removed when the run ends,
+// as the window empties its scratch folder when it closes.
+class TPreparedFiles {
+public:
+    explicit TPreparedFiles(std::string tmpDir) : m_tmpDir(std::move(tmpDir)) {}
+    ~TPreparedFiles() {
+        std::error_code ec;
+        for (const std::string& file : m_files) fs::remove(file, ec);
+    }
+    template <typename Build>
+    auto Around(Build build) {
+        std::set<std::string> before = FolderEntries(m_tmpDir);
+        auto result = build();
+        for (const std::string& name : FolderEntries(m_tmpDir))
+            if (!before.count(name)) m_files.push_back(name);
+        return result;
+    }
+
+private:
+    std::string m_tmpDir;
+    std::vector<std::string> m_files;
+};
+
+struct TBatchState {
+    int TaskCount = 0;
+    int Unfinished = 0;  // tasks that failed or were stopped
+    bool Ended = false;
+};
+
+// Runs the queued tasks one after another; the events arrive on this thread
+// through events, which the encoder was given as its poster.
+int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
+    TProgressLine line(stderr, quiet);
+    TBatchState state;
+    state.TaskCount = encoder.TaskCount();
+
+    auto outputName = [&encoder](int task) {
+        TOutputOptions options;
+        encoder.GetOutputOptions(task, 0, options);
+        return options.FileName;
+    };
+    encoder.SetOnProgress([&](const TProgressInfo& info) {
+        line.Update(info.TaskIndex + 1, state.TaskCount, info, outputName(info.TaskIndex));
+    });
+    encoder.SetOnTerminate([&](const TTerminateInfo& info) {
+        if (info.TaskIndex < 0) {
+            state.Ended = true;
+            return;
+        }
+        if (!info.Completed || info.Failed) ++state.Unfinished;
+        line.Finish(info.TaskIndex + 1, state.TaskCount, info, outputName(info.TaskIndex));
+    });
+    encoder.SetThreadPriority(TThreadPriority::Normal);
+
+    CatchInterrupts();
+    if (!encoder.StartTask(1)) {
+        Complain("cannot start the conversion: " + encoder.LastError());
+        return kExitFailed;
+    }
+    bool stopSent = false;
+    events.PumpUntil([&] { return state.Ended; },
+                     [&] {
+                         if (g_interrupted && !stopSent) {
+                             stopSent = true;
+                             encoder.Stop(false);
+                         }
+                     });
+    encoder.ClearTasks();
+    return state.Unfinished == 0 ? kExitCompleted : kExitFailed;
+}
+
+}  // namespace
+
+void PrintCatalogueUsage(std::FILE* out) {
+    std::fputs(ConvertHelpText(TConvertSettings().FormatIndex).c_str(), out);
+    std::fputs("\n", out);
+    PrintRawUsage(out);
+}
+
+int RunCatalogueCommand(const std::vector<std::string>& args) {
+    const TConvertParse parse = ParseConvertArguments(args, CurrentFolder());
+    if (!parse.Ok) {
+        Complain(parse.Error);
+        return kExitUsage;
+    }
+    const TConvertRequest& request = parse.Request;
+    if (request.Mode == TConvertMode::Help) {
+        std::fputs(ConvertHelpText(request.Settings.FormatIndex).c_str(), stdout);
+        std::fputs("\n", stdout);
+        PrintRawUsage(stdout);
+        return kExitCompleted;
+    }
+
+    MainThreadQueue events;
+    // Declared after the queue: the encoder, destroyed first, joins its workers
+    // before the queue they post into goes away.
+    TFFEncoder encoder;
+    encoder.SetPoster(events.MakePoster());
+    if (!encoder.LoadLibraries(LibAvFolder()) || !encoder.Decoder()) {
+        Complain(encoder.LastError());
+        return kExitFailed;
+    }
+    IDecoder& decoder = *encoder.Decoder();
+
+    TBuildContext context;
+    context.ProcessorCount = LogicalProcessorCount();
+    context.Capabilities = encoder.Capabilities();
+    context.TmpDir = ExecutableFolder() + "/Tmp/";
+    TPreparedFiles prepared(context.TmpDir);
+
+    bool skipped = false;
+    std::vector<std::string> queueErrors;
+    for (const std::string& file : request.Files) {
+        const TSourceProbe probe = ProbeSource(decoder, file);
+        if (request.Mode == TConvertMode::Inspect) std::printf("outcome: %d\n", probe.Outcome);
+        if (probe.Outcome != ProbeVideo) {
+            Complain(file + ": " + OutcomeReason(probe));
+            skipped = true;
+            continue;
+        }
+        const TCommandLineTask task = StoreCommandLineTask(decoder, probe, file, request.Settings);
+        if (request.Mode == TConvertMode::Inspect) {
+            PrintFacts(task.Record);
+            std::fflush(stdout);
+            continue;
+        }
+        if (!task.Ok) {
+            Complain(file + ": " + task.Error);
+            skipped = true;
+            continue;
+        }
+        if (request.Mode == TConvertMode::Plan) {
+            // Later files of the run see the earlier ones' names as queued, so
+            // the plan names the files a conversion would write.
+            const TInputOptions input = BuildInputOptions(task.Record);
+            const TOutputOptions output =
+                prepared.Around([&] { return BuildOutputOptions(task.Record, context); });
+            context.QueuedNames.push_back(output.FileName);
+            std::printf("input:%s\noutput:%s\nfile: %s\n", input.Options.c_str(), output.Options.c_str(),
+                        output.FileName.c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        std::string queueError =
+            prepared.Around([&] { return AddConversionTask(task.Record, encoder, context); });
+        if (!queueError.empty()) queueErrors.push_back(file + ": " + queueError);
+    }
+    decoder.CloseFile();
+
+    if (request.Mode != TConvertMode::Convert) return skipped ? kExitFailed : kExitCompleted;
+
+    // As in the window: when any task cannot be queued, nothing is converted.
+    if (!queueErrors.empty()) {
+        for (const std::string& line : queueErrors) Complain(line);
+        Complain("nothing converted");
+        encoder.ClearTasks();
+        return kExitFailed;
+    }
+    if (encoder.TaskCount() == 0) {
+        Complain("No conversion tasks!");
+        return kExitFailed;
+    }
+    const int batch = RunBatch(encoder, events, request.Quiet);
+    return skipped ? kExitFailed : batch;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,27 @@
+// A task record made the way the window makes one: the settings given on the
+// command line stand for the panel, and the source open in the decoder stands
+// for the preview, at the moment the panel is stored into the task.
+#pragma once
+
+#include <string>
+
+#include "ConvertSettings.h"
+#include "engine/api/Decoder.h"
+#include "preview/SourceProbe.h"
+#include "tasks/TaskRecord.h"
+
+namespace orbisk {
+
+struct TCommandLineTask {
+    bool Ok = false;
+    std::string Error;  // why the clip could not be placed on this source
+    TCusOutputOptions Record;
+};
+
+// The decoder holds fileName as ProbeSource left it for a video source (probe).
+// The record is Valid and Stored; an Auto Cut asked for is applied last, as the
+// dialog works on stored tasks.
+TCommandLineTask StoreCommandLineTask(IDecoder& decoder, const TSourceProbe& probe, const std::string& fileName,
+                                      const TConvertSettings& settings);
+
+}  // namespace orbisk

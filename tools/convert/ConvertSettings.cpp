@@ -1,0 +1,426 @@
+#include "ConvertSettings.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "engine/api/EngineTypes.h"
+#include "output/FormatCatalogue.h"
+
+namespace orbisk {
+
+namespace {
+
+const std::vector<std::string> kSizeModes{"stretch", "cut", "fit"};
+const std::vector<std::string> kFlips{"none", "vertical", "horizontal"};
+const std::vector<std::string> kRotations{"0", "90", "180", "270"};
+// Options that take a value; the flags are handled on their own.
+const std::vector<std::string> kValueOptions{
+    "--format",      "--output-dir",    "--video-encoder", "--size",           "--size-mode",
+    "--video-bitrate", "--frame-rate",  "--aspect",        "--audio-encoder",  "--audio-bitrate",
+    "--sample-rate", "--channels",      "--rotate",        "--flip",           "--watermark",
+    "--watermark-position", "--watermark-margin", "--watermark-scale", "--clip", "--cut-head",
+    "--cut-tail"};
+
+// Settings that only a format with video has; an audio-only format hides them.
+const std::vector<std::string> kVideoOptions{
+    "--video-encoder", "--size", "--size-mode", "--video-bitrate", "--frame-rate", "--aspect",
+    "--rotate", "--flip", "--watermark", "--watermark-position", "--watermark-margin", "--watermark-scale"};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// "Auto, 10, 12" - items with blanks in quotes, so that they can be copied as one word.
+std::string AllowedList(const std::vector<std::string>& values, bool withAuto) {
+    std::string text = withAuto ? "Auto" : "";
+    for (const std::string& value : values) {
+        if (!text.empty()) text += ", ";
+        text += value.find(' ') == std::string::npos ? value : Quoted(value);
+    }
+    return text;
+}
+
+std::optional<int64_t> ParseInteger(const std::string& text) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseDecimal(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != end || text.empty() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+bool SplitPair(const std::string& text, std::string& first, std::string& second) {
+    size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
+    first = text.substr(0, comma);
+    second = text.substr(comma + 1);
+    return true;
+}
+
+class Validator {
+public:
+    explicit Validator(const std::map<std::string, std::string>& raw) : m_raw(raw) {}
+
+    bool Has(const std::string& option) const { return m_raw.count(option) != 0; }
+    const std::string& Value(const std::string& option) const { return m_raw.at(option); }
+    const std::string& Error() const { return m_error; }
+
+    bool Fail(const std::string& option, const std::string& message) {
+        if (m_error.empty()) m_error = option + ": " + message;
+        return false;
+    }
+
+    // A list of the panel: "Auto" or one of the values, matched without regard to
+    // letter case and stored as the list spells it.
+    bool PickListText(const std::string& option, const std::vector<std::string>& values,
+                      const std::string& formatText, std::string& field) {
+        if (!Has(option)) return true;
+        const std::string& value = Value(option);
+        if (SameText(value, "Auto")) {
+            field.clear();
+            return true;
+        }
+        for (const std::string& item : values) {
+            if (SameText(value, item)) {
+                field = item;
+                return true;
+            }
+        }
+        return Fail(option, Quoted(value) + " is not offered for " + formatText +
+                                "; allowed: " + AllowedList(values, true));
+    }
+
+    // A fixed choice by index (size mode, flip, channels).
+    bool PickIndex(const std::string& option, const std::vector<std::string>& names, int32_t& field) {
+        if (!Has(option)) return true;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (SameText(Value(option), names[i])) {
+                field = static_cast<int32_t>(i);
+                return true;
+            }
+        }
+        std::string allowed;
+        for (const std::string& name : names) allowed += (allowed.empty() ? "" : "|") + name;
+        return Fail(option, Quoted(Value(option)) + " is not one of " + allowed);
+    }
+
+    bool PickRange(const std::string& option, int64_t low, int64_t high, int32_t& field) {
+        if (!Has(option)) return true;
+        auto value = ParseInteger(Value(option));
+        if (!value || *value < low || *value > high)
+            return Fail(option, Quoted(Value(option)) + " is not a whole number from " + std::to_string(low) +
+                                    " to " + std::to_string(high));
+        field = static_cast<int32_t>(*value);
+        return true;
+    }
+
+private:
+    const std::map<std::string, std::string>& m_raw;
+    std::string m_error;
+};
+
+bool PickFormat(Validator& check, int32_t& formatIndex) {
+    if (!check.Has("--format")) return true;
+    const std::string& value = check.Value("--format");
+    if (auto row = ParseInteger(value); row && *row >= 0 && *row < kFormatCount) {
+        formatIndex = static_cast<int32_t>(*row);
+        return true;
+    }
+    for (int row = 0; row < kFormatCount; ++row) {
+        if (value == GetFormatInfo(row, kFormatDescription)) {
+            formatIndex = row;
+            return true;
+        }
+    }
+    std::string allowed;
+    for (int row = 0; row < kFormatCount; ++row)
+        allowed += "\n  " + std::to_string(row) + "  " + GetFormatInfo(row, kFormatDescription);
+    return check.Fail("--format", Quoted(value) + " is neither a row number nor a format description; allowed:" +
+                                      allowed);
+}
+
+bool PickOutputDir(Validator& check, const std::string& currentDir, std::string& outputDir) {
+    outputDir = check.Has("--output-dir") ? check.Value("--output-dir") : currentDir;
+    std::error_code ec;
+    if (outputDir.empty() || !std::filesystem::is_directory(outputDir, ec))
+        return check.Fail("--output-dir", Quoted(outputDir) + " is not an existing folder");
+    if (outputDir.back() != '/') outputDir += '/';
+    return true;
+}
+
+bool PickWatermark(Validator& check, TConvertSettings& s) {
+    const bool detailGiven = check.Has("--watermark-position") || check.Has("--watermark-margin") ||
+                             check.Has("--watermark-scale");
+    if (!check.Has("--watermark")) {
+        if (detailGiven) return check.Fail("--watermark", "the watermark position, margin and scale need --watermark FILE");
+        return true;
+    }
+    s.WatermarkFile = check.Value("--watermark");
+    QImage image(QString::fromStdString(s.WatermarkFile));
+    if (image.isNull()) return check.Fail("--watermark", Quoted(s.WatermarkFile) + " cannot be read as an image");
+    s.WatermarkActive = true;
+    s.WatermarkWidth = image.width();
+    s.WatermarkHeight = image.height();
+
+    if (!check.PickRange("--watermark-position", 0, 8, s.WatermarkPos)) return false;
+    if (check.Has("--watermark-margin")) {
+        std::string x, y;
+        auto mx = SplitPair(check.Value("--watermark-margin"), x, y) ? ParseInteger(x) : std::nullopt;
+        auto my = mx ? ParseInteger(y) : std::nullopt;
+        if (!mx || !my || *mx < 0 || *mx > 1000 || *my < 0 || *my > 1000)
+            return check.Fail("--watermark-margin", Quoted(check.Value("--watermark-margin")) +
+                                                        " is not X,Y with whole numbers from 0 to 1000");
+        s.MarginX = static_cast<int32_t>(*mx);
+        s.MarginY = static_cast<int32_t>(*my);
+    }
+    if (check.Has("--watermark-scale")) {
+        auto scale = ParseDecimal(check.Value("--watermark-scale"));
+        // The panel's spin edit holds one decimal.
+        double rounded = scale ? std::round(*scale * 10) / 10 : 0;
+        if (!scale || rounded < 0.1 || rounded > 10)
+            return check.Fail("--watermark-scale", Quoted(check.Value("--watermark-scale")) +
+                                                       " is not a number from 0.1 to 10");
+        s.SizeScale = rounded;
+    }
+    return true;
+}
+
+bool PickClip(Validator& check, TConvertSettings& s) {
+    if (!check.Has("--clip")) return true;
+    std::string first, second;
+    auto from = SplitPair(check.Value("--clip"), first, second) ? ParseDecimal(first) : std::nullopt;
+    auto to = from ? ParseDecimal(second) : std::nullopt;
+    if (!from || !to || *from < 0 || *to <= *from)
+        return check.Fail("--clip", Quoted(check.Value("--clip")) +
+                                        " is not START,END in seconds with 0 <= START < END");
+    s.ClipGiven = true;
+    s.ClipFrom = std::llround(*from * kMicrosPerSecond);
+    s.ClipTo = std::llround(*to * kMicrosPerSecond);
+    return true;
+}
+
+bool Validate(Validator& check, const std::string& currentDir, TConvertSettings& s) {
+    if (!PickFormat(check, s.FormatIndex)) return false;
+    const std::string ext = GetFormatInfo(s.FormatIndex, kFormatExt);
+    const std::string key = GetFormatInfo(s.FormatIndex, kFormatKey);
+    const std::string formatText = Quoted(GetFormatInfo(s.FormatIndex, kFormatDescription));
+
+    if (IsAudioOnly(key)) {
+        for (const std::string& option : kVideoOptions) {
+            if (check.Has(option))
+                return check.Fail(option, formatText + " writes no video, so the video settings do not apply");
+        }
+    }
+    if (!PickOutputDir(check, currentDir, s.OutputDir)) return false;
+
+    if (!check.PickListText("--video-encoder", VideoEncoderValues(ext, key), formatText, s.VideoEncoder) ||
+        !check.PickListText("--size", FrameSizeValues(ext, key), formatText, s.FrameSize) ||
+        !check.PickIndex("--size-mode", kSizeModes, s.SizeMode) ||
+        !check.PickListText("--video-bitrate", VideoBitRateValues(), formatText, s.VideoBitRate) ||
+        !check.PickListText("--frame-rate", FrameRateValues(ext, key), formatText, s.FrameRate) ||
+        !check.PickListText("--aspect", AspectRatioValues(), formatText, s.AspectRatio) ||
+        !check.PickListText("--audio-encoder", AudioEncoderValues(ext, key), formatText, s.AudioEncoder) ||
+        !check.PickListText("--audio-bitrate", AudioBitRateValues(ext, key), formatText, s.AudioBitRate) ||
+        !check.PickListText("--sample-rate", SampleRateValues(), formatText, s.SampleRate) ||
+        !check.PickIndex("--flip", kFlips, s.FlipIndex))
+        return false;
+
+    if (check.Has("--channels")) {
+        std::vector<std::string> names{"auto"};
+        for (const std::string& channel : ChannelValues()) names.push_back(Lower(channel));
+        if (!check.PickIndex("--channels", names, s.ChannelIndex)) return false;
+    }
+    if (check.Has("--rotate")) {
+        const bool allowed = RotationAllowed(ext, key);
+        const std::vector<std::string> rotations = allowed ? kRotations : std::vector<std::string>{"0"};
+        auto it = std::find(rotations.begin(), rotations.end(), check.Value("--rotate"));
+        if (it == rotations.end())
+            return check.Fail("--rotate", Quoted(check.Value("--rotate")) + " is not offered for " + formatText +
+                                              (allowed ? "" : ", which allows no rotation") +
+                                              "; allowed: " + AllowedList(rotations, false));
+        s.Rotate = *it;
+    }
+    if (!PickWatermark(check, s) || !PickClip(check, s)) return false;
+
+    if (check.Has("--cut-head") || check.Has("--cut-tail")) {
+        s.AutoCutGiven = true;
+        if (!check.PickRange("--cut-head", 0, 60, s.CutHead) || !check.PickRange("--cut-tail", 0, 3600, s.CutTail))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TConvertParse ParseConvertArguments(const std::vector<std::string>& args, const std::string& currentDir) {
+    TConvertParse result;
+    TConvertRequest& request = result.Request;
+    std::map<std::string, std::string> raw;
+    bool plan = false, inspect = false, help = false, optionsEnded = false;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
+            request.Files.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "--plan") {
+            plan = true;
+        } else if (word == "--inspect") {
+            inspect = true;
+        } else if (word == "-q" || word == "--quiet") {
+            request.Quiet = true;
+        } else if (word == "--help" || word == "-h") {
+            help = true;
+        } else {
+            std::string name = word, value;
+            bool inlineValue = false;
+            if (size_t eq = word.find('='); eq != std::string::npos) {
+                name = word.substr(0, eq);
+                value = word.substr(eq + 1);
+                inlineValue = true;
+            }
+            if (std::find(kValueOptions.begin(), kValueOptions.end(), name) == kValueOptions.end()) {
+                result.Error = "unknown option " + Quoted(word) + " (see --help)";
+                return result;
+            }
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) {
+                    result.Error = name + " needs a value";
+                    return result;
+                }
+                value = args[++i];
+            }
+            raw[name] = value;
+        }
+    }
+
+    TConvertSettings& settings = request.Settings;
+    Validator check(raw);
+    if (help) {
+        // The help shows the lists of the format asked for, so a bad one still matters.
+        request.Mode = TConvertMode::Help;
+        if (!PickFormat(check, settings.FormatIndex)) {
+            result.Error = check.Error();
+            return result;
+        }
+        result.Ok = true;
+        return result;
+    }
+    if (plan && inspect) {
+        result.Error = "--plan and --inspect cannot be combined";
+        return result;
+    }
+    request.Mode = plan ? TConvertMode::Plan : inspect ? TConvertMode::Inspect : TConvertMode::Convert;
+    if (!Validate(check, currentDir, settings)) {
+        result.Error = check.Error();
+        return result;
+    }
+    if (request.Files.empty()) {
+        result.Error = "no FILE given (see --help)";
+        return result;
+    }
+    result.Ok = true;
+    return result;
+}
+
+std::string ConvertHelpText(int32_t formatIndex) {
+    const std::string ext = GetFormatInfo(formatIndex, kFormatExt);
+    const std::string key = GetFormatInfo(formatIndex, kFormatKey);
+
+    std::string text =
+        "Usage: orbisk-convert [settings] FILE...\n"
+        "\n"
+        "Converts every FILE into a new file of the chosen format, one after another,\n"
+        "with the settings the converter's window offers. A setting not given is Auto:\n"
+        "the converter derives it from the format and the source. Each FILE must have a\n"
+        "video stream; files that cannot be opened, still pictures and audio-only files\n"
+        "are reported and skipped. The output is named after the source: NAME_new001.EXT,\n"
+        "with the first number that names no existing file.\n"
+        "\n"
+        "Modes:\n"
+        "  --plan       convert nothing; print for each file the lines \"input:\" and\n"
+        "               \"output:\" with the encoder options, and \"file: \" with the output file\n"
+        "  --inspect    convert nothing; print for each file \"outcome: N\" (-1 cannot be\n"
+        "               opened, 0 still picture, 1 video, 2 audio only) and the facts read\n"
+        "               from a video source\n"
+        "  -q           no progress line on stderr\n"
+        "  --help       this text; with --format, the value lists of that format\n"
+        "\n"
+        "Settings (values are the texts of the window's lists; letter case is ignored;\n"
+        "\"Auto\" is accepted everywhere a list starts with it):\n"
+        "  --format ROW|DESCRIPTION    output format by row number or exact description\n"
+        "                              (default 5, \"MP4 - MPEG-4 Video\")\n"
+        "  --output-dir DIR            folder for the new files (default: the current folder)\n"
+        "  --video-encoder NAME        --size WxH            --size-mode stretch|cut|fit\n"
+        "  --video-bitrate KBITS       --frame-rate FPS      --aspect 4:3|16:9\n"
+        "  --audio-encoder NAME        --audio-bitrate KBITS --sample-rate HZ\n"
+        "  --channels mono|stereo\n"
+        "  --rotate 0|90|180|270       (only 0 for 3GP and the MP4 device formats)\n"
+        "  --flip none|vertical|horizontal\n"
+        "                              (\"vertical\" mirrors left and right, \"horizontal\"\n"
+        "                              top and bottom, as the window's items do)\n"
+        "  --watermark FILE            lay the image FILE over the picture\n"
+        "  --watermark-position 0..8   0 Left-Top, 1 Left-Center, 2 Left-Bottom, 3 Center-Top,\n"
+        "                              4 Center-Center, 5 Center-Bottom, 6 Right-Top,\n"
+        "                              7 Right-Center, 8 Right-Bottom (default 0)\n"
+        "  --watermark-margin X,Y      margins in pixels, 0..1000 each (default 0,0)\n"
+        "  --watermark-scale S         image scale, 0.1..10, one decimal (default 1)\n"
+        "  --clip START,END            convert from the frame at START to the frame at END\n"
+        "                              (seconds, decimals allowed)\n"
+        "  --cut-head S, --cut-tail S  cut whole seconds from the head (0..60) and the end\n"
+        "                              (0..3600), as Auto Cut does; applied after --clip\n"
+        "\n"
+        "Every value is checked against the lists for the chosen format before any file\n"
+        "is opened; a value not offered stops with the list of allowed values.\n"
+        "The audio-only formats (rows 14-18) take no video settings.\n"
+        "\n"
+        "Exit status: 0 when every task completed, 1 when a task failed or a file was\n"
+        "skipped, 2 on a usage error.\n"
+        "\n"
+        "Formats:\n";
+    for (int row = 0; row < kFormatCount; ++row)
+        text += "  " + std::string(row < 10 ? " " : "") + std::to_string(row) + "  " +
+                GetFormatInfo(row, kFormatDescription) + "\n";
+
+    text += "\nValues for " + Quoted(GetFormatInfo(formatIndex, kFormatDescription)) + ":\n";
+    if (IsAudioOnly(key)) {
+        text += "  (no video settings; the audio encoder follows from the format)\n";
+    } else {
+        text += "  --video-encoder   " + AllowedList(VideoEncoderValues(ext, key), true) + "\n";
+        text += "  --size            " + AllowedList(FrameSizeValues(ext, key), true) + "\n";
+        text += "  --video-bitrate   " + AllowedList(VideoBitRateValues(), true) + "\n";
+        text += "  --frame-rate      " + AllowedList(FrameRateValues(ext, key), true) + "\n";
+        text += "  --aspect          " + AllowedList(AspectRatioValues(), true) + "\n";
+        text += "  --rotate          " + std::string(RotationAllowed(ext, key) ? "0, 90, 180, 270" : "0") + "\n";
+        text += "  --audio-encoder   " + AllowedList(AudioEncoderValues(ext, key), true) + "\n";
+    }
+    text += "  --audio-bitrate   " + AllowedList(AudioBitRateValues(ext, key), true) + "\n";
+    text += "  --sample-rate     " + AllowedList(SampleRateValues(), true) + "\n";
+    text += "  --channels        Auto, Mono, Stereo\n";
+    return text;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,68 @@
+#include "ProgressLine.h"
+
+#include <unistd.h>
+
+namespace orbisk {
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TaskTag(int taskNumber, int taskCount) {
+    return "[" + std::to_string(taskNumber) + "/" + std::to_string(taskCount) + "] ";
+}
+
+}  // namespace
+
+int64_t TaskPercent(const TProgressInfo& info) {
+    if (info.TotalTime > 0) return info.ElapsedTime * 100 / info.TotalTime;
+    return 100;
+}
+
+std::string ProgressLineText(int taskNumber, int taskCount, const TProgressInfo& info,
+                             const std::string& outputName) {
+    std::string text = TaskTag(taskNumber, taskCount) + std::to_string(TaskPercent(info)) + "% ";
+    if (info.FramesPerSecond < 0) return text + "Locating...";
+    return text + BaseName(outputName) + " " + std::to_string(info.FramesPerSecond) + "FPS";
+}
+
+TProgressLine::TProgressLine(std::FILE* out, bool quiet)
+    : m_out(out), m_quiet(quiet), m_interactive(isatty(fileno(out)) != 0) {}
+
+void TProgressLine::Update(int taskNumber, int taskCount, const TProgressInfo& info, const std::string& outputName) {
+    // Written to a file or a pipe, a line rewritten twice a second is only noise.
+    if (m_quiet || !m_interactive) return;
+    std::string text = ProgressLineText(taskNumber, taskCount, info, outputName);
+    size_t length = text.size();
+    if (length < m_shownLength) text.append(m_shownLength - length, ' ');
+    std::fprintf(m_out, "\r%s", text.c_str());
+    std::fflush(m_out);
+    m_shownLength = length;
+}
+
+void TProgressLine::Finish(int taskNumber, int taskCount, const TTerminateInfo& info, const std::string& outputName) {
+    ClearRunningLine();
+    std::string text = TaskTag(taskNumber, taskCount) + BaseName(outputName);
+    if (info.Failed) {
+        text += ": Error: " + (info.FailureText.empty() ? std::string("conversion failed") : info.FailureText);
+    } else if (!info.Completed) {
+        text += ": stopped";
+    } else if (m_quiet) {
+        return;
+    } else {
+        text += ": 100%";
+    }
+    std::fprintf(m_out, "%s\n", text.c_str());
+    std::fflush(m_out);
+}
+
+void TProgressLine::ClearRunningLine() {
+    if (m_shownLength == 0) return;
+    std::fprintf(m_out, "\r%s\r", std::string(m_shownLength, ' ').c_str());
+    m_shownLength = 0;
+}
+
+}  // namespace orbisk

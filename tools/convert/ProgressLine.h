@@ -1,0 +1,39 @@
+// The one line on stderr that follows a batch: which task of how many, its
+// percentage, the output being written and the speed, as the progress window
+// shows them; and one closing line per task.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "engine/api/EngineTypes.h"
+
+namespace orbisk {
+
+// Percentage of one task as the window computes it: elapsed over expected,
+// truncated and not clamped; 100 when the total is not known.
+int64_t TaskPercent(const TProgressInfo& info);
+
+// "Locating..." while no video frame has been counted, else the output's name.
+std::string ProgressLineText(int taskNumber, int taskCount, const TProgressInfo& info,
+                             const std::string& outputName);
+
+class TProgressLine {
+public:
+    // quiet drops the running line and the lines of completed tasks; failures
+    // are always told.
+    TProgressLine(std::FILE* out, bool quiet);
+
+    void Update(int taskNumber, int taskCount, const TProgressInfo& info, const std::string& outputName);
+    void Finish(int taskNumber, int taskCount, const TTerminateInfo& info, const std::string& outputName);
+
+private:
+    void ClearRunningLine();
+
+    std::FILE* m_out;
+    bool m_quiet;
+    bool m_interactive;  // a terminal: the running line is rewritten in place
+    size_t m_shownLength = 0;
+};
+
+}  // namespace orbisk
