@@ -1,0 +1,54 @@
+// Decodes one input stream and gives every frame a time stamp the filters can
+// use: the decoder's best guess for video, a sample-exact clock for audio.
+//
+// A damaged packet is not an error here: it is counted and skipped, the way
+// the ffmpeg tool goes on after "error while decoding".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/OptionSet.h"
+#include "engine/TranscodeHandles.h"
+
+namespace orbisk {
+
+class StreamDecoder {
+public:
+    // threads: the -threads of the input side; -1 lets FFmpeg pick (frame threads
+    // on every core), which is what the tool does for its decoders.
+    bool Open(AVFormatContext* input, AVStream* stream, const std::vector<GenericOption>& codecOptions,
+              std::string& error);
+
+    // Feeds one packet (nullptr: end of stream, drain the decoder). Rejected
+    // damaged packets are skipped; only a dead decoder reports an error.
+    void Send(const AVPacket* packet);
+
+    // Next decoded frame: 0, AVERROR(EAGAIN) when the decoder wants more input,
+    // AVERROR_EOF after the drain is complete.
+    int Receive(AVFrame* frame);
+
+    AVCodecContext* Context() const { return m_context.get(); }
+    AVStream* Stream() const { return m_stream; }
+    // The frame rate the stream claims, used to describe the filter input.
+    AVRational GuessedFrameRate() const { return m_frameRate; }
+    int64_t DamagedPackets() const { return m_damaged; }
+
+private:
+    void StampAudio(AVFrame* frame);
+
+    CodecContextPtr m_context;
+    AVStream* m_stream = nullptr;
+    AVRational m_frameRate{0, 1};
+    int64_t m_damaged = 0;
+    // Audio clock in 1/sample_rate units: time stamps are rescaled with
+    // av_rescale_delta so that rounding never opens gaps between frames.
+    int64_t m_nextAudioPts = AV_NOPTS_VALUE;
+    int64_t m_rescaleLast = AV_NOPTS_VALUE;
+    int64_t m_lastPacketPts = AV_NOPTS_VALUE;
+    int64_t m_lastPacketDuration = 0;
+    int64_t m_prevPacketPts = AV_NOPTS_VALUE;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,206 @@
+#include "engine/StreamEncoder.h"
+
+#include "engine/AvError.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace orbisk {
+
+bool StreamEncoder::Find(AVMediaType type, const std::string& name, const AVOutputFormat* format,
+                         const std::string& outputName, std::string& error) {
+    if (name.empty()) {
+        AVCodecID id = av_guess_codec(format, nullptr, outputName.c_str(), nullptr, type);
+        m_codec = avcodec_find_encoder(id);
+        if (!m_codec) {
+            error = std::string("Automatic encoder selection failed. Default encoder for format ") + format->name +
+                    " (codec " + avcodec_get_name(id) + ") is probably disabled. Please choose an encoder manually.";
+            return false;
+        }
+    } else {
+        m_codec = avcodec_find_encoder_by_name(name.c_str());
+        if (!m_codec) {
+            // The tool also takes a codec name ("h264") where an encoder name is expected.
+            const AVCodecDescriptor* descriptor = avcodec_descriptor_get_by_name(name.c_str());
+            if (descriptor) m_codec = avcodec_find_encoder(descriptor->id);
+        }
+        if (!m_codec) {
+            error = "Unknown encoder '" + name + "'";
+            return false;
+        }
+        if (m_codec->type != type) {
+            error = "Invalid encoder type '" + name + "'";
+            return false;
+        }
+    }
+    m_context.reset(avcodec_alloc_context3(m_codec));
+    if (!m_context) {
+        error = AvFailure("Encoder", AVERROR(ENOMEM));
+        return false;
+    }
+    return true;
+}
+
+bool StreamEncoder::PixelFormatArgs(const std::string& requested, std::string& args, std::string& error) const {
+    args.clear();
+    const AVPixelFormat* list = m_codec->pix_fmts;
+    if (!requested.empty()) {
+        AVPixelFormat target = av_get_pix_fmt(requested.c_str());
+        if (target == AV_PIX_FMT_NONE) {
+            error = "Unknown pixel format requested: " + requested + ".";
+            return false;
+        }
+        // Not every encoder takes every format: like the tool, fall back to the
+        // closest one the encoder lists instead of failing the task.
+        if (list) {
+            const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(target);
+            int hasAlpha = descriptor ? descriptor->nb_components % 2 == 0 : 0;
+            AVPixelFormat best = AV_PIX_FMT_NONE;
+            const AVPixelFormat* p = list;
+            for (; *p != AV_PIX_FMT_NONE; ++p) {
+                best = av_find_best_pix_fmt_of_2(best, *p, target, hasAlpha, nullptr);
+                if (*p == target) break;
+            }
+            if (*p == AV_PIX_FMT_NONE) target = best;
+        }
+        args = av_get_pix_fmt_name(target);
+        return true;
+    }
+    if (!list) return true;
+    for (const AVPixelFormat* p = list; *p != AV_PIX_FMT_NONE; ++p) {
+        if (!args.empty()) args += '|';
+        args += av_get_pix_fmt_name(*p);
+    }
+    return true;
+}
+
+std::string StreamEncoder::AudioFormatArgs(int sampleRate, int channels) const {
+    std::string formats;
+    if (m_codec->sample_fmts) {
+        for (const AVSampleFormat* p = m_codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p) {
+            if (!formats.empty()) formats += '|';
+            formats += av_get_sample_fmt_name(*p);
+        }
+    }
+    std::string rates;
+    if (sampleRate > 0) {
+        rates = std::to_string(sampleRate);
+    } else if (m_codec->supported_samplerates) {
+        for (const int* p = m_codec->supported_samplerates; *p; ++p) {
+            if (!rates.empty()) rates += '|';
+            rates += std::to_string(*p);
+        }
+    }
+    auto describe = [](const AVChannelLayout& layout) {
+        char text[128] = {};
+        av_channel_layout_describe(&layout, text, sizeof text);
+        return std::string(text);
+    };
+    std::string layouts;
+    if (channels > 0) {
+        // -ac: the encoder's first layout with that many channels, else the
+        // usual layout for the count.
+        const AVChannelLayout* match = nullptr;
+        for (const AVChannelLayout* p = m_codec->ch_layouts; p && p->nb_channels; ++p) {
+            if (p->nb_channels == channels) {
+                match = p;
+                break;
+            }
+        }
+        AVChannelLayout fallback{};
+        av_channel_layout_default(&fallback, channels);
+        layouts = describe(match ? *match : fallback);
+        av_channel_layout_uninit(&fallback);
+    } else if (m_codec->ch_layouts) {
+        for (const AVChannelLayout* p = m_codec->ch_layouts; p->nb_channels; ++p) {
+            if (!layouts.empty()) layouts += '|';
+            layouts += describe(*p);
+        }
+    }
+    std::string args;
+    auto add = [&args](const char* key, const std::string& value) {
+        if (value.empty()) return;
+        if (!args.empty()) args += ':';
+        args += key;
+        args += '=';
+        args += value;
+    };
+    add("sample_fmts", formats);
+    add("sample_rates", rates);
+    add("channel_layouts", layouts);
+    return args;
+}
+
+bool StreamEncoder::OpenVideo(AVFilterContext* sink, EncoderSettings settings, std::string& error) {
+    AVCodecContext* context = m_context.get();
+    context->width = av_buffersink_get_w(sink);
+    context->height = av_buffersink_get_h(sink);
+    context->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
+
+    // -aspect sets the display shape; the encoder stores it as the shape of a pixel.
+    if (settings.aspect.den != 0 && settings.aspect.num > 0)
+        context->sample_aspect_ratio = av_mul_q(AVRational{settings.aspect.num, settings.aspect.den},
+                                                AVRational{context->height, context->width});
+    else
+        context->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+
+    AVRational rate{0, 1};
+    if (settings.frameRate.den != 0 && settings.frameRate.num > 0)
+        rate = AVRational{settings.frameRate.num, settings.frameRate.den};
+    else
+        rate = av_buffersink_get_frame_rate(sink);
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+    if (m_codec->supported_framerates) rate = m_codec->supported_framerates[av_find_nearest_q_idx(rate, m_codec->supported_framerates)];
+    // MPEG-4 part 2 stores the rate in 16 bits.
+    if (m_codec->id == AV_CODEC_ID_MPEG4) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    m_frameRate = rate;
+    context->framerate = rate;
+    context->time_base = av_inv_q(rate);
+    return Open(settings, error);
+}
+
+bool StreamEncoder::OpenAudio(AVFilterContext* sink, EncoderSettings settings, std::string& error) {
+    AVCodecContext* context = m_context.get();
+    context->sample_fmt = static_cast<AVSampleFormat>(av_buffersink_get_format(sink));
+    context->sample_rate = av_buffersink_get_sample_rate(sink);
+    int ret = av_buffersink_get_ch_layout(sink, &context->ch_layout);
+    if (ret < 0) {
+        error = AvFailure("Audio encoder layout", ret);
+        return false;
+    }
+    context->time_base = AVRational{1, context->sample_rate};
+    return Open(settings, error);
+}
+
+bool StreamEncoder::Open(EncoderSettings& settings, std::string& error) {
+    AVCodecContext* context = m_context.get();
+    if (settings.bitRate > 0) context->bit_rate = settings.bitRate;
+    if (settings.globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // -threads reaches every encoder; without it FFmpeg picks per encoder,
+    // which is the tool's "auto".
+    if (!settings.options.Has("threads"))
+        settings.options.Set("threads", settings.threads >= 0 ? std::to_string(settings.threads) : "auto");
+    int ret = avcodec_open2(context, m_codec, settings.options.Slot());
+    if (ret < 0) {
+        error = AvFailure(std::string("Error while opening encoder ") + m_codec->name +
+                              " - maybe incorrect parameters such as bit_rate, rate, width or height",
+                          ret);
+        return false;
+    }
+    m_opened = true;
+    return true;
+}
+
+int StreamEncoder::Send(AVFrame* frame) {
+    if (frame) {
+        // The decoder's picture types must not force frame types on the encoder.
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+    }
+    return avcodec_send_frame(m_context.get(), frame);
+}
+
+int StreamEncoder::Receive(AVPacket* packet) { return avcodec_receive_packet(m_context.get(), packet); }
+
+}  // namespace orbisk
