@@ -39,6 +39,7 @@ void CollectDefinitions(const AVClass* cls, const std::string& name, bool withCh
 // storage the one copied option points at.
 struct ScratchObject {
     const AVClass* cls = nullptr;
+    int logLevelOffset = 1000;  // a refused value is reported by the caller, not printed
     alignas(std::max_align_t) unsigned char storage[128] = {};
 };
 
@@ -74,6 +75,7 @@ int CheckOptionValue(const OptionDefinition& definition, const std::string& valu
     scratchClass.item_name = av_default_item_name;
     scratchClass.option = table.data();
     scratchClass.version = LIBAVUTIL_VERSION_INT;
+    scratchClass.log_level_offset_offset = static_cast<int>(offsetof(ScratchObject, logLevelOffset));
 
     ScratchObject object;
     object.cls = &scratchClass;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -145,7 +144,7 @@ bool HandleFilter(ParseState& s, const OptionWord& w, const std::string& value) 
     return true;
 }
 
-bool HandleFormat(ParseState& s, const OptionWord& w, const std::string& value) {
+bool HandleFormat(ParseState& s, const OptionWord&, const std::string& value) {
     if (s.side == kInputSide) {
         if (!av_find_input_format(value.c_str())) return s.Fail("Unknown input format '" + value + "' for option '-f'.");
         s.input.format = value;
@@ -154,7 +153,6 @@ bool HandleFormat(ParseState& s, const OptionWord& w, const std::string& value) 
             return s.Fail("Unknown output format '" + value + "' for option '-f'.");
         s.output.format = value;
     }
-    (void)w;
     return true;
 }
 
