@@ -1,6 +1,7 @@
 #include "engine/api/EngineLibrary.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,9 +19,13 @@ bool EngineLibrary::Load(const std::string& folder, std::string& error) {
     path += kOrbiskEngineFile;
 
     // RTLD_LOCAL keeps the FFmpeg symbols out of the program's namespace.
+    errno = 0;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     int code = errno;
     if (!handle) {
+        // dlopen need not leave errno set; a missing or unreadable file still
+        // has a system error code worth telling.
+        if (code == 0 && access(path.c_str(), R_OK) != 0) code = errno;
         const char* message = dlerror();
         char text[1024];
         std::snprintf(text, sizeof text, "Load library %s error(#%d): %s", path.c_str(), code,
