@@ -82,6 +82,7 @@ T Median(std::vector<T> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when piped
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
