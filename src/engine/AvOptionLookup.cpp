@@ -39,7 +39,7 @@ void CollectDefinitions(const AVClass* cls, const std::string& name, bool withCh
 // storage the one copied option points at.
 struct ScratchObject {
     const AVClass* cls = nullptr;
-    int logLevelOffset = 1000;  // a refused value is reported by the caller, not printed
+    int logLevelOffset = 100;  // quiet: the caller reports a refusal (av_log keeps level & 0xff)
     alignas(std::max_align_t) unsigned char storage[128] = {};
 };
 

@@ -41,7 +41,7 @@ ContextPtr TrialContext(const AVCodec* codec) {
     if (!context) return context;
     context->thread_count = 1;
     context->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-    context->log_level_offset = 1000;
+    context->log_level_offset = 100;  // below the 0xff mask of av_log, above every level it prints
     return context;
 }
 
@@ -206,7 +206,7 @@ std::vector<AVChannelLayout> EncoderChannelLayouts(const std::string& encoder) {
     return layouts;
 }
 
-int NearestChannelCount(const std::string& encoder, int wanted) {
+int NearestEncoderChannelCount(const std::string& encoder, int wanted) {
     const AVCodec* codec = FindEncoder(encoder);
     if (!codec || codec->type != AVMEDIA_TYPE_AUDIO || wanted <= 0) return wanted;
     if (!codec->ch_layouts) {
@@ -233,7 +233,7 @@ int NearestChannelCount(const std::string& encoder, int wanted) {
     return best == 0 ? wanted : best;
 }
 
-int NearestSampleRate(const std::string& encoder, int wanted) {
+int NearestEncoderSampleRate(const std::string& encoder, int wanted) {
     const std::vector<int> rates = FfmpegCapabilities().SampleRates(encoder);
     int best = 0;
     for (int rate : rates) {  // ascending, so ">=" keeps the higher rate on a tie
@@ -242,7 +242,7 @@ int NearestSampleRate(const std::string& encoder, int wanted) {
     return best == 0 ? wanted : best;
 }
 
-TRational NearestFrameRate(const std::string& encoder, TRational wanted) {
+TRational NearestEncoderFrameRate(const std::string& encoder, TRational wanted) {
     const std::vector<TRational> rates = FfmpegCapabilities().FrameRates(encoder);
     if (rates.empty() || wanted.den == 0) return wanted;
     std::vector<AVRational> list;

@@ -51,14 +51,14 @@ std::vector<AVChannelLayout> EncoderChannelLayouts(const std::string& encoder);
 // The channel count nearest to wanted among the encoder's layouts (the lower one
 // on a tie); for an encoder that lists none, the largest count up to wanted that
 // a trial opening accepts.
-int NearestChannelCount(const std::string& encoder, int wanted);
+int NearestEncoderChannelCount(const std::string& encoder, int wanted);
 
 // The accepted sample rate nearest to wanted (the higher one on a tie); wanted
 // itself when the encoder takes any rate.
-int NearestSampleRate(const std::string& encoder, int wanted);
+int NearestEncoderSampleRate(const std::string& encoder, int wanted);
 
 // The accepted frame rate nearest to wanted, as the ffmpeg tool picks it
 // (av_find_nearest_q_idx); wanted itself when the encoder takes any rate.
-TRational NearestFrameRate(const std::string& encoder, TRational wanted);
+TRational NearestEncoderFrameRate(const std::string& encoder, TRational wanted);
 
 }  // namespace orbisk

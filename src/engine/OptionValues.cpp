@@ -36,7 +36,7 @@ int ReadCodecInteger(const char* name, const std::string& text, int64_t& value) 
     };
     std::unique_ptr<AVCodecContext, ContextDeleter> context(avcodec_alloc_context3(nullptr));
     if (!context) return AVERROR(ENOMEM);
-    context->log_level_offset = 1000;  // the caller reports a refusal with the option's name
+    context->log_level_offset = 100;  // quiet: the caller reports a refusal with the option's name
     int result = av_opt_set(context.get(), name, text.c_str(), 0);
     if (result < 0) return result;
     int64_t parsed = 0;

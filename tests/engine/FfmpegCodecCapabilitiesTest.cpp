@@ -31,7 +31,7 @@ bool AudioEncoderOpens(const char* name, int rate) {
     context->sample_fmt = codec->sample_fmts[0];
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_copy(&context->ch_layout, &stereo);
-    context->log_level_offset = 1000;
+    context->log_level_offset = 100;
     const bool opens = avcodec_open2(context, codec, nullptr) >= 0;
     avcodec_free_context(&context);
     return opens;
@@ -146,21 +146,21 @@ TEST(FfmpegCodecCapabilitiesTest, AnswersFromSeveralThreads) {
 }
 
 TEST(FfmpegCodecCapabilitiesTest, NearestHelpersForTheMixer) {
-    EXPECT_EQ(NearestSampleRate("ac3", 22050), 32000);
-    EXPECT_EQ(NearestSampleRate("ac3", 46000), 44100);
-    EXPECT_EQ(NearestSampleRate("wmav2", 96000), 48000);
-    EXPECT_EQ(NearestSampleRate("pcm_s16le", 37800), 37800);
+    EXPECT_EQ(NearestEncoderSampleRate("ac3", 22050), 32000);
+    EXPECT_EQ(NearestEncoderSampleRate("ac3", 46000), 44100);
+    EXPECT_EQ(NearestEncoderSampleRate("wmav2", 96000), 48000);
+    EXPECT_EQ(NearestEncoderSampleRate("pcm_s16le", 37800), 37800);
 
-    EXPECT_EQ(NearestFrameRate("mpeg1video", {15, 1}), (TRational{24000, 1001}));
-    EXPECT_EQ(NearestFrameRate("mpeg1video", {2997, 100}), (TRational{30000, 1001}));
-    EXPECT_EQ(NearestFrameRate("libx264", {15, 1}), (TRational{15, 1}));
+    EXPECT_EQ(NearestEncoderFrameRate("mpeg1video", {15, 1}), (TRational{24000, 1001}));
+    EXPECT_EQ(NearestEncoderFrameRate("mpeg1video", {2997, 100}), (TRational{30000, 1001}));
+    EXPECT_EQ(NearestEncoderFrameRate("libx264", {15, 1}), (TRational{15, 1}));
 
-    EXPECT_EQ(NearestChannelCount("libmp3lame", 6), 2);
-    EXPECT_EQ(NearestChannelCount("libmp3lame", 1), 1);
-    EXPECT_EQ(NearestChannelCount("ac3", 6), 6);
-    EXPECT_EQ(NearestChannelCount("wmav2", 6), 2) << "lists no layouts, opens with two at most";
-    EXPECT_EQ(NearestChannelCount("wmav2", 1), 1);
-    EXPECT_EQ(NearestChannelCount("pcm_s16le", 6), 6);
+    EXPECT_EQ(NearestEncoderChannelCount("libmp3lame", 6), 2);
+    EXPECT_EQ(NearestEncoderChannelCount("libmp3lame", 1), 1);
+    EXPECT_EQ(NearestEncoderChannelCount("ac3", 6), 6);
+    EXPECT_EQ(NearestEncoderChannelCount("wmav2", 6), 2) << "lists no layouts, opens with two at most";
+    EXPECT_EQ(NearestEncoderChannelCount("wmav2", 1), 1);
+    EXPECT_EQ(NearestEncoderChannelCount("pcm_s16le", 6), 6);
     EXPECT_FALSE(EncoderChannelLayouts("ac3").empty());
     EXPECT_TRUE(EncoderChannelLayouts("libx264").empty());
 }
