@@ -226,6 +226,9 @@ constexpr const char* kUnsupportedToolOptions[] = {
     "filter_complex_threads", "benchmark", "benchmark_all", "progress", "debug_ts", "xerror", "abort_on",
     "readrate", "bitexact", "thread_queue_size", "find_stream_info", "display_rotation", "display_hflip",
     "display_vflip", "enc_time_base", "copyinkf", "copypriorss", "frame_drop_threshold", "max_error_rate",
+    "accurate_seek", "seek_timestamp", "bits_per_raw_sample", "vol", "timelimit", "dump", "hex", "ignore_unknown",
+    "copy_unknown", "stats_period", "qphist", "hwaccel_output_format", "time_base", "force_fps", "stdin",
+    "adrift_threshold",
 };
 
 const ToolOption* FindToolOption(const std::string& name) {

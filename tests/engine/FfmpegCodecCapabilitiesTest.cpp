@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "engine/FfmpegCodecCapabilities.h"
+#include "support/MediaFixtures.h"
 
 namespace orbisk {
 namespace {
@@ -124,6 +125,38 @@ INSTANTIATE_TEST_SUITE_P(
         {"no_such_encoder", "", 321, 241, 321, 241},
         {"ac3", "", 321, 241, 321, 241},
     }));
+
+bool ToolEncodes(const std::string& source, const std::string& words, const std::string& file) {
+    const std::string command = "ffmpeg -y -hide_banner -loglevel quiet -nostdin " + source + " " + words + " " +
+                                test::ShellQuote(test::TempDir() + "/" + file) + " 2>&1";
+    return test::RunCommand(command) == 0;
+}
+
+// What the answers promise, held against the ffmpeg tool: a value offered is one
+// the tool encodes with, a value left out is one it fails on.
+TEST(FfmpegCodecCapabilitiesTest, AnswersAgreeWithTheTool) {
+    const std::string tone = "-f lavfi -i sine=duration=0.3";
+    const std::string picture = "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.3";
+    const ICodecCapabilities& caps = FfmpegCapabilities();
+
+    EXPECT_FALSE(ToolEncodes(tone, "-ar 96000 -c:a wmav2", "a.wma"));
+    EXPECT_TRUE(ToolEncodes(tone, "-ar " + std::to_string(caps.SampleRates("wmav2").back()) + " -c:a wmav2", "b.wma"));
+
+    EXPECT_FALSE(ToolEncodes(picture, "-r 15 -c:v mpeg1video", "a.mpg"));
+    const TRational rate = NearestEncoderFrameRate("mpeg1video", {15, 1});
+    EXPECT_TRUE(ToolEncodes(picture, "-r " + std::to_string(rate.num) + "/" + std::to_string(rate.den) +
+                                         " -c:v mpeg1video", "b.mpg"));
+
+    EXPECT_FALSE(ToolEncodes(picture, "-s 320x240 -c:v h263", "a.3gp"));
+    const auto size = caps.NearestFrameSize("h263", "", 320, 240);
+    EXPECT_TRUE(ToolEncodes(picture, "-s " + std::to_string(size.first) + "x" + std::to_string(size.second) +
+                                         " -c:v h263", "b.3gp"));
+
+    EXPECT_FALSE(ToolEncodes(picture, "-s 321x241 -c:v wmv2", "a.wmv"));
+    const auto even = caps.NearestFrameSize("wmv2", "", 321, 241);
+    EXPECT_TRUE(ToolEncodes(picture, "-s " + std::to_string(even.first) + "x" + std::to_string(even.second) +
+                                         " -c:v wmv2", "b.wmv"));
+}
 
 // Trials are remembered; asking from several threads at once must give the
 // same answers as asking from one.
