@@ -198,12 +198,14 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
             skipped = true;
             continue;
         }
-        const TCommandLineTask task = StoreCommandLineTask(decoder, probe, file, request.Settings);
         if (request.Mode == TConvertMode::Inspect) {
-            PrintFacts(task.Record);
+            TCusOutputOptions facts = NewTaskRecord(file);
+            ReadSourceFacts(decoder, facts);
+            PrintFacts(facts);
             std::fflush(stdout);
             continue;
         }
+        const TCommandLineTask task = StoreCommandLineTask(decoder, probe, file, request.Settings);
         if (!task.Ok) {
             Complain(file + ": " + task.Error);
             skipped = true;
