@@ -1,5 +1,6 @@
 #include "engine/AvOptionLookup.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <set>
@@ -85,8 +86,14 @@ int CheckOptionValue(const OptionDefinition& definition, const std::string& valu
 }
 
 int CheckOptionValue(const std::vector<OptionDefinition>& definitions, const std::string& value) {
+    // Word-typed definitions first: they take any text, and trying a number-typed
+    // one first would make FFmpeg's expression reader print a complaint about a
+    // value that is fine ("-preset veryfast" is no number for libsvtav1).
+    std::vector<OptionDefinition> ordered(definitions);
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [](const OptionDefinition& d) { return d.option->type == AV_OPT_TYPE_STRING; });
     int firstRefusal = AVERROR_OPTION_NOT_FOUND;
-    for (const OptionDefinition& definition : definitions) {
+    for (const OptionDefinition& definition : ordered) {
         const int result = CheckOptionValue(definition, value);
         if (result >= 0) return 0;
         if (firstRefusal == AVERROR_OPTION_NOT_FOUND) firstRefusal = result;
