@@ -1,15 +1,15 @@
 #include "CatalogueCommand.h"
 
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 
+#include "BatchRun.h"
 #include "CommandLineTask.h"
+#include "ConvertHelp.h"
 #include "ConvertSettings.h"
 #include "MainThreadQueue.h"
-#include "ProgressLine.h"
+#include "ScratchFiles.h"
 #include "ToolPaths.h"
 #include "engine/api/FFEncoder.h"
 #include "output/ConversionTask.h"
@@ -21,20 +21,6 @@ namespace fs = std::filesystem;
 namespace orbisk {
 
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) { g_interrupted = 1; }
-
-// Ctrl-C stops the batch as the progress window's Cancel does: the running task
-// ends without a finished output and the waiting ones do not start.
-void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 void Complain(const std::string& text) { std::fprintf(stderr, "orbisk-convert: %s\n", text.c_str()); }
 
@@ -69,84 +55,6 @@ std::string OutcomeReason(const TSourceProbe& probe) {
         case ProbeAudioOnly: return "no video stream (audio only), not converted";
         default: return "cannot be opened: " + (probe.Error.empty() ? std::string("unknown error") : probe.Error);
     }
-}
-
-std::set<std::string> FolderEntries(const std::string& folder) {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) names.insert(it->path());
-    return names;
-}
-
-// Watermark images prepared while building options; removed when the run ends,
-// as the window empties its scratch folder when it closes.
-class TPreparedFiles {
-public:
-    explicit TPreparedFiles(std::string tmpDir) : m_tmpDir(std::move(tmpDir)) {}
-    ~TPreparedFiles() {
-        std::error_code ec;
-        for (const std::string& file : m_files) fs::remove(file, ec);
-    }
-    template <typename Build>
-    auto Around(Build build) {
-        std::set<std::string> before = FolderEntries(m_tmpDir);
-        auto result = build();
-        for (const std::string& name : FolderEntries(m_tmpDir))
-            if (!before.count(name)) m_files.push_back(name);
-        return result;
-    }
-
-private:
-    std::string m_tmpDir;
-    std::vector<std::string> m_files;
-};
-
-struct TBatchState {
-    int TaskCount = 0;
-    int Unfinished = 0;  // tasks that failed or were stopped
-    bool Ended = false;
-};
-
-// Runs the queued tasks one after another; the events arrive on this thread
-// through events, which the encoder was given as its poster.
-int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
-    TProgressLine line(stderr, quiet);
-    TBatchState state;
-    state.TaskCount = encoder.TaskCount();
-
-    auto outputName = [&encoder](int task) {
-        TOutputOptions options;
-        encoder.GetOutputOptions(task, 0, options);
-        return options.FileName;
-    };
-    encoder.SetOnProgress([&](const TProgressInfo& info) {
-        line.Update(info.TaskIndex + 1, state.TaskCount, info, outputName(info.TaskIndex));
-    });
-    encoder.SetOnTerminate([&](const TTerminateInfo& info) {
-        if (info.TaskIndex < 0) {
-            state.Ended = true;
-            return;
-        }
-        if (!info.Completed || info.Failed) ++state.Unfinished;
-        line.Finish(info.TaskIndex + 1, state.TaskCount, info, outputName(info.TaskIndex));
-    });
-    encoder.SetThreadPriority(TThreadPriority::Normal);
-
-    CatchInterrupts();
-    if (!encoder.StartTask(1)) {
-        Complain("cannot start the conversion: " + encoder.LastError());
-        return kExitFailed;
-    }
-    bool stopSent = false;
-    events.PumpUntil([&] { return state.Ended; },
-                     [&] {
-                         if (g_interrupted && !stopSent) {
-                             stopSent = true;
-                             encoder.Stop(false);
-                         }
-                     });
-    encoder.ClearTasks();
-    return state.Unfinished == 0 ? kExitCompleted : kExitFailed;
 }
 
 }  // namespace
@@ -186,7 +94,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     context.ProcessorCount = LogicalProcessorCount();
     context.Capabilities = encoder.Capabilities();
     context.TmpDir = ExecutableFolder() + "/Tmp/";
-    TPreparedFiles prepared(context.TmpDir);
+    TScratchFiles prepared(context.TmpDir);
 
     bool skipped = false;
     std::vector<std::string> queueErrors;

@@ -64,7 +64,4 @@ struct TConvertParse {
 // args: the words after the program name. currentDir is the default output folder.
 TConvertParse ParseConvertArguments(const std::vector<std::string>& args, const std::string& currentDir);
 
-// The --help text, with the value lists of the format the request names.
-std::string ConvertHelpText(int32_t formatIndex);
-
 }  // namespace orbisk

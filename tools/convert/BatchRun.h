@@ -1,0 +1,14 @@
+// Runs the tasks queued in the encoder one after another, as the window's
+// conversion driver does, with the progress line in place of the progress window.
+#pragma once
+
+#include "MainThreadQueue.h"
+#include "engine/api/FFEncoder.h"
+
+namespace orbisk {
+
+// events must be the encoder's poster. Returns kExitCompleted (ToolExit) when
+// every task completed, kExitFailed when one failed or the run was interrupted.
+int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet);
+
+}  // namespace orbisk

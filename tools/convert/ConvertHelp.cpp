@@ -1,0 +1,104 @@
+#include "ConvertHelp.h"
+
+#include "output/FormatCatalogue.h"
+
+namespace orbisk {
+
+namespace {
+
+// "Auto, 10, 12": items with blanks in quotes, as the error messages show them.
+std::string ValueList(const std::vector<std::string>& values, bool withAuto) {
+    std::string text = withAuto ? "Auto" : "";
+    for (const std::string& value : values) {
+        if (!text.empty()) text += ", ";
+        text += value.find(' ') == std::string::npos ? value : "\"" + value + "\"";
+    }
+    return text;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::string ConvertHelpText(int32_t formatIndex) {
+    const std::string ext = GetFormatInfo(formatIndex, kFormatExt);
+    const std::string key = GetFormatInfo(formatIndex, kFormatKey);
+
+    std::string text =
+        "Usage: orbisk-convert [settings] FILE...\n"
+        "\n"
+        "Converts every FILE into a new file of the chosen format, one after another,\n"
+        "with the settings the converter's window offers. A setting not given is Auto:\n"
+        "the converter derives it from the format and the source. Each FILE must have a\n"
+        "video stream; files that cannot be opened, still pictures and audio-only files\n"
+        "are reported and skipped. The output is named after the source: NAME_new001.EXT,\n"
+        "with the first number that names no existing file.\n"
+        "\n"
+        "Modes:\n"
+        "  --plan       convert nothing; print for each file the lines \"input:\" and\n"
+        "               \"output:\" with the encoder options, and \"file: \" with the output file\n"
+        "  --inspect    convert nothing; print for each file \"outcome: N\" (-1 cannot be\n"
+        "               opened, 0 still picture, 1 video, 2 audio only) and the facts read\n"
+        "               from a video source\n"
+        "  -q           no progress line on stderr\n"
+        "  --help       this text; with --format, the value lists of that format\n"
+        "\n"
+        "Settings (values are the texts of the window's lists; letter case is ignored;\n"
+        "\"Auto\" is accepted everywhere a list starts with it):\n"
+        "  --format ROW|DESCRIPTION    output format by row number or exact description\n"
+        "                              (default 5, \"MP4 - MPEG-4 Video\")\n"
+        "  --output-dir DIR            folder for the new files (default: the current folder)\n"
+        "  --video-encoder NAME        --size WxH            --size-mode stretch|cut|fit\n"
+        "  --video-bitrate KBITS       --frame-rate FPS      --aspect 4:3|16:9\n"
+        "  --audio-encoder NAME        --audio-bitrate KBITS --sample-rate HZ\n"
+        "  --channels mono|stereo\n"
+        "  --rotate 0|90|180|270       (only 0 for 3GP and the MP4 device formats)\n"
+        "  --flip none|vertical|horizontal\n"
+        "                              (\"vertical\" mirrors left and right, \"horizontal\"\n"
+        "                              top and bottom, as the window's items do)\n"
+        "  --watermark FILE            lay the image FILE over the picture\n"
+        "  --watermark-position 0..8   0 Left-Top, 1 Left-Center, 2 Left-Bottom, 3 Center-Top,\n"
+        "                              4 Center-Center, 5 Center-Bottom, 6 Right-Top,\n"
+        "                              7 Right-Center, 8 Right-Bottom (default 0)\n"
+        "  --watermark-margin X,Y      margins in pixels, 0..1000 each (default 0,0)\n"
+        "  --watermark-scale S         image scale, 0.1..10, one decimal (default 1)\n"
+        "  --clip START,END            convert from the frame at START to the frame at END\n"
+        "                              (seconds, decimals allowed)\n"
+        "  --cut-head S, --cut-tail S  cut whole seconds from the head (0..60) and the end\n"
+        "                              (0..3600), as Auto Cut does; applied after --clip\n"
+        "\n"
+        "Every value is checked against the lists for the chosen format before any file\n"
+        "is opened; a value not offered stops with the list of allowed values.\n"
+        "The audio-only formats (rows 14-18) take no video settings. --name=value works\n"
+        "as well as --name value; after \"--\" every word is a FILE.\n"
+        "\n"
+        "As in the window, when any task cannot be queued (its options refused by the\n"
+        "encoder), nothing is converted. Ctrl-C stops the running task and the rest.\n"
+        "\n"
+        "Exit status: 0 when every task completed, 1 when a task failed or a file was\n"
+        "skipped, 2 on a usage error.\n"
+        "\n"
+        "Formats:\n";
+    for (int row = 0; row < kFormatCount; ++row)
+        text += "  " + std::string(row < 10 ? " " : "") + std::to_string(row) + "  " +
+                GetFormatInfo(row, kFormatDescription) + "\n";
+
+    text += "\nValues for " + Quoted(GetFormatInfo(formatIndex, kFormatDescription)) + ":\n";
+    if (IsAudioOnly(key)) {
+        text += "  (no video settings; the audio encoder follows from the format)\n";
+    } else {
+        text += "  --video-encoder   " + ValueList(VideoEncoderValues(ext, key), true) + "\n";
+        text += "  --size            " + ValueList(FrameSizeValues(ext, key), true) + "\n";
+        text += "  --video-bitrate   " + ValueList(VideoBitRateValues(), true) + "\n";
+        text += "  --frame-rate      " + ValueList(FrameRateValues(ext, key), true) + "\n";
+        text += "  --aspect          " + ValueList(AspectRatioValues(), true) + "\n";
+        text += "  --rotate          " + std::string(RotationAllowed(ext, key) ? "0, 90, 180, 270" : "0") + "\n";
+        text += "  --audio-encoder   " + ValueList(AudioEncoderValues(ext, key), true) + "\n";
+    }
+    text += "  --audio-bitrate   " + ValueList(AudioBitRateValues(ext, key), true) + "\n";
+    text += "  --sample-rate     " + ValueList(SampleRateValues(), true) + "\n";
+    text += "  --channels        Auto, Mono, Stereo\n";
+    return text;
+}
+
+}  // namespace orbisk
