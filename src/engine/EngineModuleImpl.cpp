@@ -13,6 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "engine/BatchEncoder.h"
 #include "engine/FfmpegCodecCapabilities.h"
 #include "engine/MediaDecoder.h"
 #include "engine/api/EngineModule.h"
@@ -35,8 +36,7 @@ public:
         av_log_set_level(level && *level ? std::atoi(level) : AV_LOG_QUIET);
     }
 
-    // The batch encoder joins once the transcoder has landed.
-    std::unique_ptr<IEncoder> CreateEncoder() override { return nullptr; }
+    std::unique_ptr<IEncoder> CreateEncoder() override { return std::make_unique<BatchEncoder>(); }
     std::unique_ptr<IDecoder> CreateDecoder() override { return CreateFfmpegDecoder(); }
     const ICodecCapabilities& Capabilities() override { return FfmpegCapabilities(); }
     std::string Version() override {
