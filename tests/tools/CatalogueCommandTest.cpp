@@ -230,14 +230,15 @@ TEST(CatalogueCommand, PlanOfMp3IsTheBuildersThirdExample) {
 }
 
 TEST(CatalogueCommand, PlanCarriesEveryPanelSettingAsThePanelStoresIt) {
-    // AVI, XviD at 320x240 cut from 640x480 (same proportions: nothing to cut),
-    // turned 90 degrees and mirrored, mono MP3 sound. Names typed in any case.
-    Plan plan = PlanOne({"--format", "1", "--video-encoder", "xvid", "--size", "320x240", "--size-mode", "cut",
+    // AVI, XviD at 640x360 cut from 640x480 (a band of 60 lines off the top and
+    // the bottom), turned 90 degrees and mirrored, mono MP3 sound. Names typed in
+    // any letter case.
+    Plan plan = PlanOne({"--format", "1", "--video-encoder", "xvid", "--size", "640x360", "--size-mode", "cut",
                          "--audio-encoder", "mp3", "--channels", "Mono", "--rotate", "90", "--flip", "vertical",
                          "--output-dir", OutputDir("plan-settings"), NtscSource()});
     EXPECT_EQ(plan.output,
-              " -b:a 128k -b:v 398k -aspect 240:320 -ac 1 -ar 44100 -r 30 -c:a libmp3lame -c:v libxvid"
-              " -vf \"scale=320:320,hflip,rotate=1.5707963267949\" -sn");
+              " -b:a 128k -b:v 1195k -aspect 360:640 -ac 1 -ar 44100 -r 30 -c:a libmp3lame -c:v libxvid"
+              " -vf \"crop=640:360:0:60,scale=640:640,hflip,rotate=1.5707963267949\" -sn");
 
     // Chosen values are passed as chosen, without the automatic caps.
     Plan chosen = PlanOne({"--format", "3", "--video-bitrate", "800", "--frame-rate", "12", "--aspect", "16:9",
