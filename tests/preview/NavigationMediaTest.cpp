@@ -181,7 +181,13 @@ TEST_P(NavigationMediaTest, NextKeyFrameGoesToTheKeyFrameAfterTheFrameOnShow) {
         const int64_t from = std::max<int64_t>(times[i], 0) + step;
         int expected = FirstAtOrAfter(from);
         while (expected < Count() && !keys[expected]) ++expected;
-        if (expected == Count()) continue;  // in the last group: the decoder decides
+        if (expected == Count()) {
+            // Past the last key frame there is nothing to go to: never a step backwards.
+            if (navigator->NextKeyFrame()) {
+                EXPECT_GE(decoder->FramePTS(), times[i]);
+            }
+            continue;
+        }
         EXPECT_TRUE(navigator->NextKeyFrame()) << decoder->LastError();
         EXPECT_EQ(decoder->FramePTS(), times[expected]);
         if (times[i + 1] - times[i] >= step) {
