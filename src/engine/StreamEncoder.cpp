@@ -2,8 +2,11 @@
 
 #include "engine/AvError.h"
 
+#include <string_view>
+
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -43,9 +46,20 @@ bool StreamEncoder::Find(AVMediaType type, const std::string& name, const AVOutp
     return true;
 }
 
+void StreamEncoder::ApplyStrictness(const Dictionary& options) {
+    if (options.Has("strict")) av_opt_set(m_context.get(), "strict", options.Get("strict").c_str(), 0);
+}
+
 bool StreamEncoder::PixelFormatArgs(const std::string& requested, std::string& args, std::string& error) const {
     args.clear();
     const AVPixelFormat* list = m_codec->pix_fmts;
+    // MJPEG lists the limited-range formats too, but writing them is only
+    // allowed with -strict unofficial; without it only the full-range ones count.
+    static const AVPixelFormat kMjpegFormats[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P,
+                                                  AV_PIX_FMT_NONE};
+    if (list && m_context->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL &&
+        std::string_view(m_codec->name) == "mjpeg")
+        list = kMjpegFormats;
     if (!requested.empty()) {
         AVPixelFormat target = av_get_pix_fmt(requested.c_str());
         if (target == AV_PIX_FMT_NONE) {

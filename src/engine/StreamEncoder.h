@@ -27,6 +27,10 @@ public:
     bool Find(AVMediaType type, const std::string& name, const AVOutputFormat* format,
               const std::string& outputName, std::string& error);
 
+    // -strict decides which pixel formats count as supported, so it is known
+    // before the encoder is opened.
+    void ApplyStrictness(const Dictionary& options);
+
     // Pixel formats for the format filter: -pix_fmt (or the nearest the encoder
     // takes), else every format the encoder lists; "" when it takes any.
     bool PixelFormatArgs(const std::string& requested, std::string& args, std::string& error) const;

@@ -53,6 +53,7 @@ bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& mu
     m_outputDuration = output.duration == kNoTime ? 0 : output.duration;
 
     if (video) {
+        m_encoder.ApplyStrictness(m_encoderSettings.options);
         if (!m_encoder.PixelFormatArgs(output.pixelFormat, m_formatArgs, error)) return false;
         m_syncMode = ChooseVideoSyncMode(muxer.Format(), demuxer.Context()->nb_streams);
     } else {

@@ -90,6 +90,13 @@ double Seconds(const ProbeResult& probe, const std::string& key) {
     return text.empty() || text == "N/A" ? -1 : std::stod(text);
 }
 
+// Fingerprint of all decoded samples of the first audio stream.
+std::string AudioHash(const std::string& path) {
+    std::string out;
+    RunCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(path) + " -map 0:a:0 -f md5 - 2>/dev/null", &out);
+    return out;
+}
+
 // Frame-exact fingerprint of every decoded video frame.
 std::vector<std::string> VideoFrameHashes(const std::string& path) {
     std::string out;
@@ -211,27 +218,36 @@ struct ExactCase {
     const char* inputText;
     const char* outputText;
     double length;  // seconds the output should last
+    const char* codecs = nullptr;     // default kLossless
+    const char* extension = ".mkv";   // Matroska keeps variable frame rate; MOV is constant
 };
 
 const char* const kLossless = " -c:v ffv1 -c:a pcm_s16le -sn";
+// For the constant-rate containers: an intra-only encoder at a fixed quantizer keeps its output
+// a function of its input alone, so frame hashes still compare.
+const char* const kFixedQuality = " -c:v mjpeg -qmin 3 -qmax 3 -c:a pcm_s16le -sn";
 
 class ExactOutputTest : public ::testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactOutputTest, SameFramesAsTheTool) {
     const ExactCase& c = GetParam();
     const std::string source = ClipSource();
-    const std::string outputText = std::string(c.outputText) + kLossless;
-    const std::string theirs = RunTool(source, c.inputText, outputText, OutputPath(std::string(c.name) + "-tool.mkv"));
-    const std::string mine = OutputPath(std::string(c.name) + "-engine.mkv");
+    const std::string outputText = std::string(c.outputText) + (c.codecs ? c.codecs : kLossless);
+    const std::string theirs =
+        RunTool(source, c.inputText, outputText, OutputPath(std::string(c.name) + "-tool" + c.extension));
+    const std::string mine = OutputPath(std::string(c.name) + "-engine" + c.extension);
     RunOutcome outcome = RunEngine(source, c.inputText, outputText, mine);
     ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
 
     std::vector<std::string> expected = VideoFrameHashes(theirs);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(VideoFrameHashes(mine), expected);
+    // Sound is cut to the sample where the tool cuts it.
+    EXPECT_EQ(AudioHash(mine), AudioHash(theirs));
 
     ProbeResult actual = Probe(mine);
-    EXPECT_NEAR(Seconds(actual, "format.duration"), c.length, 0.1);
+    EXPECT_NEAR(Seconds(actual, "format.duration"), Seconds(Probe(theirs), "format.duration"), 0.02);
+    EXPECT_NEAR(Seconds(actual, "format.duration"), c.length, 0.15);
     EXPECT_NEAR(Seconds(actual, "streams.stream.0.start_time"), 0.0, 0.05) << "output starts at 0";
     EXPECT_EQ(actual.Stream("video", "width"), Probe(theirs).Stream("video", "width"));
     EXPECT_EQ(actual.Stream("video", "height"), Probe(theirs).Stream("video", "height"));
@@ -243,6 +259,11 @@ const ExactCase kExactCases[] = {
     {"OutputSeek", "", " -ss 1.2 -t 1", 1.0},
     {"OutputSeekNoLength", "", " -ss 2.5", 0.5},
     {"LengthOnly", "", " -t 0.8", 0.8},
+    {"InputLength", " -t 1.3", "", 1.3},
+    {"BothSidesSeek", " -ss 1", " -ss 0.5 -t 1", 1.0},
+    {"ConstantRateDropsFrames", "", " -r 15", 3.0, kFixedQuality, ".mov"},
+    {"ConstantRateRepeatsFrames", "", " -r 40", 3.0, kFixedQuality, ".mov"},
+    {"ConstantRateAfterOutputSeek", "", " -ss 0.7 -r 30", 2.3, kFixedQuality, ".mov"},
     {"StretchFlipRotate", "", " -r 25 -vf \"scale=320:240,hflip,rotate=1.5707963267949\"", 3.0},
     {"CutVerticalFlip", "", " -vf \"crop=120:120:20:0,scale=96:96,vflip\"", 3.0},
     {"FitPad", "", " -vf \"pad=160:160:0:20:black,scale=100:100\"", 3.0},
