@@ -291,5 +291,30 @@ TEST(TranscoderWatermark, MovieSourceOverlaysLikeTheTool) {
     EXPECT_NE(VideoFrameHashes(bare).front(), expected.front());
 }
 
+// A transport stream whose second half has a bigger picture and another sample
+// rate: the graph is rebuilt mid-run, the encoder keeps the first size.
+TEST(TranscoderChanges, PictureAndSoundChangingMidStreamComeOutAsFromTheTool) {
+    const std::string first = MakeMedia("transcoder-part1.ts",
+                                        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                                        "-f lavfi -i sine=duration=1 -c:v mpeg2video -c:a mp2");
+    const std::string second = MakeMedia("transcoder-part2.ts",
+                                         "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 "
+                                         "-f lavfi -i sine=duration=1:sample_rate=48000 "
+                                         "-c:v mpeg2video -c:a mp2 -output_ts_offset 1");
+    // Forced demuxer too: the joined file gets a name that says nothing.
+    const std::string joined = OutputPath("joined.dat");
+    ASSERT_EQ(RunCommand("cat " + ShellQuote(first) + " " + ShellQuote(second) + " > " + ShellQuote(joined)), 0);
+
+    const std::string theirs = RunTool(joined, " -f mpegts", kLossless, OutputPath("joined-tool.mkv"));
+    const std::string mine = OutputPath("joined-engine.mkv");
+    RunOutcome outcome = RunEngine(joined, " -f mpegts", kLossless, mine);
+    ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
+    EXPECT_EQ(Probe(mine).Stream("video", "width"), "160");
+    std::vector<std::string> expected = VideoFrameHashes(theirs);
+    EXPECT_GT(expected.size(), 40u);
+    EXPECT_EQ(VideoFrameHashes(mine), expected);
+    EXPECT_EQ(AudioHash(mine), AudioHash(theirs));
+}
+
 }  // namespace
 }  // namespace orbisk
