@@ -73,7 +73,7 @@ public:
 
 private:
     std::deque<TCachedFrame> m_frames;
-    int64_t m_first = 0;
+    int64_t m_first = int64_t{1} << 40;  // far from 0, so that -1 never names a frame
     size_t m_bytes = 0;
     size_t m_limit;
 };

@@ -235,17 +235,32 @@ int TFFDecoder::SeekBackAndReadFirst(int64_t time) {
 }
 
 template <typename Visit>
-int TFFDecoder::WalkFrom(DecodedFrameCache& run, int64_t time, Visit visit) {
+int TFFDecoder::WalkFrom(DecodedFrameCache& run, int64_t time, Visit visit, int64_t skipBefore) {
+    m_reader.SetSkipBefore(skipBefore);
     int ret = SeekBackAndReadFirst(time);
     while (ret >= 0) {
-        const int64_t seq = run.Append(m_frame, m_frameTime, m_frameKey);
-        av_frame_unref(m_frame);
-        const bool stop = visit(seq) == Walk::Stop;
-        run.Trim(seq);
-        if (stop) return 0;
+        // Frames before the skip limit come out with gaps: none of them joins the run.
+        if (skipBefore == VideoReader::kNoSkip || m_frameTime >= skipBefore) {
+            const int64_t seq = run.Append(m_frame, m_frameTime, m_frameKey);
+            av_frame_unref(m_frame);
+            const bool stop = visit(seq) == Walk::Stop;
+            run.Trim(seq);
+            if (stop) break;
+        }
         ret = ReadOne();
     }
-    return ret;
+    m_reader.SetSkipBefore(VideoReader::kNoSkip);
+    return ret < 0 ? ret : 0;
+}
+
+int64_t TFFDecoder::SkipLimit(int64_t time, int64_t share) const {
+    // How far back from `time` the cache can hold frames; older ones need not all be decoded.
+    size_t frameBytes = HasCurrent() ? m_cache.At(m_current).Bytes : 0;
+    if (frameBytes == 0 && !m_cache.Empty()) frameBytes = m_cache.Back().Bytes;
+    if (frameBytes == 0) return VideoReader::kNoSkip;
+    const int64_t frames = static_cast<int64_t>(m_settings.CacheBytes / frameBytes) / share;
+    constexpr int64_t kAtLeast = 250000;
+    return time - std::max(frames * m_reader.FrameDuration(), kAtLeast);
 }
 
 bool TFFDecoder::RepositionAfterRun() {
@@ -404,13 +419,17 @@ bool TFFDecoder::LandAny(int64_t time) {
     }
     int64_t start = time;
     if (m_keys.SureAtOrBefore(time, key)) start = key;
+    const int64_t skipBefore = SkipLimit(time, 2);
     StartNewRun();
     int64_t landing = -1;
-    const int ret = WalkFrom(m_cache, start, [&](int64_t seq) {
-        if (m_cache.At(seq).Time > time) return Walk::Stop;
-        landing = seq;
-        return Walk::Keep;
-    });
+    const int ret = WalkFrom(
+        m_cache, start,
+        [&](int64_t seq) {
+            if (m_cache.At(seq).Time > time) return Walk::Stop;
+            landing = seq;
+            return Walk::Keep;
+        },
+        skipBefore);
     if (ret == AVERROR_EOF) m_runEndsStream = true;
     if (landing < 0 || !m_cache.Has(landing)) landing = m_cache.Empty() ? -1 : m_cache.First();
     if (landing < 0) return FailDecode(ret);
@@ -464,11 +483,18 @@ bool TFFDecoder::DecodePreviousFrame(int stream) {
     if (!m_keys.SureAtOrBefore(time - 1, key)) key = time - 1;
     DecodedFrameCache earlier(m_settings.CacheBytes);
     bool reachedCurrent = false;
-    const int ret = WalkFrom(earlier, std::min(key, time - 1), [&](int64_t seq) {
+    auto collect = [&](int64_t seq) {
         if (earlier.At(seq).Time < time) return Walk::Keep;
         reachedCurrent = earlier.At(seq).Time == time;
         return Walk::Stop;
-    });
+    };
+    const int64_t skipBefore = SkipLimit(time, 1);
+    int ret = WalkFrom(earlier, key, collect, skipBefore);
+    if (skipBefore != VideoReader::kNoSkip && (earlier.Empty() || earlier.Front().Time >= time)) {
+        earlier.Clear();  // a gap wider than the limit: decode everything
+        reachedCurrent = false;
+        ret = WalkFrom(earlier, key, collect, VideoReader::kNoSkip);
+    }
     m_readerFollows = false;
     if (earlier.Empty() || earlier.Front().Time >= time) {
         if (ret < 0 && ret != AVERROR_EOF) return FailDecode(ret);

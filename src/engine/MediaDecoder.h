@@ -109,8 +109,10 @@ private:
     // Seeks to a key frame at or before `time` and appends the frames read to `run`
     // (which must be empty) while visit(seq) says Keep. Returns 0, or the error that
     // stopped the reading (AVERROR_EOF at the end of the stream).
+    // Frames shown before skipBefore are left out of the run (and partly not decoded).
     template <typename Visit>
-    int WalkFrom(DecodedFrameCache& run, int64_t time, Visit visit);
+    int WalkFrom(DecodedFrameCache& run, int64_t time, Visit visit, int64_t skipBefore = VideoReader::kNoSkip);
+    int64_t SkipLimit(int64_t time, int64_t share) const;
     int64_t ReorderDelay() const;
 
     TDecoderSettings m_settings;
@@ -126,7 +128,7 @@ private:
     bool m_loaded = false;
 
     int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none
-    int64_t m_next = 0;              // sequence number the next Decode returns (may be m_cache.End())
+    int64_t m_next = -1;             // sequence number the next Decode returns (may be m_cache.End())
     int64_t m_lastFrameTime = kNoTime;  // time of the frame that was current last
     bool m_readerFollows = true;     // the reader's next frame succeeds the cache's last frame
     bool m_runEndsStream = false;    // the cache's last frame is the last frame of the stream

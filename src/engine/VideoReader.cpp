@@ -121,6 +121,11 @@ int VideoReader::ReadFrame(AVFrame* frame) {
         }
         if (ret < 0) return ret;
         if (m_packet->stream_index == m_stream) {
+            // Pictures nobody refers to and nobody will be shown need no decoding.
+            bool skip = false;
+            if (m_skipBefore != kNoSkip && m_packet->pts != AV_NOPTS_VALUE)
+                skip = av_rescale_q(m_packet->pts, Stream()->time_base, kMicros) - m_origin < m_skipBefore;
+            m_codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             ret = avcodec_send_packet(m_codec, m_packet);
             // A damaged packet only costs its own picture; the next ones decode again.
             if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {

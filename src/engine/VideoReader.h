@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 extern "C" {
@@ -56,6 +57,12 @@ public:
     // Position of the next frame is unknown after a failed seek until a successful one.
     bool AtEnd() const { return m_endOfFrames; }
 
+    // Frames shown before `mediaTime` may be left out where that saves decoding (pictures
+    // no other picture refers to); kNoSkip decodes everything. Frames earlier than the
+    // limit that still come out must be ignored by the caller.
+    static constexpr int64_t kNoSkip = std::numeric_limits<int64_t>::min();
+    void SetSkipBefore(int64_t mediaTime) { m_skipBefore = mediaTime; }
+
     // Media time (microseconds from the source's origin) of a frame, and the
     // stream-clock stamp of a media time.
     int64_t FrameTime(const AVFrame* frame) const;
@@ -73,6 +80,7 @@ private:
     bool m_inputDone = false;    // the demuxer is exhausted and the decoder drained
     bool m_endOfFrames = false;  // the decoder has given its last frame
     int64_t m_lastTime = 0;      // for frames that carry no time stamp
+    int64_t m_skipBefore = kNoSkip;
 };
 
 // The stream's frame rate as the decoder reports it: average when both parts are
