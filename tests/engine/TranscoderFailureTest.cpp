@@ -279,6 +279,24 @@ TEST(TranscoderStreams, PicksLargestPictureAndMostChannelsLikeTheTool) {
     EXPECT_EQ(mine.StreamCount("video") + mine.StreamCount("audio"), 2);
 }
 
+TEST(TranscoderStreams, CoverPictureDoesNotWinOverTheVideo) {
+    // The cover is the larger picture, so only its attached-picture mark keeps
+    // it from being chosen.
+    const std::string cover = MakeMedia("failure-cover.png", "-f lavfi -i color=c=blue:size=640x480 -frames:v 1");
+    const std::string source = MakeMedia(
+        "failure-with-cover.mp4", "-i " + ShellQuote(Source()) + " -i " + ShellQuote(cover) +
+                                      " -map 0 -map 1 -c copy -c:v:1 png -disposition:v:1 attached_pic");
+    ASSERT_EQ(Probe(source).StreamCount("video"), 2);
+    const std::string target = OutputPath("from-cover-source.mkv");
+    TaskControl control;
+    TranscodeResult result = RunTask(MakeTask(source, " -c:v mpeg4 -c:a mp2", target), control);
+    ASSERT_TRUE(result.completed) << result.error;
+    auto probe = Probe(target);
+    EXPECT_EQ(probe.StreamCount("video"), 1);
+    EXPECT_EQ(probe.Stream("video", "width"), "160");
+    EXPECT_EQ(test::ProbeVideoFrames(target).size(), 50u);
+}
+
 TEST(TranscoderOptions, CodecOptionsReachOnlyTheStreamsTheirSpecifierNames) {
     // -g:v sets the key frame distance of the video encoder only; the audio
     // stream would refuse a "g" it does not have if it were handed over.
