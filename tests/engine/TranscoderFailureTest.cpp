@@ -280,11 +280,11 @@ TEST(TranscoderStreams, PicksLargestPictureAndMostChannelsLikeTheTool) {
 }
 
 TEST(TranscoderStreams, CoverPictureDoesNotWinOverTheVideo) {
-    // The cover is the larger picture, so only its attached-picture mark keeps
-    // it from being chosen.
-    const std::string cover = MakeMedia("failure-cover.png", "-f lavfi -i color=c=blue:size=640x480 -frames:v 1");
+    // The cover has more pixels than the video's size and default mark are
+    // worth together, so only its attached-picture mark keeps it from being chosen.
+    const std::string cover = MakeMedia("failure-cover-large.png", "-f lavfi -i color=c=blue:size=2600x2000 -frames:v 1");
     const std::string source = MakeMedia(
-        "failure-with-cover.mp4", "-i " + ShellQuote(Source()) + " -i " + ShellQuote(cover) +
+        "failure-with-large-cover.mp4", "-i " + ShellQuote(Source()) + " -i " + ShellQuote(cover) +
                                       " -map 0 -map 1 -c copy -c:v:1 png -disposition:v:1 attached_pic");
     ASSERT_EQ(Probe(source).StreamCount("video"), 2);
     const std::string target = OutputPath("from-cover-source.mkv");
