@@ -38,8 +38,10 @@ bool InputDemuxer::Open(const InputSpec& spec, std::string& error) {
     }
     m_context.reset(raw);
 
+    // Like the tool, incomplete stream information is only fatal when no
+    // stream was found at all; the rest may still convert.
     ret = avformat_find_stream_info(m_context.get(), nullptr);
-    if (ret < 0) {
+    if (ret < 0 && m_context->nb_streams == 0) {
         error = AvFailure(spec.fileName, ret);
         m_context.reset();
         return false;

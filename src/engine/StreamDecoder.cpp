@@ -41,24 +41,26 @@ bool StreamDecoder::Open(AVFormatContext* input, AVStream* stream, const std::ve
     return true;
 }
 
-void StreamDecoder::Send(const AVPacket* packet) {
+int StreamDecoder::Send(const AVPacket* packet) {
     if (packet) {
         m_lastPacketPts = packet->pts;
         m_lastPacketDuration = packet->duration;
     }
     int ret = avcodec_send_packet(m_context.get(), packet);
-    if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) ++m_damaged;
+    if (ret == AVERROR(EAGAIN)) return ret;
+    if (ret < 0 && ret != AVERROR_EOF) ++m_damaged;
+    return 0;
 }
 
 int StreamDecoder::Receive(AVFrame* frame) {
-    for (;;) {
+    // Errors surface here too (with frame threads a bad packet shows up a few
+    // calls later); each is one lost picture. A decoder that only fails is
+    // treated as drained for this packet rather than spun on.
+    for (int failures = 0; failures < 64; ++failures) {
         int ret = avcodec_receive_frame(m_context.get(), frame);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return ret;
         if (ret < 0) {
-            // A frame that failed to decode (typical with frame threads, where the
-            // error surfaces on receive): skip it and look for the next one.
             ++m_damaged;
-            if (m_damaged > 1000000) return AVERROR_EOF;
             continue;
         }
         if (m_context->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -68,6 +70,7 @@ int StreamDecoder::Receive(AVFrame* frame) {
         }
         return 0;
     }
+    return AVERROR(EAGAIN);
 }
 
 void StreamDecoder::StampAudio(AVFrame* frame) {

@@ -16,17 +16,19 @@ namespace orbisk {
 
 class StreamDecoder {
 public:
-    // threads: the -threads of the input side; -1 lets FFmpeg pick (frame threads
-    // on every core), which is what the tool does for its decoders.
+    // Decoders run with automatic threads (frame threads on every core) unless
+    // the input options say otherwise, which is what the tool does.
     bool Open(AVFormatContext* input, AVStream* stream, const std::vector<GenericOption>& codecOptions,
               std::string& error);
 
-    // Feeds one packet (nullptr: end of stream, drain the decoder). Rejected
-    // damaged packets are skipped; only a dead decoder reports an error.
-    void Send(const AVPacket* packet);
+    // Feeds one packet (nullptr: end of stream, drain the decoder). Returns
+    // AVERROR(EAGAIN) when frames must be taken out first and the packet sent
+    // again; a damaged packet the decoder rejects is counted and skipped (0).
+    int Send(const AVPacket* packet);
 
     // Next decoded frame: 0, AVERROR(EAGAIN) when the decoder wants more input,
-    // AVERROR_EOF after the drain is complete.
+    // AVERROR_EOF after the drain is complete. Frames that fail to decode are
+    // skipped.
     int Receive(AVFrame* frame);
 
     AVCodecContext* Context() const { return m_context.get(); }

@@ -130,12 +130,18 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
 
 bool StreamPipeline::Feed(const AVPacket* packet, std::string& error) {
     if (m_finished) return true;
-    m_decoder.Send(packet);
-    int ret;
-    while ((ret = m_decoder.Receive(m_decoded.get())) == 0) {
-        if (!HandleDecoded(m_decoded.get(), error)) return false;
+    for (;;) {
+        const int sent = m_decoder.Send(packet);
+        int received = 0;
+        while (m_decoder.Receive(m_decoded.get()) == 0) {
+            ++received;
+            if (!HandleDecoded(m_decoded.get(), error)) return false;
+            if (m_finished) return true;
+        }
+        // The decoder had frames waiting: now that they are out, the packet
+        // fits. A decoder that neither takes nor gives loses the packet.
+        if (sent != AVERROR(EAGAIN) || received == 0) return true;
     }
-    return true;
 }
 
 bool StreamPipeline::HandleDecoded(AVFrame* frame, std::string& error) {

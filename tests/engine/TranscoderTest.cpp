@@ -316,5 +316,20 @@ TEST(TranscoderChanges, PictureAndSoundChangingMidStreamComeOutAsFromTheTool) {
     EXPECT_EQ(AudioHash(mine), AudioHash(theirs));
 }
 
+// A phone-style source that stores its picture sideways with a rotation mark:
+// it is turned upright before the filters, as the tool does.
+TEST(TranscoderChanges, RotationMarkTurnsThePictureUpright) {
+    const std::string rotated = MakeMedia("transcoder-rotated.mp4", "-i " + ShellQuote(ClipSource()) +
+                                                                         " -c copy -metadata:s:v rotate=90");
+    const std::string outputText = std::string(" -t 1 -vf hflip") + kLossless;
+    const std::string theirs = RunTool(rotated, "", outputText, OutputPath("rotated-tool.mkv"));
+    const std::string mine = OutputPath("rotated-engine.mkv");
+    RunOutcome outcome = RunEngine(rotated, "", outputText, mine);
+    ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
+    EXPECT_EQ(Probe(mine).Stream("video", "width"), "120");
+    EXPECT_EQ(Probe(mine).Stream("video", "height"), "160");
+    EXPECT_EQ(VideoFrameHashes(mine), VideoFrameHashes(theirs));
+}
+
 }  // namespace
 }  // namespace orbisk
