@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 
 struct Measure {
     double seconds = 0;
+    double cpuSeconds = 0;  // user + system: steadier than wall time on a busy machine
     long peakKiB = 0;
     int status = -1;
 };
@@ -60,6 +61,8 @@ Measure RunChild(const std::vector<std::string>& argv) {
     wait4(pid, &status, 0, &usage);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peakKiB = usage.ru_maxrss;
+    m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&actions);
     return m;
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
                 threads);
     bool allMet = true;
     for (const auto& c : cases) {
-        std::vector<double> oursTime, ffTime;
+        std::vector<double> oursTime, ffTime, oursCpu, ffCpu;
         std::vector<long> oursMem, ffMem;
         fs::path ours = outDir / (std::string("orbisk") + c.extension);
         fs::path theirs = outDir / (std::string("ffmpeg") + c.extension);
@@ -125,6 +128,7 @@ int main(int argc, char** argv) {
                     fs::remove(ours);
                     m = RunChild({tool, "--raw", source, "", ours.string(), c.options});
                     oursTime.push_back(m.seconds);
+                    oursCpu.push_back(m.cpuSeconds);
                     oursMem.push_back(m.peakKiB);
                 } else {
                     fs::remove(theirs);
@@ -134,10 +138,11 @@ int main(int argc, char** argv) {
                     args.push_back(theirs.string());
                     m = RunChild(args);
                     ffTime.push_back(m.seconds);
+                    ffCpu.push_back(m.cpuSeconds);
                     ffMem.push_back(m.peakKiB);
                 }
-                std::printf("  %s %-7s run %d: %7.2f s  %8ld KiB  exit %d\n", c.name, oursTurn ? "orbisk" : "ffmpeg", run + 1,
-                            m.seconds, m.peakKiB, m.status);
+                std::printf("  %s %-7s run %d: %7.2f s wall  %7.2f s cpu  %8ld KiB  exit %d\n", c.name,
+                            oursTurn ? "orbisk" : "ffmpeg", run + 1, m.seconds, m.cpuSeconds, m.peakKiB, m.status);
                 if (m.status != 0) allMet = false;
             }
         }
@@ -146,6 +151,8 @@ int main(int argc, char** argv) {
         std::printf("%s: orbisk %.2f s %ld KiB, ffmpeg %.2f s %ld KiB -> wall ratio %.3f (goal <= 1.05), "
                     "memory ratio %.3f (goal <= 1.00)\n",
                     c.name, Median(oursTime), Median(oursMem), Median(ffTime), Median(ffMem), timeRatio, memRatio);
+        std::printf("%s: cpu orbisk %.2f s, ffmpeg %.2f s -> cpu ratio %.3f\n", c.name, Median(oursCpu),
+                    Median(ffCpu), Median(oursCpu) / Median(ffCpu));
         if (timeRatio > 1.05 || memRatio > 1.0) allMet = false;
     }
     fs::remove_all(outDir);
