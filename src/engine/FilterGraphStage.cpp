@@ -13,12 +13,22 @@ namespace orbisk {
 int FilterGraphStage::Push(AVFrame* frame) {
     // PUSH runs the graph right away, so filtered frames are waiting in the sink
     // when Pull asks, and nothing piles up inside the graph.
-    if (!frame) return av_buffersrc_close(m_source, AV_NOPTS_VALUE, AV_BUFFERSRC_FLAG_PUSH);
+    // The end gets the time where the input stopped: filters that hold samples
+    // back (the resampler) stamp and release their tail by it.
+    if (!frame) {
+        m_closed = true;
+        return av_buffersrc_close(m_source, m_endPts, AV_BUFFERSRC_FLAG_PUSH);
+    }
+    if (frame->pts != AV_NOPTS_VALUE)
+        m_endPts = frame->pts + (frame->nb_samples > 0 ? frame->nb_samples : frame->pkt_duration);
     return av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_PUSH);
 }
 
 int FilterGraphStage::Pull(AVFrame* frame) {
-    return av_buffersink_get_frame_flags(m_sink, frame, AV_BUFFERSINK_FLAG_NO_REQUEST);
+    // While input flows, take only what the pushes produced. After the end,
+    // ask for more: filters that keep a tail (the resampler's delay, a partial
+    // encoder frame) release it only when a frame is requested from them.
+    return av_buffersink_get_frame_flags(m_sink, frame, m_closed ? 0 : AV_BUFFERSINK_FLAG_NO_REQUEST);
 }
 
 AVRational FilterGraphStage::SinkTimeBase() const { return av_buffersink_get_time_base(m_sink); }
@@ -26,6 +36,7 @@ AVRational FilterGraphStage::SinkTimeBase() const { return av_buffersink_get_tim
 bool FilterGraphStage::BeginGraph(const FilterGraphSettings& settings, std::string& error) {
     m_graph.reset(avfilter_graph_alloc());
     m_source = m_sink = m_last = nullptr;
+    m_closed = false;
     m_lastPad = 0;
     if (!m_graph) {
         error = AvFailure("Filter graph", AVERROR(ENOMEM));

@@ -67,6 +67,8 @@ protected:
     AVFilterContext* m_last = nullptr;
     int m_lastPad = 0;
     int m_count = 0;  // numbers filter instance names
+    int64_t m_endPts = AV_NOPTS_VALUE;  // end of the last frame pushed, source time base
+    bool m_closed = false;              // the end of the input was pushed
 };
 
 }  // namespace orbisk

@@ -326,5 +326,49 @@ TEST(TranscoderOptions, AudioFilterAndRemixMatchTheToolSampleForSample) {
     EXPECT_EQ(Probe(target).Stream("audio", "channels"), "1");
 }
 
+// Surround sound at an odd rate, resampled and cut into encoder frames: the
+// resampler's tail and the last short frame must reach the file, as with the tool.
+struct AudioEndCase {
+    const char* name;
+    const char* outputText;
+    const char* extension;
+};
+
+class AudioEndTest : public ::testing::TestWithParam<AudioEndCase> {};
+
+TEST_P(AudioEndTest, LastSamplesArriveLikeWithTheTool) {
+    const std::string source = MakeMedia(
+        "failure-surround.mkv",
+        "-f lavfi -i testsrc2=size=160x120:rate=24:duration=2 -f lavfi -i sine=duration=2:sample_rate=32000 "
+        "-filter_complex \"[1]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[a]\" -map 0:v -map \"[a]\" "
+        "-c:v mpeg4 -c:a ac3");
+    const AudioEndCase& c = GetParam();
+    const std::string target = OutputPath(std::string(c.name) + c.extension);
+    TaskControl control;
+    TranscodeResult result = RunTask(MakeTask(source, c.outputText, target), control);
+    ASSERT_TRUE(result.completed) << result.error;
+    const std::string theirs = OutputPath(std::string(c.name) + "-tool" + c.extension);
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(source) + c.outputText + " " +
+                         ShellQuote(theirs)),
+              0);
+    auto mine = Probe(target);
+    auto expected = Probe(theirs);
+    for (const char* field : {"sample_rate", "channels", "nb_frames", "duration_ts"})
+        EXPECT_EQ(mine.Stream("audio", field), expected.Stream("audio", field)) << field;
+    std::string mineSamples, theirSamples;
+    RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(target) + " -map 0:a -f md5 -", &mineSamples);
+    RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(theirs) + " -map 0:a -f md5 -", &theirSamples);
+    EXPECT_EQ(mineSamples, theirSamples);
+}
+
+const AudioEndCase kAudioEnds[] = {
+    {"AacMono8k", " -vn -b:a 12.2k -ac 1 -ar 8000 -c:a aac", ".3gp"},
+    {"Mp3Stereo44k", " -vn -b:a 96k -ar 44100 -c:a libmp3lame", ".mp3"},
+    {"Ac3Keeps51", " -vn -b:a 192k -ar 48000 -c:a ac3", ".ac3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Surround, AudioEndTest, ::testing::ValuesIn(kAudioEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace orbisk
