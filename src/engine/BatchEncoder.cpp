@@ -32,8 +32,18 @@ BatchEncoder::~BatchEncoder() {
     {
         std::lock_guard lock(m_mutex);
         workers = std::move(m_workers);
+        for (std::thread& worker : m_retired) workers.push_back(std::move(worker));
+        m_retired.clear();
     }
-    JoinWorkers(std::move(workers));
+    for (std::thread& worker : workers) {
+        if (!worker.joinable()) continue;
+        // Only a handler run on a worker (no poster) that destroys the encoder
+        // gets here on a worker: it cannot wait for itself.
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else
+            worker.join();
+    }
 }
 
 void BatchEncoder::SetPoster(Poster poster) {
@@ -144,6 +154,8 @@ bool BatchEncoder::ClearTasks() {
             return false;
         }
         workers = std::move(m_workers);
+        for (std::thread& worker : m_retired) workers.push_back(std::move(worker));
+        m_retired.clear();
     }
     // Every task has ended, so the workers are at most handing over their last
     // events: joining them is short.
@@ -190,12 +202,15 @@ bool BatchEncoder::TakeFinalEvent() {
 void BatchEncoder::JoinWorkers(std::vector<std::thread> workers) {
     for (std::thread& worker : workers) {
         if (!worker.joinable()) continue;
-        // A handler run on a worker (no poster) may clear the queue: that worker
-        // cannot wait for itself, and touches nothing of ours after its handler.
-        if (worker.get_id() == std::this_thread::get_id())
-            worker.detach();
-        else
+        if (worker.get_id() == std::this_thread::get_id()) {
+            // A handler run on a worker (no poster) may clear the queue: that
+            // worker cannot wait for itself. It still leaves through our lock,
+            // so it is kept and joined later, at the latest by the destructor.
+            std::lock_guard lock(m_mutex);
+            m_retired.push_back(std::move(worker));
+        } else {
             worker.join();
+        }
     }
 }
 

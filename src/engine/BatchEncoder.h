@@ -80,6 +80,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<EncoderTask>> m_tasks;
     std::vector<std::thread> m_workers;
+    std::vector<std::thread> m_retired;  // workers that cleared the queue from their own handler
     std::string m_lastError;
     TThreadPriority m_priority = TThreadPriority::Normal;
     bool m_working = false;
