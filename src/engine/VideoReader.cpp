@@ -1,6 +1,7 @@
 #include "engine/VideoReader.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/AvError.h"
 
@@ -54,13 +55,20 @@ std::string VideoReader::Open(const std::string& fileName, const std::string& fo
     }
     int ret = avformat_open_input(&m_format, fileName.c_str(), forced, nullptr);
     if (ret < 0) return AvFailure(fileName, ret);
+    bool infoRead = false;
     if (!forced && IsImagePipe(m_format->iformat)) {
-        avformat_close_input(&m_format);
-        ret = avformat_open_input(&m_format, fileName.c_str(), av_find_input_format("image2"), nullptr);
-        if (ret < 0) return AvFailure(fileName, ret);
+        // image2 names the codec by the file's extension; keep the pipe demuxer when
+        // that does not give a picture codec (a PNG saved as .dat, say).
+        AVFormatContext* still = nullptr;
+        if (avformat_open_input(&still, fileName.c_str(), av_find_input_format("image2"), nullptr) >= 0 &&
+            avformat_find_stream_info(still, nullptr) >= 0 && still->nb_streams == 1 && m_format->nb_streams == 1 &&
+            still->streams[0]->codecpar->codec_id == m_format->streams[0]->codecpar->codec_id) {
+            std::swap(still, m_format);
+            infoRead = true;
+        }
+        avformat_close_input(&still);
     }
-    ret = avformat_find_stream_info(m_format, nullptr);
-    if (ret < 0) {
+    if (!infoRead && avformat_find_stream_info(m_format, nullptr) < 0) {
         avformat_close_input(&m_format);
         return fileName + ": could not find codec parameters";
     }

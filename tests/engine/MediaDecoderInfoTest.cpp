@@ -225,6 +225,19 @@ TEST(MediaDecoderInfo, StillPictureDecodesOnceAndCannotBeSought) {
     EXPECT_FALSE(decoder->CopyFrameToBitmap(bitmap));
 }
 
+// Pictures are opened as "image2" also when their extension names no picture format.
+TEST(MediaDecoderInfo, PictureUnderAForeignExtensionIsStillAPicture) {
+    const std::string path = test::TempDir() + "/picture.dat";
+    ASSERT_EQ(test::RunCommand("cp " + test::ShellQuote(RedPng()) + " " + test::ShellQuote(path)), 0);
+    auto decoder = CreateFfmpegDecoder();
+    ASSERT_TRUE(decoder->LoadFile(path)) << decoder->LastError();
+    EXPECT_EQ(decoder->FormatName(), "image2");
+    ASSERT_TRUE(decoder->Decode()) << decoder->LastError();
+    TBitmap bitmap;
+    ASSERT_TRUE(decoder->CopyFrameToBitmap(bitmap));
+    EXPECT_EQ(bitmap.Width, 64);
+}
+
 TEST(MediaDecoderInfo, BitmapOfAVideoFrameHasItsSizeAndColour) {
     const std::string path = MakeMedia("info-solid.mp4",
                                        "-f lavfi -i color=c=0x3366CC:size=70x46:rate=25:duration=1 "
