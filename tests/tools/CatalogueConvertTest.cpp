@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace orbisk::test {
 namespace {
 
-enum class Source { Plain, OddSize, Mpeg1Unfriendly, HiResAudio };
+enum class Source { Plain, OddSize, Mpeg1Unfriendly, HiResAudio, PcmSound };
 
 std::string MakeSource(Source source) {
     switch (source) {
@@ -38,6 +38,12 @@ std::string MakeSource(Source source) {
                              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
                              "-f lavfi -i sine=frequency=440:sample_rate=96000:duration=1 "
                              "-c:v mpeg4 -q:v 5 -c:a aac -ac 6 -shortest");
+        case Source::PcmSound:
+            // Uncompressed sound states 1411 kbit/s, which Auto copies as the bit rate.
+            return MakeMedia("cli-e2e-pcm.avi",
+                             "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                             "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 "
+                             "-c:v mpeg4 -q:v 5 -c:a pcm_s16le -ac 2 -shortest");
     }
     return {};
 }
@@ -59,7 +65,8 @@ std::string CaseName(const RowCase& c) {
                                         "MP4",        "iPhoneH264", "iPhoneMpeg4", "iPodH264", "iPodMpeg4",
                                         "PspH264",    "PspMpeg4",  "MPG",       "WMV",      "AAC",
                                         "AC3",        "MP3",       "WAV",       "WMA"};
-    return "Row" + std::to_string(c.row) + "_" + names[c.row];
+    std::string name = "Row" + std::to_string(c.row) + "_" + names[c.row];
+    return c.source == Source::PcmSound ? name + "_FromPcm" : name;
 }
 
 const RowCase kRows[] = {
@@ -130,6 +137,19 @@ TEST_P(ConvertEveryRow, AllAutoGivesAPlayableFileOfTheFormat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CatalogueConvert, ConvertEveryRow, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return CaseName(info.param); });
+
+// The same rows from a source with uncompressed sound, whose stated bit rate is
+// far above what the audio encoders take.
+const RowCase kPcmRows[] = {
+    {1, Source::PcmSound, "avi", "mpeg4", "mp3"},
+    {12, Source::PcmSound, "mpeg", "mpeg1video", "ac3"},
+    {13, Source::PcmSound, "asf", "wmv2", "wmav2"},
+    {15, Source::PcmSound, "ac3", "", "ac3"},
+    {18, Source::PcmSound, "asf", "", "wmav2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CatalogueConvertPcm, ConvertEveryRow, ::testing::ValuesIn(kPcmRows),
                          [](const auto& info) { return CaseName(info.param); });
 
 TEST(CatalogueConvert, ClipLengthFollowsTheSeekSide) {
