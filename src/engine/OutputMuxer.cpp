@@ -8,6 +8,10 @@
 
 #include "engine/AvError.h"
 
+extern "C" {
+#include <libavcodec/version.h>
+}
+
 namespace orbisk {
 
 OutputMuxer::~OutputMuxer() {
@@ -56,10 +60,13 @@ void OutputMuxer::CopyMetadata(const AVDictionary* source) {
         av_dict_set(&m_context->metadata, key, nullptr, 0);
 }
 
-AVStream* OutputMuxer::AddStream(AVMediaType type, const AVDictionary* metadata) {
+AVStream* OutputMuxer::AddStream(AVMediaType type, const AVStream* source) {
     AVStream* stream = avformat_new_stream(m_context, nullptr);
     if (!stream) return nullptr;
     stream->codecpar->codec_type = type;
+    // The source's marks (default, language...) carry over, as in the tool.
+    stream->disposition = source ? source->disposition : 0;
+    const AVDictionary* metadata = source ? source->metadata : nullptr;
     if (metadata) {
         av_dict_copy(&stream->metadata, metadata, 0);
         av_dict_set(&stream->metadata, "encoder", nullptr, 0);
@@ -77,6 +84,10 @@ bool OutputMuxer::StreamReady(int index, const AVCodecContext* encoder, AVRation
         return false;
     }
     stream->time_base = av_add_q(encoder->time_base, AVRational{0, 1});
+    // Name the encoder in the stream's tags, as files written by the tool do.
+    if (!(encoder->flags & AV_CODEC_FLAG_BITEXACT) && !(m_context->flags & AVFMT_FLAG_BITEXACT))
+        av_dict_set(&stream->metadata, "encoder",
+                    (std::string(LIBAVCODEC_IDENT) + " " + encoder->codec->name).c_str(), 0);
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
         stream->avg_frame_rate = frameRate;
         stream->sample_aspect_ratio = encoder->sample_aspect_ratio;

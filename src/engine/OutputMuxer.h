@@ -29,8 +29,9 @@ public:
     AVFormatContext* Context() const { return m_context; }
     bool WantsGlobalHeader() const { return m_context->oformat->flags & AVFMT_GLOBALHEADER; }
 
-    // A new output stream of this kind; codec parameters follow in StreamReady.
-    AVStream* AddStream(AVMediaType type, const AVDictionary* metadata);
+    // A new output stream of this kind made from `source` (its tags and
+    // dispositions are copied); codec parameters follow in StreamReady.
+    AVStream* AddStream(AVMediaType type, const AVStream* source);
 
     // The stream's encoder is open: takes its parameters. Once every stream is
     // ready the header is written and held-back packets go out.

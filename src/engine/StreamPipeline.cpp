@@ -21,7 +21,7 @@ bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& mu
     if (!m_encoder.Find(m_type, video ? output.videoCodec : output.audioCodec, muxer.Format(), output.fileName, error))
         return false;
 
-    AVStream* stream = muxer.AddStream(m_type, m_inputStream->metadata);
+    AVStream* stream = muxer.AddStream(m_type, m_inputStream);
     if (!stream) {
         error = AvFailure("Could not add an output stream", AVERROR(ENOMEM));
         return false;

@@ -181,9 +181,9 @@ TEST_P(FormatRowTest, WritesWhatTheToolWrites) {
     EXPECT_EQ(actual.StreamCount("video"), expected.StreamCount("video"));
     EXPECT_EQ(actual.StreamCount("audio"), expected.StreamCount("audio"));
     for (const char* field : {"codec_name", "width", "height", "pix_fmt", "r_frame_rate", "avg_frame_rate",
-                              "sample_aspect_ratio", "display_aspect_ratio"})
+                              "sample_aspect_ratio", "display_aspect_ratio", "disposition.default", "tags.encoder"})
         EXPECT_EQ(actual.Stream("video", field), expected.Stream("video", field)) << "video " << field;
-    for (const char* field : {"codec_name", "sample_rate", "channels", "sample_fmt"})
+    for (const char* field : {"codec_name", "sample_rate", "channels", "sample_fmt", "disposition.default"})
         EXPECT_EQ(actual.Stream("audio", field), expected.Stream("audio", field)) << "audio " << field;
 
     const double expectedLength = Seconds(expected, "format.duration");
