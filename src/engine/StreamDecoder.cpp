@@ -26,7 +26,9 @@ bool StreamDecoder::Open(AVFormatContext* input, AVStream* stream, const std::ve
     }
     m_context->pkt_timebase = stream->time_base;
     m_frameRate = av_guess_frame_rate(input, stream, nullptr);
-    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) m_context->framerate = m_frameRate;
+    // Stream information no longer fills this in; some decoders time their
+    // frames by it.
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) m_context->framerate = stream->avg_frame_rate;
 
     Dictionary options = CodecOptionsForStream(codecOptions, input, stream, codec, false);
     // Decoding is usually the first bottleneck: thread on every core unless told otherwise.
