@@ -147,6 +147,24 @@ std::string StreamEncoder::AudioFormatArgs(int sampleRate, int channels) const {
     return args;
 }
 
+int StreamEncoder::AcceptedChannels(int sourceChannels, int sampleRate, int64_t bitRate) const {
+    if (m_codec->ch_layouts || sourceChannels <= 2) return sourceChannels;
+    // The encoder keeps its limit to itself (WMA takes at most stereo): try
+    // opening a scratch copy with fewer channels until one is accepted.
+    for (int channels = sourceChannels; channels >= 1; channels = channels > 2 ? 2 : channels - 1) {
+        CodecContextPtr trial(avcodec_alloc_context3(m_codec));
+        if (!trial) break;
+        trial->sample_fmt = m_codec->sample_fmts ? m_codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        trial->sample_rate = m_codec->supported_samplerates ? m_codec->supported_samplerates[0]
+                                                            : (sampleRate > 0 ? sampleRate : 44100);
+        trial->time_base = AVRational{1, trial->sample_rate};
+        if (bitRate > 0) trial->bit_rate = bitRate;
+        av_channel_layout_default(&trial->ch_layout, channels);
+        if (avcodec_open2(trial.get(), m_codec, nullptr) >= 0) return channels;
+    }
+    return sourceChannels;
+}
+
 bool StreamEncoder::OpenVideo(AVFilterContext* sink, EncoderSettings settings, std::string& error) {
     AVCodecContext* context = m_context.get();
     context->width = av_buffersink_get_w(sink);

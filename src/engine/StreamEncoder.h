@@ -37,6 +37,11 @@ public:
     // aformat arguments: -ar/-ac when given (0 unset), else the encoder's lists.
     std::string AudioFormatArgs(int sampleRate, int channels) const;
 
+    // For an encoder that lists no channel layouts: the most channels, at most
+    // sourceChannels, that it agrees to open with; sourceChannels when it takes
+    // them all or nothing opens. Used when no -ac is given.
+    int AcceptedChannels(int sourceChannels, int sampleRate, int64_t bitRate) const;
+
     // Opens the encoder for what the filter sink delivers.
     bool OpenVideo(AVFilterContext* sink, EncoderSettings settings, std::string& error);
     bool OpenAudio(AVFilterContext* sink, EncoderSettings settings, std::string& error);

@@ -57,7 +57,17 @@ bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& mu
         if (!m_encoder.PixelFormatArgs(output.pixelFormat, m_formatArgs, error)) return false;
         m_syncMode = ChooseVideoSyncMode(muxer.Format(), demuxer.Context()->nb_streams);
     } else {
-        m_formatArgs = m_encoder.AudioFormatArgs(output.sampleRate, output.channels);
+        // Where the tool would fail (an encoder that cannot take the source's
+        // channels and does not say so), remix to what it accepts instead.
+        int channels = output.channels;
+        const AVCodecParameters* par = m_inputStream->codecpar;
+        if (channels <= 0 && m_filterSettings.description.empty()) {
+            int accepted = m_encoder.AcceptedChannels(par->ch_layout.nb_channels,
+                                                      output.sampleRate > 0 ? output.sampleRate : par->sample_rate,
+                                                      output.audioBitRate);
+            if (accepted < par->ch_layout.nb_channels) channels = accepted;
+        }
+        m_formatArgs = m_encoder.AudioFormatArgs(output.sampleRate, channels);
     }
     return true;
 }

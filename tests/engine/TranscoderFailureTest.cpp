@@ -361,6 +361,22 @@ TEST_P(AudioEndTest, LastSamplesArriveLikeWithTheTool) {
     EXPECT_EQ(mineSamples, theirSamples);
 }
 
+// WMA encoders take at most stereo but do not list their layouts, so the tool
+// fails on surround sound without -ac; we remix to stereo instead.
+TEST(TranscoderOptions, SurroundIntoStereoOnlyEncoderIsRemixed) {
+    const std::string source = MakeMedia(
+        "failure-surround.mkv",
+        "-f lavfi -i testsrc2=size=160x120:rate=24:duration=2 -f lavfi -i sine=duration=2:sample_rate=32000 "
+        "-filter_complex \"[1]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[a]\" -map 0:v -map \"[a]\" "
+        "-c:v mpeg4 -c:a ac3");
+    const std::string target = OutputPath("surround.wma");
+    TaskControl control;
+    TranscodeResult result = RunTask(MakeTask(source, " -b:a 64k -vn -ar 32000 -c:a wmav2 -sn", target), control);
+    ASSERT_TRUE(result.completed) << result.error;
+    EXPECT_EQ(Probe(target).Stream("audio", "channels"), "2");
+    EXPECT_NEAR(std::stod(Probe(target).Get("format.duration")), 2.0, 0.15);
+}
+
 const AudioEndCase kAudioEnds[] = {
     {"AacMono8k", " -vn -b:a 12.2k -ac 1 -ar 8000 -c:a aac", ".3gp"},
     {"Mp3Stereo44k", " -vn -b:a 96k -ar 44100 -c:a libmp3lame", ".mp3"},
