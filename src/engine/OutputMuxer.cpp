@@ -118,6 +118,13 @@ bool OutputMuxer::WriteHeader(std::string& error) {
 
 bool OutputMuxer::Write(int index, AVPacket* packet, AVRational base, std::string& error) {
     if (!m_headerWritten) {
+        // A stream whose encoder never opens (its decoder yields nothing) would
+        // make the others wait forever; give up where the tool gives up.
+        m_heldBytes += packet->size;
+        if (m_held.size() >= 128 && m_heldBytes > 50 * 1024 * 1024) {
+            error = "Too many packets buffered for output stream #" + std::to_string(index) + " of " + m_fileName;
+            return false;
+        }
         PacketPtr copy = MakePacket();
         av_packet_move_ref(copy.get(), packet);
         m_held.push_back(Held{index, base, std::move(copy)});

@@ -73,6 +73,7 @@ private:
     std::vector<bool> m_ready;
     std::vector<int64_t> m_lastDts;
     std::vector<Held> m_held;
+    int64_t m_heldBytes = 0;
     int64_t m_outputTime = 0;
     int64_t m_finalBytes = 0;  // the file's size once closed
 };
