@@ -151,6 +151,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) configs.push_back(argv[i]);
     if (configs.empty()) configs = {"1:default", "2:frame", "4:frame", "0:slice"};
     std::printf("Times in milliseconds, 1280x720 H.264, 250-frame groups, B-frames.\n");
-    for (const auto& config : configs) Run(path, Parse(config), ("threads " + config).c_str());
+    for (const auto& config : configs) Run(path, Parse(config), ("MP4, threads " + config).c_str());
+    // The same pictures in a transport stream, whose demuxer seeks by bisection.
+    const std::string transport =
+        test::MakeMedia("bench-720p-gop250.ts", "-i " + test::ShellQuote(path) + " -c copy -f mpegts");
+    Run(transport, Parse(configs.front()), ("MPEG-TS, threads " + configs.front()).c_str());
     return 0;
 }

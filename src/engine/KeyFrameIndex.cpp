@@ -12,9 +12,9 @@ void KeyFrameIndex::Clear() {
     m_first = 0;
 }
 
-void KeyFrameIndex::Add(int64_t time, int64_t previousKey) {
-    auto [it, inserted] = m_keys.try_emplace(time);
-    (void)inserted;
+void KeyFrameIndex::Add(int64_t time, int64_t previousKey, int64_t position) {
+    auto it = m_keys.try_emplace(time).first;
+    if (position >= 0) it->second.Position = position;
     if (previousKey == kNoTime || previousKey >= time) return;
     auto previous = m_keys.find(previousKey);
     // Only neighbours in the index can be neighbours in the stream.
@@ -63,6 +63,11 @@ bool KeyFrameIndex::SureAtOrAfter(int64_t time, int64_t& key) const {
     }
     key = it->first;
     return true;
+}
+
+int64_t KeyFrameIndex::PositionOf(int64_t time) const {
+    auto it = m_keys.find(time);
+    return it == m_keys.end() ? -1 : it->second.Position;
 }
 
 bool KeyFrameIndex::PastLastKey(int64_t time) const {

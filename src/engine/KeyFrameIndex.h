@@ -22,9 +22,12 @@ public:
     void Clear();
     size_t Count() const { return m_keys.size(); }
 
-    // A key frame decoded at `time`. previousKey is the key frame decoded before it
-    // with no seek in between (kNoTime when there was none).
-    void Add(int64_t time, int64_t previousKey);
+    // A key frame decoded at `time` from the packet at byte `position` (-1 unknown).
+    // previousKey is the key frame decoded before it with no seek in between (kNoTime
+    // when there was none).
+    void Add(int64_t time, int64_t previousKey, int64_t position = -1);
+    // Byte position of the packet of the key frame at `time`; -1 when unknown.
+    int64_t PositionOf(int64_t time) const;
     // The run that started at the beginning of the file showed `time` as its first key frame.
     void MarkFirst(int64_t time);
     // The run from key frame `time` reached the end of the stream without another key frame.
@@ -44,6 +47,7 @@ private:
     struct Entry {
         bool NextKnown = false;  // the next entry is the stream's next key frame
         bool Last = false;       // no key frame follows in the stream
+        int64_t Position = -1;
     };
     std::map<int64_t, Entry> m_keys;
     bool m_hasFirst = false;

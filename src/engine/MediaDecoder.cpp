@@ -178,7 +178,7 @@ int TFFDecoder::ReadOne() {
     m_frameKey = m_frame->key_frame != 0;
     if (m_frameKey) {
         if (m_readerFromStart && m_readerLastKey == kNoTime) m_keys.MarkFirst(m_frameTime);
-        m_keys.Add(m_frameTime, m_readerLastKey);
+        m_keys.Add(m_frameTime, m_readerLastKey, m_frame->pkt_pos);
         m_readerLastKey = m_frameTime;
     }
     m_readerLastTime = m_frameTime;
@@ -214,6 +214,7 @@ int TFFDecoder::SeekBackAndReadFirst(int64_t time) {
     // finally to the start of the file, where whatever comes first is taken. A landing
     // found with a margin may be an earlier key frame than the one wanted.
     static constexpr int64_t kMargins[] = {1000000, 5000000, 20000000};
+    if (m_reader.SeeksByBytes()) return ScanBackAndReadFirst(time);
     int64_t target = time;
     m_coarseLanding = false;
     for (size_t attempt = 0;; ++attempt) {
@@ -234,10 +235,50 @@ int TFFDecoder::SeekBackAndReadFirst(int64_t time) {
     }
 }
 
+int TFFDecoder::ScanBackAndReadFirst(int64_t time) {
+    // Bisecting demuxers land anywhere in a group of pictures. From a point early enough,
+    // the packets (read, not decoded) tell the last key frame at or before `time`, which
+    // is then reached exactly by its byte position.
+    static constexpr int64_t kMargins[] = {0, 2000000, 8000000, 30000000};
+    m_coarseLanding = false;
+    int ret = 0;
+    for (size_t attempt = 0; attempt <= std::size(kMargins); ++attempt) {
+        ForgetReaderPosition();
+        const int64_t target = attempt < std::size(kMargins) ? time - kMargins[attempt] : 0;
+        const bool start = target <= 0 || attempt == std::size(kMargins);
+        ret = start ? m_reader.SeekToStart()
+                    : m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
+        int64_t bestPosition = -1;
+        int64_t keyTime = 0;
+        int64_t keyPosition = -1;
+        while (ret >= 0 && (ret = m_reader.NextKeyPacket(keyTime, keyPosition)) >= 0 && keyTime <= time)
+            bestPosition = keyPosition;
+        if (bestPosition >= 0) {
+            ret = m_reader.SeekToByte(bestPosition);
+            if (ret >= 0) ret = ReadOne();
+            if (ret >= 0 && m_frameTime <= time) return 0;
+        }
+        if (start) break;
+    }
+    // No key frame before `time` among the packets: whatever the start of the file shows.
+    ForgetReaderPosition();
+    ret = m_reader.SeekToStart();
+    return ret >= 0 ? ReadOne() : ret;
+}
+
 template <typename Visit>
 int TFFDecoder::WalkFrom(DecodedFrameCache& run, int64_t time, Visit visit, int64_t skipBefore) {
     m_reader.SetSkipBefore(skipBefore);
-    int ret = SeekBackAndReadFirst(time);
+    int ret = -1;
+    const int64_t position = m_reader.SeeksByBytes() ? m_keys.PositionOf(time) : -1;
+    if (position >= 0) {
+        // Straight to the key frame's packet; verified by its time.
+        ForgetReaderPosition();
+        ret = m_reader.SeekToByte(position);
+        if (ret >= 0) ret = ReadOne();
+        if (ret >= 0 && m_frameTime != time) ret = -1;
+    }
+    if (ret < 0) ret = SeekBackAndReadFirst(time);
     while (ret >= 0) {
         // Frames before the skip limit come out with gaps: none of them joins the run.
         if (skipBefore == VideoReader::kNoSkip || m_frameTime >= skipBefore) {
@@ -319,7 +360,8 @@ bool TFFDecoder::LandOnKnownKey(int64_t key) {
         return Walk::Stop;
     });
     if (ret == AVERROR_EOF) m_runEndsStream = true;
-    if (landing < 0 || !m_cache.Has(landing)) return ret < 0 ? FailDecode(ret) : Fail("Seek(): key frame lost.");
+    if (landing < 0 || !m_cache.Has(landing))
+        return ret < 0 ? FailDecode(ret) : Fail(std::string(kClassName) + ".Seek(): key frame lost.");
     m_next = landing;
     return true;
 }
@@ -339,15 +381,19 @@ bool TFFDecoder::LandBackward(int64_t time) {
 
     StartNewRun();
     int64_t landing = -1;
+    int64_t landingTime = kNoTime;
     const int ret = WalkFrom(m_cache, time, [&](int64_t seq) {
         const TCachedFrame& frame = m_cache.At(seq);
         if (landing >= 0 && frame.Time > time) return Walk::Stop;
-        if (landing < 0 || frame.Key) landing = seq;
+        if (landing < 0 || frame.Key) landing = seq, landingTime = frame.Time;
         // After a coarse landing, later key frames up to the target may still come.
         return m_coarseLanding ? Walk::Keep : Walk::Stop;
     });
     if (ret == AVERROR_EOF) m_runEndsStream = true;
-    if (landing < 0 || !m_cache.Has(landing)) return FailDecode(ret);
+    if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(std::string(kClassName) + ".Seek(): nothing to show.");
+    // A long walk after a coarse landing may have pushed the landing out of the cache;
+    // the index knows where it is now.
+    if (!m_cache.Has(landing)) return LandOnKnownKey(landingTime);
     m_next = landing;
     return true;
 }
@@ -365,7 +411,23 @@ bool TFFDecoder::LandForward(int64_t time, bool strict) {
     int64_t key = 0;
     if (m_keys.SureAtOrAfter(time, key)) return LandOnKnownKey(key);
 
-    if (!m_keys.PastLastKey(time)) {
+    if (!m_keys.PastLastKey(time) && m_reader.SeeksByBytes()) {
+        // Bisecting demuxers: from a point before `time`, the packets tell the next key frame.
+        ForgetReaderPosition();
+        m_readerFollows = false;
+        int ret = m_reader.SeekStream(m_reader.ToStreamTime(time - ReorderDelay()), AVSEEK_FLAG_BACKWARD);
+        int64_t keyTime = 0;
+        int64_t keyPosition = -1;
+        while (ret >= 0 && (ret = m_reader.NextKeyPacket(keyTime, keyPosition)) >= 0 && keyTime < time) {}
+        if (ret >= 0 && m_reader.SeekToByte(keyPosition) >= 0) {
+            StartNewRun();
+            int64_t seq = -1;
+            if (PullNext(seq) >= 0 && m_cache.At(seq).Time >= time && m_cache.At(seq).Key) {
+                m_next = seq;
+                return true;
+            }
+        }
+    } else if (!m_keys.PastLastKey(time)) {
         // The demuxer's forward seek: aim early by the reordering delay, because its
         // index counts decoding stamps, which run that far ahead of presentation.
         ForgetReaderPosition();
@@ -432,7 +494,7 @@ bool TFFDecoder::LandAny(int64_t time) {
         skipBefore);
     if (ret == AVERROR_EOF) m_runEndsStream = true;
     if (landing < 0 || !m_cache.Has(landing)) landing = m_cache.Empty() ? -1 : m_cache.First();
-    if (landing < 0) return FailDecode(ret);
+    if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(std::string(kClassName) + ".Seek(): nothing to show.");
     m_next = landing;
     return true;
 }

@@ -97,6 +97,7 @@ private:
     // Physically seeks to a key frame at or before `time` (stepping further back when the
     // demuxer lands late) and reads the first frame from there into m_frame.
     int SeekBackAndReadFirst(int64_t time);
+    int ScanBackAndReadFirst(int64_t time);  // the same for demuxers that seek by bisection
     void ForgetReaderPosition();
     // Makes the reader's next frame the successor of the cache's last frame.
     bool RepositionAfterRun();

@@ -154,14 +154,42 @@ int VideoReader::SeekStream(int64_t streamTime, int flags) {
     return ret;
 }
 
+bool VideoReader::SeeksByBytes() const {
+    // Only formats without seeking of their own resync cleanly from any byte; the
+    // others would take a header for media.
+    const AVInputFormat* format = m_format ? m_format->iformat : nullptr;
+    return format && !(format->flags & AVFMT_NO_BYTE_SEEK) && !format->read_seek && !format->read_seek2;
+}
+
+int VideoReader::SeekToByte(int64_t position) {
+    if (!m_codec) return AVERROR(EINVAL);
+    const int ret = av_seek_frame(m_format, -1, position, AVSEEK_FLAG_BYTE);
+    avcodec_flush_buffers(m_codec);
+    m_inputDone = false;
+    m_endOfFrames = false;
+    return ret;
+}
+
+int VideoReader::NextKeyPacket(int64_t& time, int64_t& position) {
+    for (;;) {
+        int ret = av_read_frame(m_format, m_packet);
+        if (ret < 0) return ret;
+        const bool found = m_packet->stream_index == m_stream && (m_packet->flags & AV_PKT_FLAG_KEY) &&
+                           m_packet->pos >= 0 && (m_packet->pts != AV_NOPTS_VALUE || m_packet->dts != AV_NOPTS_VALUE);
+        if (found) {
+            const int64_t stamp = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+            time = av_rescale_q(stamp, Stream()->time_base, kMicros) - m_origin;
+            position = m_packet->pos;
+        }
+        av_packet_unref(m_packet);
+        if (found) return 0;
+    }
+}
+
 int VideoReader::SeekToStart() {
     if (!m_codec) return AVERROR(EINVAL);
     int ret = -1;
-    // Only formats without seeking of their own (transport and program streams) resync
-    // cleanly from byte 0; the others would take the header for media.
-    const AVInputFormat* format = m_format->iformat;
-    if (!(format->flags & AVFMT_NO_BYTE_SEEK) && !format->read_seek && !format->read_seek2)
-        ret = av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
+    if (SeeksByBytes()) ret = av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
     if (ret < 0) {
         const AVStream* st = Stream();
         const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;

@@ -54,6 +54,13 @@ public:
     int SeekStream(int64_t streamTime, int flags);
     // Back to the first packet of the file (by byte position where the format allows it).
     int SeekToStart();
+    // Formats without seeking of their own (transport and program streams) find a
+    // time by bisection, landing anywhere; a known packet position is exact for them.
+    bool SeeksByBytes() const;
+    int SeekToByte(int64_t position);
+    // Reads packets, without decoding, up to the next key frame's packet of the video
+    // stream: its media time and byte position. Leaves the reader mid-stream (seek next).
+    int NextKeyPacket(int64_t& time, int64_t& position);
     // Position of the next frame is unknown after a failed seek until a successful one.
     bool AtEnd() const { return m_endOfFrames; }
 

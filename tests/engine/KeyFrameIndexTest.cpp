@@ -23,6 +23,11 @@ TEST(KeyFrameIndex, NeighboursSeenInOneRunAreSure) {
     EXPECT_FALSE(index.SureAtOrAfter(-1, key));
     EXPECT_FALSE(index.PastLastKey(600000));
 
+    index.Add(480000, 0, 9024);  // seen again, now with its packet's position
+    EXPECT_EQ(index.PositionOf(480000), 9024);
+    EXPECT_EQ(index.PositionOf(0), -1);
+    EXPECT_EQ(index.PositionOf(1), -1);
+
     index.MarkLast(480000);
     index.MarkFirst(0);
     EXPECT_TRUE(index.SureAtOrBefore(600000, key));
