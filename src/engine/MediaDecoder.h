@@ -17,13 +17,19 @@
 //
 // Speed: a window of recently decoded frames around the current one is kept
 // (DecodedFrameCache, up to a memory limit), so single steps back and forth
-// near the current frame decode nothing; key frames seen so far are remembered
-// (KeyFrameIndex), so seeks go straight to the right key frame.
+// near the current frame decode nothing; a step back that finds nothing cached
+// decodes the stretch before the frame once and caches all of it. Key frames
+// seen so far are remembered (KeyFrameIndex), so seeks go straight to the right
+// key frame. Decoding is single-threaded: frame threads make long walks faster
+// but add their pipeline's delay to every seek, and the preview seeks far more
+// often than it walks (bench/DecoderBench.cpp compares the settings).
+// The reader-moving half of the class is in MediaDecoderWalk.cpp.
 //
 // Stream counts follow FFmpeg's stream list: an MP3's cover art is a video stream.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,8 +85,13 @@ public:
     long long DecodedFrameCount() const { return m_decodedFrames; }
     size_t CachedFrameCount() const { return m_cache.Count(); }
 
+    // The class name that the messages of this decoder begin with.
+    static constexpr const char* kClassName = "TFFDecoder";
+
 private:
     enum class Walk { Keep, Stop };
+
+    static std::string DecodeMessage(const std::string& what);  // "TFFDecoder.Decode() for video: what"
 
     bool Fail(const std::string& text);
     bool FailDecode(int code);
@@ -111,8 +122,9 @@ private:
     // (which must be empty) while visit(seq) says Keep. Returns 0, or the error that
     // stopped the reading (AVERROR_EOF at the end of the stream).
     // Frames shown before skipBefore are left out of the run (and partly not decoded).
-    template <typename Visit>
-    int WalkFrom(DecodedFrameCache& run, int64_t time, Visit visit, int64_t skipBefore = VideoReader::kNoSkip);
+    using Visitor = std::function<Walk(int64_t seq)>;
+    int WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit,
+                 int64_t skipBefore = VideoReader::kNoSkip);
     int64_t SkipLimit(int64_t time, int64_t share) const;
     int64_t ReorderDelay() const;
 
