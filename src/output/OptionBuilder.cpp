@@ -18,6 +18,7 @@ namespace orbisk {
 namespace {
 
 constexpr int k3gpMaxFrameRate = 15;
+constexpr int kUnknownSourceFrameRate = 25;
 constexpr int64_t kSmallPicture = 320 * 240;  // up to this the automatic bit rate stops at 1000
 constexpr int64_t kOutputSeekUpTo = 60 * 1000000LL;     // decoding a minute is cheap enough
 constexpr int64_t kKeyFrameDistanceLimit = 2 * 1000000LL;  // beyond this, cut exactly
@@ -101,6 +102,9 @@ void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& co
     const bool rateFromSource = rate == 0;
     if (rateFromSource && std::isfinite(record.SrcFrameRate) && std::fabs(record.SrcFrameRate) < 1e9)
         rate = RoundHalfEven(record.SrcFrameRate);
+    // A source that states no frame rate would give "-r 0", which every encoder
+    // refuses; such a file is converted at the common PAL rate instead.
+    if (rateFromSource && rate <= 0) rate = kUnknownSourceFrameRate;
     if (ext == ".3gp" && rate > k3gpMaxFrameRate) rate = k3gpMaxFrameRate;
     const std::string integerRate = std::to_string(rate);
     values.Rate = rateFromSource ? FitFrameRate(context.Capabilities, values.VCodec, static_cast<int>(rate))

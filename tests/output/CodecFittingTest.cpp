@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "output/CommandLineSplit.h"
+#include "output/OptionWords.h"
+
 #include "output/FixedCodecCapabilities.h"
 #include "output/OptionBuilder.h"
 

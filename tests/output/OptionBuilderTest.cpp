@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "output/CommandLineSplit.h"
+#include "output/OptionWords.h"
+
 #include "output/FixedCodecCapabilities.h"
 #include "output/FormatCatalogue.h"
 
@@ -176,6 +177,17 @@ TEST(BuildOutputOptions, ThreeGpLimits) {
     std::string text = OutputText(record);
     EXPECT_TRUE(Has(text, "-b:a 12.2k")) << text;
     EXPECT_TRUE(Has(text, "-ar 8000")) << text;
+}
+
+TEST(BuildOutputOptions, SourceWithoutFrameRateGetsARateEncodersAccept) {
+    TCusOutputOptions record = AutoTask(5);  // MP4
+    record.SrcFrameRate = 0;                 // the stream stated 0/0
+    std::string text = OutputText(record);
+    EXPECT_TRUE(Has(text, "-r 25")) << text;
+    EXPECT_TRUE(Has(text, "-b:v 947k")) << text;  // 25 x 640 x 480 x 0.8 / 6490
+    record = AutoTask(0);  // 3GP still caps it
+    record.SrcFrameRate = 0;
+    EXPECT_TRUE(Has(OutputText(record), "-r 15"));
 }
 
 TEST(BuildOutputOptions, ChosenSettingsPassThrough) {

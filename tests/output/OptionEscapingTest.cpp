@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "output/CommandLineSplit.h"
+#include "engine/OptionParser.h"
 
 namespace orbisk {
 namespace {
@@ -21,7 +21,7 @@ TEST(QuoteOptionValue, EverySplitGivesBackTheValueAsOneWord) {
     };
     for (const std::string& value : values) {
         std::string text = " -vf " + QuoteOptionValue(value) + " -sn";
-        std::vector<std::string> words = test::SplitLikeCRuntime(text);
+        std::vector<std::string> words = SplitCommandLine(text);
         ASSERT_EQ(words.size(), 3u) << text;
         EXPECT_EQ(words[1], value) << text;
         EXPECT_EQ(words[2], "-sn");

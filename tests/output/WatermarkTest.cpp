@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "output/OptionWords.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 
 #include <filesystem>
 
-#include "output/CommandLineSplit.h"
 #include "output/FilterChain.h"
 #include "output/OptionEscaping.h"
 #include "support/MediaFixtures.h"
