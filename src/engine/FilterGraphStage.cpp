@@ -1,6 +1,7 @@
 #include "engine/FilterGraphStage.h"
 
 #include "engine/AvError.h"
+#include "engine/FfmpegLog.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -85,11 +86,12 @@ bool FilterGraphStage::AppendUserGraph(const std::string& description, bool vide
     const std::string text = description.empty() ? (video ? "null" : "anull") : description;
     AVFilterInOut* rawInputs = nullptr;
     AVFilterInOut* rawOutputs = nullptr;
+    FfmpegLogCapture reason;  // e.g. the movie source saying which file it could not open
     int ret = avfilter_graph_parse2(m_graph.get(), text.c_str(), &rawInputs, &rawOutputs);
     FilterInOutPtr inputs(rawInputs);
     FilterInOutPtr outputs(rawOutputs);
     if (ret < 0) {
-        error = AvFailure("Error parsing filter graph '" + text + "'", ret);
+        error = AvFailure("Error parsing filter graph '" + text + "'", ret) + reason.Detail();
         return false;
     }
     // A -vf graph is a simple graph: exactly one way in and one way out. A
@@ -135,12 +137,13 @@ bool FilterGraphStage::AppendTrim(bool video, int64_t start, int64_t duration, s
 }
 
 bool FilterGraphStage::FinishGraph(bool video, std::string& error) {
+    FfmpegLogCapture reason;
     int ret = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name(video ? "buffersink" : "abuffersink"),
                                            "sink", nullptr, nullptr, m_graph.get());
     if (ret >= 0) ret = avfilter_link(m_last, m_lastPad, m_sink, 0);
     if (ret >= 0) ret = avfilter_graph_config(m_graph.get(), nullptr);
     if (ret < 0) {
-        error = AvFailure("Error configuring the filter graph", ret);
+        error = AvFailure("Error configuring the filter graph", ret) + reason.Detail();
         m_graph.reset();
         return false;
     }

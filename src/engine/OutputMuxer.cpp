@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "engine/AvError.h"
+#include "engine/FfmpegLog.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -100,11 +101,13 @@ bool OutputMuxer::StreamReady(int index, const AVCodecContext* encoder, AVRation
 
 bool OutputMuxer::WriteHeader(std::string& error) {
     Dictionary options = m_options;
+    FfmpegLogCapture reason;
     int ret = avformat_write_header(m_context, options.Slot());
     if (ret < 0) {
         error = AvFailure("Could not write header for output file " + m_fileName +
                               " (incorrect codec parameters ?)",
-                          ret);
+                          ret) +
+                reason.Detail();
         return false;
     }
     m_headerWritten = true;

@@ -1,6 +1,7 @@
 #include "engine/StreamEncoder.h"
 
 #include "engine/AvError.h"
+#include "engine/FfmpegLog.h"
 
 #include <string_view>
 
@@ -214,11 +215,13 @@ bool StreamEncoder::Open(EncoderSettings& settings, std::string& error) {
     // which is the tool's "auto".
     if (!settings.options.Has("threads"))
         settings.options.Set("threads", settings.threads >= 0 ? std::to_string(settings.threads) : "auto");
+    FfmpegLogCapture reason;
     int ret = avcodec_open2(context, m_codec, settings.options.Slot());
     if (ret < 0) {
         error = AvFailure(std::string("Error while opening encoder ") + m_codec->name +
                               " - maybe incorrect parameters such as bit_rate, rate, width or height",
-                          ret);
+                          ret) +
+                reason.Detail();
         return false;
     }
     m_opened = true;

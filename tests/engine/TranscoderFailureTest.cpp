@@ -110,7 +110,11 @@ const RefusalCase kRefusals[] = {
          o.pixelFormat.clear();
          o.videoFilter = "scale=100:100";
      },
-     "h263"},
+     // FFmpeg's own reason, which it only logs, travels with the failure.
+     "not valid for the H.263 codec"},
+    {"MissingWatermarkImage", false,
+     [](OutputSpec& o) { o.videoFilter = "movie=/nonexistent/wm.png [wm]; [in] [wm] overlay=0:0 [out]"; },
+     "/nonexistent/wm.png"},
     {"MuxerRefusesCodec", false,
      [](OutputSpec& o) {
          o.format = "flv";
