@@ -6,7 +6,8 @@
 // (seek back, decode to the target) costs no more than decoding one group.
 //
 // Usage: bench_DecoderBench [threads...]   each argument "count:type" with type
-// frame, slice or default, e.g. "1:default 0:frame 0:slice"; default runs a set.
+// frame, slice or default, e.g. "1:default 0:frame 0:slice", or "default" for the
+// decoder's own choice; without arguments a set runs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -82,12 +83,18 @@ void Run(const std::string& path, const TReaderThreads& threads, const char* lab
     }
 
     // 50 previous frames in a row from a key frame: the first step decodes the group before.
+    // Then on through that whole group, more than the cache holds at 720p.
     Figures crossing;
+    Figures wholeGroup;
     for (int64_t at : {20 * second, 10 * second}) {
         TFFDecoder fresh(settings);
         fresh.LoadFile(path);
         Check(fresh.Seek(at, SeekBackward) && fresh.Decode(), fresh, "seek key");
-        for (int i = 0; i < 50; ++i) crossing.Add(Time([&] { Check(fresh.DecodePreviousFrame(), fresh, "previous"); }));
+        for (int i = 0; i < 250; ++i) {
+            const double ms = Time([&] { Check(fresh.DecodePreviousFrame(), fresh, "previous"); });
+            if (i < 50) crossing.Add(ms);
+            wholeGroup.Add(ms);
+        }
     }
 
     // Key-frame steps from random places.
@@ -120,18 +127,21 @@ void Run(const std::string& path, const TReaderThreads& threads, const char* lab
         exactFresh.Add(Time([&] { walk(fresh); }));
     }
 
-    std::printf("%-14s\n  group %7.1f ms | next %5.2f (max %5.1f) | previous %5.2f (max %6.1f, first %6.1f) "
-                "= %4.1f next\n  from a key %5.2f (max %6.1f) = %4.1f next\n  next key %5.1f (max %5.1f) | previous key %5.1f (max %5.1f) \n  exact %6.1f "
+    std::printf("%-14s\n  group %7.1f ms | next %5.2f (max %5.1f) | previous after an exact seek %5.2f (max %6.1f, "
+                "first %6.1f) = %4.1f next\n  previous from a key %5.2f (max %6.1f) = %4.1f next, 250 in a row %5.2f "
+                "= %4.1f next\n  next key %5.1f (max %5.1f) | previous key %5.1f (max %5.1f) \n  exact %6.1f "
                 "(max %6.1f), cold %6.1f (max %6.1f)\n",
                 label, gopMs, next.Mean(), next.Max(), (previous.Mean() * 49 + firstPrevious.Mean()) / 50,
                 std::max(previous.Max(), firstPrevious.Max()), firstPrevious.Mean(),
                 (previous.Mean() * 49 + firstPrevious.Mean()) / 50 / std::max(next.Mean(), 1e-6), crossing.Mean(),
-                crossing.Max(), crossing.Mean() / std::max(next.Mean(), 1e-6), nextKey.Mean(),
+                crossing.Max(), crossing.Mean() / std::max(next.Mean(), 1e-6), wholeGroup.Mean(),
+                wholeGroup.Mean() / std::max(next.Mean(), 1e-6), nextKey.Mean(),
                 nextKey.Max(), previousKey.Mean(), previousKey.Max(), exact.Mean(), exact.Max(), exactFresh.Mean(),
                 exactFresh.Max());
 }
 
 TReaderThreads Parse(const std::string& text) {
+    if (text == "default") return DefaultDecoderThreads();
     TReaderThreads threads;
     const auto colon = text.find(':');
     threads.Count = std::stoi(text.substr(0, colon));
@@ -149,7 +159,7 @@ int main(int argc, char** argv) {
         "-keyint_min 250 -sc_threshold 0 -bf 2 -pix_fmt yuv420p");
     std::vector<std::string> configs;
     for (int i = 1; i < argc; ++i) configs.push_back(argv[i]);
-    if (configs.empty()) configs = {"1:default", "2:frame", "4:frame", "0:slice"};
+    if (configs.empty()) configs = {"default", "1:default", "4:frame", "0:slice"};
     std::printf("Times in milliseconds, 1280x720 H.264, 250-frame groups, B-frames.\n");
     for (const auto& config : configs) Run(path, Parse(config), ("MP4, threads " + config).c_str());
     // The same pictures in a transport stream, whose demuxer seeks by bisection.

@@ -1,6 +1,7 @@
 #include "engine/MediaDecoder.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/AvError.h"
 #include "engine/StreamInfoReader.h"
@@ -16,6 +17,13 @@ constexpr const char* kPreviousKeyFailure = "Could not seek to the previous key-
 
 std::string TFFDecoder::DecodeMessage(const std::string& what) {
     return std::string(kClassName) + "." + kDecodeOperation + ": " + what;
+}
+
+TReaderThreads DefaultDecoderThreads() {
+    TReaderThreads threads;
+    threads.Count = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    threads.Type = FF_THREAD_FRAME;
+    return threads;
 }
 
 std::unique_ptr<IDecoder> CreateFfmpegDecoder() { return std::make_unique<TFFDecoder>(); }

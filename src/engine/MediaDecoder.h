@@ -20,9 +20,8 @@
 // near the current frame decode nothing; a step back that finds nothing cached
 // decodes the stretch before the frame once and caches all of it. Key frames
 // seen so far are remembered (KeyFrameIndex), so seeks go straight to the right
-// key frame. Decoding is single-threaded: frame threads make long walks faster
-// but add their pipeline's delay to every seek, and the preview seeks far more
-// often than it walks (bench/DecoderBench.cpp compares the settings).
+// key frame. Frame threads make walks faster but add their pipeline's delay to
+// every seek; bench/DecoderBench.cpp compares the settings (see DefaultDecoderThreads).
 // The reader-moving half of the class is in MediaDecoderWalk.cpp.
 //
 // Stream counts follow FFmpeg's stream list: an MP3's cover art is a video stream.
@@ -41,9 +40,14 @@
 
 namespace orbisk {
 
+// Two frame threads (where there are two cores): on the 720p benchmark they nearly halve
+// the time of a next frame and of an exact seek, and add well under a millisecond to a
+// key-frame seek; more threads add more to every seek than they save.
+TReaderThreads DefaultDecoderThreads();
+
 struct TDecoderSettings {
     size_t CacheBytes = size_t{256} << 20;  // decoded pictures kept around the current frame
-    TReaderThreads Threads{1, 0};            // single-threaded decoding answers one seek fastest
+    TReaderThreads Threads = DefaultDecoderThreads();
 };
 
 std::unique_ptr<IDecoder> CreateFfmpegDecoder();
