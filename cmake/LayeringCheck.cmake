@@ -14,3 +14,6 @@ endfunction()
 orbisk_forbid_links(orbisk_core "Widgets" "FFMPEG" "avcodec" "avformat")
 orbisk_forbid_links(orbisk_engine "Qt")
 orbisk_forbid_links(orbisk_engine_api "Qt" "FFMPEG")
+# A --raw run of the tool maps no Qt: its catalogue mode is a module of its own.
+orbisk_forbid_links(orbisk-convert "Qt" "orbisk_core")
+orbisk_forbid_links(orbisk_convert_raw "Qt" "orbisk_core")
