@@ -218,3 +218,67 @@ INSTANTIATE_TEST_SUITE_P(Sources, DecoderSourceTest, ::testing::ValuesIn(kSource
 
 }  // namespace
 }  // namespace orbisk
+
+namespace orbisk {
+namespace {
+
+// The cost side of the steps: counted in frames FFmpeg decoded, which, unlike time,
+// does not depend on the machine.
+class DecoderWorkTest : public ::testing::Test {
+protected:
+    static constexpr int kGroup = 50;
+    void SetUp() override {
+        path = test::MakeMedia("gop50.mp4",
+                               "-f lavfi -i testsrc=size=96x64:rate=25:duration=6 -c:v libx264 -bf 2 -g 50 "
+                               "-keyint_min 50 -sc_threshold 0 -pix_fmt yuv420p");
+    }
+    std::string path;
+};
+
+TEST_F(DecoderWorkTest, StepsBackAfterWalkingForwardDecodeNothing) {
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path));
+    for (int i = 0; i < 45; ++i) ASSERT_TRUE(decoder.Decode());
+    const long long decoded = decoder.DecodedFrameCount();
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(decoder.DecodePreviousFrame());
+    EXPECT_EQ(decoder.FramePTS(), 4 * 40000);
+    EXPECT_EQ(decoder.DecodedFrameCount(), decoded);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(decoder.Decode());  // forward again, from the cache
+    EXPECT_EQ(decoder.FramePTS(), 44 * 40000);
+    EXPECT_EQ(decoder.DecodedFrameCount(), decoded);
+}
+
+// Stepping back over a whole group from its successor's key frame decodes each frame a
+// bounded number of times, even when the cache holds only a fraction of the group.
+TEST_F(DecoderWorkTest, StepsBackThroughAGroupDoNotDecodeItForEveryStep) {
+    for (size_t frames : {size_t{1000}, size_t{12}}) {
+        TDecoderSettings settings;
+        settings.CacheBytes = frames * 96 * 64 * 2;
+        TFFDecoder decoder(settings);
+        ASSERT_TRUE(decoder.LoadFile(path));
+        ASSERT_TRUE(decoder.Seek(4 * kMicrosPerSecond, SeekBackward));
+        ASSERT_TRUE(decoder.Decode());
+        ASSERT_EQ(decoder.FramePTS(), 4 * kMicrosPerSecond);
+        const long long before = decoder.DecodedFrameCount();
+        for (int i = 1; i <= kGroup; ++i) {
+            ASSERT_TRUE(decoder.DecodePreviousFrame()) << decoder.LastError();
+            ASSERT_EQ(decoder.FramePTS(), 4 * kMicrosPerSecond - i * 40000);
+        }
+        const long long work = decoder.DecodedFrameCount() - before;
+        EXPECT_LE(work, (frames >= kGroup ? 2 : 6) * kGroup) << "cache of " << frames << " frames";
+    }
+}
+
+TEST_F(DecoderWorkTest, ExactSeekDecodesAtMostOneGroup) {
+    for (int64_t target : {int64_t{1960000}, int64_t{3000000}, int64_t{5480000}}) {
+        TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(path));
+        ASSERT_TRUE(decoder.Seek(target, SeekAny));
+        ASSERT_TRUE(decoder.Decode());
+        EXPECT_EQ(decoder.FramePTS(), target);
+        EXPECT_LE(decoder.DecodedFrameCount(), kGroup + 4) << target;
+    }
+}
+
+}  // namespace
+}  // namespace orbisk
