@@ -243,19 +243,24 @@ bool TFFDecoder::DecodePreviousFrame(int stream) {
         if (ret < 0 && ret != AVERROR_EOF) return FailDecode(ret);
         return Fail(DecodeMessage("no frame before the current one."));
     }
+    // The frame wanted is the last one read before the current frame's time: the one
+    // before the frame that stopped the walk, or the last one when the stream ended.
+    const bool stopped = earlier.Back().Time >= time;
+    const int64_t wantedIndex = static_cast<int64_t>(earlier.Count()) - (stopped ? 2 : 1);
     const bool joins = reachedCurrent && HasCurrent() && m_current == m_cache.First();
+    int64_t first = 0;
     if (joins) {
         earlier.DropBack(1);
-        m_cache.PrependRun(earlier);
+        first = m_cache.PrependRun(earlier);
         m_readerFollows = m_current == m_cache.End() - 1;
     } else {
         const bool endsStream = ret == AVERROR_EOF;
         m_cache.Clear();
-        m_cache.PrependRun(earlier);
+        first = m_cache.PrependRun(earlier);
         m_readerFollows = true;
         m_runEndsStream = endsStream;
     }
-    SetCurrent(m_cache.FindAtOrBefore(time - 1));
+    SetCurrent(first + wantedIndex);
     return true;
 }
 

@@ -236,7 +236,7 @@ bool TFFDecoder::LandBackward(int64_t time) {
 
 bool TFFDecoder::LandForward(int64_t time, bool strict) {
     if (!m_cache.Empty() && m_cache.Front().Time <= time) {
-        int64_t from = m_cache.FindAtOrBefore(time);
+        int64_t from = std::max(m_cache.FindAtOrBefore(time), m_cache.First());
         if (m_cache.At(from).Time < time) ++from;
         const int64_t key = m_cache.KeyAtOrAfter(from);
         if (key >= 0) {
@@ -291,7 +291,7 @@ bool TFFDecoder::LandForward(int64_t time, bool strict) {
 
 bool TFFDecoder::LandAny(int64_t time) {
     if (!m_cache.Empty() && m_cache.Front().Time <= time && (time < m_cache.Back().Time || m_runEndsStream)) {
-        m_next = m_cache.FindAtOrBefore(time);
+        m_next = std::max(m_cache.FindAtOrBefore(time), m_cache.First());
         return true;
     }
     int64_t key = 0;
