@@ -13,7 +13,8 @@
 //    last key frame), the last key frame, so that a seek to the duration finds it;
 //  - any: the frame on show at T (the last frame at or before T, or the first
 //    frame when T lies before it).
-// A still picture ("image2") cannot be sought.
+// A still picture ("image2") cannot be sought. SeekNextKeyFrame never moves back:
+// after the last key frame it fails.
 //
 // Speed: a window of recently decoded frames around the current one is kept
 // (DecodedFrameCache, up to a memory limit), so single steps back and forth
@@ -42,7 +43,8 @@ namespace orbisk {
 
 // Two frame threads (where there are two cores): on the 720p benchmark they nearly halve
 // the time of a next frame and of an exact seek, and add well under a millisecond to a
-// key-frame seek; more threads add more to every seek than they save.
+// key-frame seek. Four made walks faster still but key-frame seeks slower, and the
+// program must feel quick on two cores.
 TReaderThreads DefaultDecoderThreads();
 
 struct TDecoderSettings {
