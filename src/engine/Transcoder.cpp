@@ -2,6 +2,8 @@
 // and drives them packet by packet, answering pause and stop between packets.
 #include "engine/Transcoder.h"
 
+#include <malloc.h>
+
 #include <memory>
 #include <vector>
 
@@ -109,12 +111,19 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
 }  // namespace
 
 bool Transcoder::ProbeInput(const InputSpec& input, std::string& error) {
+    bool ok;
     try {
-        return ProbeSource(input, error);
+        ok = ProbeSource(input, error);
     } catch (const std::exception& exception) {
         error = input.fileName + ": " + exception.what();
-        return false;
+        ok = false;
     }
+    // Reading the stream information decodes a few frames, and what it freed
+    // stays resident in this thread's heap: the run, on a worker thread with a
+    // heap of its own, would never reuse it. Handing it back keeps a task's
+    // peak memory that of the run alone.
+    malloc_trim(0);
+    return ok;
 }
 
 TranscodeResult Transcoder::Run(const InputSpec& input, const OutputSpec& output, TaskControl& control,
