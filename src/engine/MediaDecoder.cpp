@@ -174,7 +174,8 @@ bool TFFDecoder::CopyFrameToBitmap(TBitmap& bitmap) {
 bool TFFDecoder::Seek(int64_t time, int flags) {
     ClearCurrent();
     if (!CheckVideo("Seek()")) return false;
-    if (FormatName() == "image2") return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
+    if (IsStillPictureFormat(FormatName()))
+        return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
     if (flags & SeekAny) return LandAny(time);
     if (flags & SeekBackward) return LandBackward(time);
     return LandForward(time, false);
@@ -205,7 +206,8 @@ bool TFFDecoder::SeekNextKeyFrame(int stream) {
     const int64_t base = current != kNoTime && current > 0 ? current : 0;
     ClearCurrent();
     if (!CheckVideo("SeekNextKeyFrame()")) return false;
-    if (FormatName() == "image2") return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
+    if (IsStillPictureFormat(FormatName()))
+        return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
     if (!LandForward(base + m_reader.FrameDuration(), true)) return false;
     return Decode(stream);
 }
@@ -218,7 +220,7 @@ bool TFFDecoder::DecodePreviousFrame(int stream) {
     }
     const int64_t time = HasCurrent() ? m_cache.At(m_current).Time : m_lastFrameTime;
     if (time == kNoTime) return Fail("picture not ready, please decode first");
-    if (FormatName() == "image2") return Fail(DecodeMessage("no frame before the current one."));
+    if (IsStillPictureFormat(FormatName())) return Fail(DecodeMessage("no frame before the current one."));
     (void)stream;
 
     // Decode the stretch before `time` into a run of its own, then join it to the cached one.

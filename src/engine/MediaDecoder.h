@@ -13,7 +13,7 @@
 //    last key frame), the last key frame, so that a seek to the duration finds it;
 //  - any: the frame on show at T (the last frame at or before T, or the first
 //    frame when T lies before it).
-// A still picture ("image2") cannot be sought. SeekNextKeyFrame never moves back:
+// A still picture (IsStillPictureFormat) cannot be sought. SeekNextKeyFrame never moves back:
 // after the last key frame it fails.
 //
 // Speed: a window of recently decoded frames around the current one is kept

@@ -11,16 +11,6 @@ namespace {
 
 constexpr AVRational kMicros{1, 1000000};
 
-// Still pictures are probed by the image pipe demuxers ("png_pipe", "jpeg_pipe", ...);
-// they are opened with the still-picture demuxer "image2" instead, which reads the
-// same files and is the name by which the rest of the program recognises a picture.
-bool IsImagePipe(const AVInputFormat* format) {
-    const std::string name = format ? format->name : "";
-    const std::string suffix = "_pipe";
-    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-           name != "image2pipe";
-}
-
 }  // namespace
 
 AVRational StreamFrameRate(const AVStream* stream) {
@@ -55,20 +45,7 @@ std::string VideoReader::Open(const std::string& fileName, const std::string& fo
     }
     int ret = avformat_open_input(&m_format, fileName.c_str(), forced, nullptr);
     if (ret < 0) return AvFailure(fileName, ret);
-    bool infoRead = false;
-    if (!forced && IsImagePipe(m_format->iformat)) {
-        // image2 names the codec by the file's extension; keep the pipe demuxer when
-        // that does not give a picture codec (a PNG saved as .dat, say).
-        AVFormatContext* still = nullptr;
-        if (avformat_open_input(&still, fileName.c_str(), av_find_input_format("image2"), nullptr) >= 0 &&
-            avformat_find_stream_info(still, nullptr) >= 0 && still->nb_streams == 1 && m_format->nb_streams == 1 &&
-            still->streams[0]->codecpar->codec_id == m_format->streams[0]->codecpar->codec_id) {
-            std::swap(still, m_format);
-            infoRead = true;
-        }
-        avformat_close_input(&still);
-    }
-    if (!infoRead && avformat_find_stream_info(m_format, nullptr) < 0) {
+    if (avformat_find_stream_info(m_format, nullptr) < 0) {
         avformat_close_input(&m_format);
         return fileName + ": could not find codec parameters";
     }

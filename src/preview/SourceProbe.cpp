@@ -8,14 +8,6 @@ namespace orbisk {
 
 namespace {
 
-// FFmpeg opens most single pictures with "image2", but a few kinds (PNG, BMP, TIFF,
-// WebP...) with a demuxer of their own, each named "<codec>_pipe".
-bool IsStillPictureFormat(const std::string& format) {
-    static const std::string kPipe = "_pipe";
-    if (format == "image2" || format == "image2pipe") return true;
-    return format.size() > kPipe.size() && format.compare(format.size() - kPipe.size(), kPipe.size(), kPipe) == 0;
-}
-
 int ClassifyOpenSource(const IDecoder& decoder) {
     // The format name comes first: an MP3 with cover art has a video stream, and a
     // still picture has one too, yet neither can be converted.

@@ -194,7 +194,7 @@ TEST(MediaDecoderInfo, StillPictureDecodesOnceAndCannotBeSought) {
     TBitmap bitmap;
     bitmap.Width = 5;
     ASSERT_TRUE(decoder->LoadFile(RedPng())) << decoder->LastError();
-    EXPECT_EQ(decoder->FormatName(), "image2");
+    EXPECT_TRUE(IsStillPictureFormat(decoder->FormatName())) << decoder->FormatName();
     EXPECT_FALSE(decoder->CopyFrameToBitmap(bitmap));
     EXPECT_EQ(decoder->LastError(), "picture not ready, please decode first");
     EXPECT_EQ(bitmap.Width, 5);  // untouched
@@ -225,13 +225,13 @@ TEST(MediaDecoderInfo, StillPictureDecodesOnceAndCannotBeSought) {
     EXPECT_FALSE(decoder->CopyFrameToBitmap(bitmap));
 }
 
-// Pictures are opened as "image2" also when their extension names no picture format.
+// The picture demuxers recognise a picture by its bytes, not by its extension.
 TEST(MediaDecoderInfo, PictureUnderAForeignExtensionIsStillAPicture) {
     const std::string path = test::TempDir() + "/picture.dat";
     ASSERT_EQ(test::RunCommand("cp " + test::ShellQuote(RedPng()) + " " + test::ShellQuote(path)), 0);
     auto decoder = CreateFfmpegDecoder();
     ASSERT_TRUE(decoder->LoadFile(path)) << decoder->LastError();
-    EXPECT_EQ(decoder->FormatName(), "image2");
+    EXPECT_TRUE(IsStillPictureFormat(decoder->FormatName())) << decoder->FormatName();
     ASSERT_TRUE(decoder->Decode()) << decoder->LastError();
     TBitmap bitmap;
     ASSERT_TRUE(decoder->CopyFrameToBitmap(bitmap));

@@ -20,6 +20,15 @@ namespace orbisk {
 // backward on the key frame at or before it, any on any frame.
 enum TSeekFlags : int { SeekForward = 0, SeekBackward = 1, SeekAny = 4 };
 
+// Whether a detected format name is a still picture: FFmpeg opens some pictures
+// with "image2" and others (PNG, BMP, TIFF, WebP...) with a demuxer of their own,
+// each named "<codec>_pipe". Such a source holds one frame and cannot be sought.
+inline bool IsStillPictureFormat(const std::string& format) {
+    static const std::string kPipe = "_pipe";
+    if (format == "image2" || format == "image2pipe") return true;
+    return format.size() > kPipe.size() && format.compare(format.size() - kPipe.size(), kPipe.size(), kPipe) == 0;
+}
+
 class IDecoder {
 public:
     virtual ~IDecoder() = default;
