@@ -153,6 +153,16 @@ int main(int argc, char** argv) {
                     c.name, Median(oursTime), Median(oursMem), Median(ffTime), Median(ffMem), timeRatio, memRatio);
         std::printf("%s: cpu orbisk %.2f s, ffmpeg %.2f s -> cpu ratio %.3f\n", c.name, Median(oursCpu),
                     Median(ffCpu), Median(oursCpu) / Median(ffCpu));
+        // The two sides of one run ran back to back, under the same load: the
+        // median of their ratios shrugs off load that changes between runs,
+        // which the ratio of the two medians does not.
+        std::vector<double> pairedTime, pairedCpu;
+        for (size_t run = 0; run < oursTime.size(); ++run) {
+            pairedTime.push_back(oursTime[run] / ffTime[run]);
+            pairedCpu.push_back(oursCpu[run] / ffCpu[run]);
+        }
+        std::printf("%s: per-run ratios, median: wall %.3f, cpu %.3f\n", c.name, Median(pairedTime),
+                    Median(pairedCpu));
         if (timeRatio > 1.05 || memRatio > 1.0) allMet = false;
     }
     fs::remove_all(outDir);
