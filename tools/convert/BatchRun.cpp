@@ -1,28 +1,14 @@
 #include "BatchRun.h"
 
-#include <csignal>
 #include <cstdio>
 
+#include "Interrupts.h"
 #include "ProgressLine.h"
 #include "RawCommand.h"
 
 namespace orbisk {
 
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) { g_interrupted = 1; }
-
-// Ctrl-C stops the batch as the progress window's Cancel does: the running task
-// ends without a finished output and the waiting ones do not start.
-void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 struct TBatchState {
     int TaskCount = 0;
@@ -55,21 +41,13 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
     });
     encoder.SetThreadPriority(TThreadPriority::Normal);
 
-    CatchInterrupts();
     if (!encoder.StartTask(1)) {
         encoder.SetOnProgress({});
         encoder.SetOnTerminate({});
         std::fprintf(stderr, "orbisk-convert: cannot start the conversion: %s\n", encoder.LastError().c_str());
         return kExitFailed;
     }
-    bool stopSent = false;
-    events.PumpUntil([&] { return state.Ended; },
-                     [&] {
-                         if (g_interrupted && !stopSent) {
-                             stopSent = true;
-                             encoder.Stop(false);
-                         }
-                     });
+    PumpEventsStoppingOnInterrupt(events, encoder, [&] { return state.Ended; });
     encoder.ClearTasks();
     // The handlers hold this call's locals.
     encoder.SetOnProgress({});

@@ -1,7 +1,8 @@
 #include "RawCommand.h"
 
-#include <csignal>
+#include <cstdio>
 
+#include "Interrupts.h"
 #include "MainThreadQueue.h"
 #include "ToolPaths.h"
 #include "engine/api/FFEncoder.h"
@@ -10,20 +11,6 @@
 namespace orbisk {
 
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) { g_interrupted = 1; }
-
-// Ctrl-C stops the task the way the program's Cancel does, so the engine
-// removes the unfinished output instead of leaving half a file.
-void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 void PrintProgress(const TProgressInfo& info) {
     std::string percent = "  ?%";
@@ -97,19 +84,11 @@ int RunRawCommand(const std::vector<std::string>& args) {
         return kExitFailed;
     }
 
-    CatchInterrupts();
     if (!encoder.StartTask(1)) {
         std::fprintf(stderr, "orbisk-convert: %s\n", encoder.LastError().c_str());
         return kExitFailed;
     }
-    bool stopSent = false;
-    events.PumpUntil([&] { return finished; },
-                     [&] {
-                         if (g_interrupted && !stopSent) {
-                             stopSent = true;
-                             encoder.Stop(false);
-                         }
-                     });
+    PumpEventsStoppingOnInterrupt(events, encoder, [&] { return finished; });
     if (progressShown) std::fputc('\n', stderr);
 
     if (outcome.Completed) return kExitCompleted;
