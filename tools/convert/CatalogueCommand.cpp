@@ -60,7 +60,7 @@ std::string OutcomeReason(const TSourceProbe& probe) {
 }  // namespace
 
 void PrintCatalogueUsage(std::FILE* out) {
-    std::fputs(ConvertHelpText(TConvertSettings().FormatIndex).c_str(), out);
+    std::fputs(ConvertHelpText(DefaultPanel().FormatIndex).c_str(), out);
     std::fputs("\n", out);
     PrintRawUsage(out);
 }
@@ -73,7 +73,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     }
     const TConvertRequest& request = parse.Request;
     if (request.Mode == TConvertMode::Help) {
-        std::fputs(ConvertHelpText(request.Settings.FormatIndex).c_str(), stdout);
+        std::fputs(ConvertHelpText(request.Settings.Panel.FormatIndex).c_str(), stdout);
         std::fputs("\n", stdout);
         PrintRawUsage(stdout);
         return kExitCompleted;

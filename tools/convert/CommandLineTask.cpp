@@ -17,42 +17,19 @@ int32_t SliderMark(int64_t time, int32_t trackMax, int64_t duration) {
     return TimeToPosition(time, trackMax, duration).value_or(0);
 }
 
-void StoreSettings(const TConvertSettings& s, TCusOutputOptions& record) {
-    record.OutputDir = s.OutputDir;
-    record.FormatIndex = s.FormatIndex;
-    record.VideoEncoder = s.VideoEncoder;
-    record.FrameSize = s.FrameSize;
-    record.SizeMode = s.SizeMode;
-    record.VideoBitRate = s.VideoBitRate;
-    record.FrameRate = s.FrameRate;
-    record.AspectRatio = s.AspectRatio;
-    record.AudioEncoder = s.AudioEncoder;
-    record.AudioBitRate = s.AudioBitRate;
-    record.SampleRate = s.SampleRate;
-    record.ChannelIndex = s.ChannelIndex;
-    // The settings were checked against the format: a format that allows no
-    // rotation, or shows no video settings, only ever carries "0" here.
-    record.Rotate = s.Rotate;
-    record.FlipIndex = s.FlipIndex;
-    record.WatermarkActive = s.WatermarkActive;
-    record.WatermarkFile = s.WatermarkFile;
-    record.WatermarkPos = s.WatermarkPos;
-    record.MarginX = s.MarginX;
-    record.MarginY = s.MarginY;
-    record.SizeScale = s.SizeScale;
-}
-
 }  // namespace
 
 TCommandLineTask StoreCommandLineTask(IDecoder& decoder, const TSourceProbe& probe, const std::string& fileName,
                                       const TConvertSettings& settings) {
     TCommandLineTask task;
     TCusOutputOptions& record = task.Record;
-    record = NewTaskRecord(fileName);
+    // The settings were checked against the format: a format that allows no
+    // rotation, or shows no video settings, only ever carries "0" there.
+    record = settings.Panel;
+    record.Valid = true;
     record.Stored = true;
-
+    record.SourceFile = fileName;
     ReadSourceFacts(decoder, record);
-    StoreSettings(settings, record);
 
     record.TrackMax = SliderMaximum(probe.StepCount, 0);
     record.TrackPos = 0;
@@ -84,15 +61,15 @@ TCommandLineTask StoreCommandLineTask(IDecoder& decoder, const TSourceProbe& pro
     }
 
     TWatermarkLayout layout;
-    layout.Shown = settings.WatermarkActive;
+    layout.Shown = settings.Panel.WatermarkActive;
     layout.ImageWidth = settings.WatermarkWidth;
     layout.ImageHeight = settings.WatermarkHeight;
-    layout.Scale = settings.SizeScale;
+    layout.Scale = settings.Panel.SizeScale;
     layout.FrameWidth = record.SrcWidth;
     layout.FrameHeight = record.SrcHeight;
-    layout.Position = settings.WatermarkPos;
-    layout.MarginX = settings.MarginX;
-    layout.MarginY = settings.MarginY;
+    layout.Position = settings.Panel.WatermarkPos;
+    layout.MarginX = settings.Panel.MarginX;
+    layout.MarginY = settings.Panel.MarginY;
     const TWatermarkPoint point = WatermarkPosition(layout);
     record.WatermarkX = point.X;
     record.WatermarkY = point.Y;

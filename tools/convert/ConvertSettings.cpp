@@ -175,14 +175,14 @@ bool PickWatermark(Validator& check, TConvertSettings& s) {
         if (detailGiven) return check.Fail("--watermark", "the watermark position, margin and scale need --watermark FILE");
         return true;
     }
-    s.WatermarkFile = check.Value("--watermark");
-    QImage image(QString::fromStdString(s.WatermarkFile));
-    if (image.isNull()) return check.Fail("--watermark", Quoted(s.WatermarkFile) + " cannot be read as an image");
-    s.WatermarkActive = true;
+    s.Panel.WatermarkFile = check.Value("--watermark");
+    QImage image(QString::fromStdString(s.Panel.WatermarkFile));
+    if (image.isNull()) return check.Fail("--watermark", Quoted(s.Panel.WatermarkFile) + " cannot be read as an image");
+    s.Panel.WatermarkActive = true;
     s.WatermarkWidth = image.width();
     s.WatermarkHeight = image.height();
 
-    if (!check.PickRange("--watermark-position", 0, 8, s.WatermarkPos)) return false;
+    if (!check.PickRange("--watermark-position", 0, 8, s.Panel.WatermarkPos)) return false;
     if (check.Has("--watermark-margin")) {
         std::string x, y;
         auto mx = SplitPair(check.Value("--watermark-margin"), x, y) ? ParseInteger(x) : std::nullopt;
@@ -190,8 +190,8 @@ bool PickWatermark(Validator& check, TConvertSettings& s) {
         if (!mx || !my || *mx < 0 || *mx > 1000 || *my < 0 || *my > 1000)
             return check.Fail("--watermark-margin", Quoted(check.Value("--watermark-margin")) +
                                                         " is not X,Y with whole numbers from 0 to 1000");
-        s.MarginX = static_cast<int32_t>(*mx);
-        s.MarginY = static_cast<int32_t>(*my);
+        s.Panel.MarginX = static_cast<int32_t>(*mx);
+        s.Panel.MarginY = static_cast<int32_t>(*my);
     }
     if (check.Has("--watermark-scale")) {
         auto scale = ParseDecimal(check.Value("--watermark-scale"));
@@ -200,7 +200,7 @@ bool PickWatermark(Validator& check, TConvertSettings& s) {
         if (!scale || rounded < 0.1 || rounded > 10)
             return check.Fail("--watermark-scale", Quoted(check.Value("--watermark-scale")) +
                                                        " is not a number from 0.1 to 10");
-        s.SizeScale = rounded;
+        s.Panel.SizeScale = rounded;
     }
     return true;
 }
@@ -220,10 +220,10 @@ bool PickClip(Validator& check, TConvertSettings& s) {
 }
 
 bool Validate(Validator& check, const std::string& currentDir, TConvertSettings& s) {
-    if (!PickFormat(check, s.FormatIndex)) return false;
-    const std::string ext = GetFormatInfo(s.FormatIndex, kFormatExt);
-    const std::string key = GetFormatInfo(s.FormatIndex, kFormatKey);
-    const std::string formatText = Quoted(GetFormatInfo(s.FormatIndex, kFormatDescription));
+    if (!PickFormat(check, s.Panel.FormatIndex)) return false;
+    const std::string ext = GetFormatInfo(s.Panel.FormatIndex, kFormatExt);
+    const std::string key = GetFormatInfo(s.Panel.FormatIndex, kFormatKey);
+    const std::string formatText = Quoted(GetFormatInfo(s.Panel.FormatIndex, kFormatDescription));
 
     if (IsAudioOnly(key)) {
         for (const std::string& option : kVideoOptions) {
@@ -231,24 +231,24 @@ bool Validate(Validator& check, const std::string& currentDir, TConvertSettings&
                 return check.Fail(option, formatText + " writes no video, so the video settings do not apply");
         }
     }
-    if (!PickOutputDir(check, currentDir, s.OutputDir)) return false;
+    if (!PickOutputDir(check, currentDir, s.Panel.OutputDir)) return false;
 
-    if (!check.PickListText("--video-encoder", VideoEncoderValues(ext, key), formatText, s.VideoEncoder) ||
-        !check.PickListText("--size", FrameSizeValues(ext, key), formatText, s.FrameSize) ||
-        !check.PickIndex("--size-mode", kSizeModes, s.SizeMode) ||
-        !check.PickListText("--video-bitrate", VideoBitRateValues(), formatText, s.VideoBitRate) ||
-        !check.PickListText("--frame-rate", FrameRateValues(ext, key), formatText, s.FrameRate) ||
-        !check.PickListText("--aspect", AspectRatioValues(), formatText, s.AspectRatio) ||
-        !check.PickListText("--audio-encoder", AudioEncoderValues(ext, key), formatText, s.AudioEncoder) ||
-        !check.PickListText("--audio-bitrate", AudioBitRateValues(ext, key), formatText, s.AudioBitRate) ||
-        !check.PickListText("--sample-rate", SampleRateValues(), formatText, s.SampleRate) ||
-        !check.PickIndex("--flip", kFlips, s.FlipIndex))
+    if (!check.PickListText("--video-encoder", VideoEncoderValues(ext, key), formatText, s.Panel.VideoEncoder) ||
+        !check.PickListText("--size", FrameSizeValues(ext, key), formatText, s.Panel.FrameSize) ||
+        !check.PickIndex("--size-mode", kSizeModes, s.Panel.SizeMode) ||
+        !check.PickListText("--video-bitrate", VideoBitRateValues(), formatText, s.Panel.VideoBitRate) ||
+        !check.PickListText("--frame-rate", FrameRateValues(ext, key), formatText, s.Panel.FrameRate) ||
+        !check.PickListText("--aspect", AspectRatioValues(), formatText, s.Panel.AspectRatio) ||
+        !check.PickListText("--audio-encoder", AudioEncoderValues(ext, key), formatText, s.Panel.AudioEncoder) ||
+        !check.PickListText("--audio-bitrate", AudioBitRateValues(ext, key), formatText, s.Panel.AudioBitRate) ||
+        !check.PickListText("--sample-rate", SampleRateValues(), formatText, s.Panel.SampleRate) ||
+        !check.PickIndex("--flip", kFlips, s.Panel.FlipIndex))
         return false;
 
     if (check.Has("--channels")) {
         std::vector<std::string> names{"auto"};
         for (const std::string& channel : ChannelValues()) names.push_back(Lower(channel));
-        if (!check.PickIndex("--channels", names, s.ChannelIndex)) return false;
+        if (!check.PickIndex("--channels", names, s.Panel.ChannelIndex)) return false;
     }
     if (check.Has("--rotate")) {
         const bool allowed = RotationAllowed(ext, key);
@@ -258,7 +258,7 @@ bool Validate(Validator& check, const std::string& currentDir, TConvertSettings&
             return check.Fail("--rotate", Quoted(check.Value("--rotate")) + " is not offered for " + formatText +
                                               (allowed ? "" : ", which allows no rotation") +
                                               "; allowed: " + AllowedList(rotations, false));
-        s.Rotate = *it;
+        s.Panel.Rotate = *it;
     }
     if (!PickWatermark(check, s) || !PickClip(check, s)) return false;
 
@@ -322,7 +322,7 @@ TConvertParse ParseConvertArguments(const std::vector<std::string>& args, const 
     if (help) {
         // The help shows the lists of the format asked for, so a bad one still matters.
         request.Mode = TConvertMode::Help;
-        if (!PickFormat(check, settings.FormatIndex)) {
+        if (!PickFormat(check, settings.Panel.FormatIndex)) {
             result.Error = check.Error();
             return result;
         }

@@ -7,33 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "tasks/TaskRecord.h"
+
 namespace orbisk {
 
-// What the panel would hold, in the form StoreTask writes it into a record:
-// list texts exactly as the lists spell them, "" for Auto.
+// The panel as the program shows it at start-up: MP4, every list on Auto.
+inline TCusOutputOptions DefaultPanel() {
+    TCusOutputOptions panel;
+    panel.FormatIndex = 5;
+    panel.Rotate = "0";
+    panel.SizeScale = 1.0;
+    return panel;
+}
+
+// What the panel would hold, in the form StoreTask writes it into a record
+// (list texts exactly as the lists spell them, "" for Auto), plus what the
+// preview and the dialogs would contribute.
 struct TConvertSettings {
-    int32_t FormatIndex = 5;  // the format the panel shows at start-up
-    std::string OutputDir;    // ends in '/'
+    // Only the output settings of this record are set; the source facts come
+    // from the decoder when each file is stored.
+    TCusOutputOptions Panel = DefaultPanel();
 
-    std::string VideoEncoder;
-    std::string FrameSize;
-    int32_t SizeMode = 0;  // 0 Stretch, 1 Cut, 2 Fit
-    std::string VideoBitRate;
-    std::string FrameRate;
-    std::string AspectRatio;
-    std::string AudioEncoder;
-    std::string AudioBitRate;
-    std::string SampleRate;
-    int32_t ChannelIndex = 0;  // 0 Auto, 1 Mono, 2 Stereo
-    std::string Rotate = "0";
-    int32_t FlipIndex = 0;  // 0 None, 1 "vertical", 2 "Horizontal"
-
-    bool WatermarkActive = false;
-    std::string WatermarkFile;
-    int32_t WatermarkPos = 0;
-    int32_t MarginX = 0;
-    int32_t MarginY = 0;
-    double SizeScale = 1.0;
     int32_t WatermarkWidth = 0;  // of the image as loaded, before scaling
     int32_t WatermarkHeight = 0;
 
