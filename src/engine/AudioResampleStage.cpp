@@ -17,28 +17,29 @@ AudioSourceParams& AudioSourceParams::operator=(const AudioSourceParams& other) 
     return *this;
 }
 
-AudioSourceParams AudioSourceParams::FromFrame(const AVFrame& frame) {
+namespace {
+
+// A source that knows only its channel count gets the usual layout for that
+// count, as the tool guesses it, so that remixing has something to go by.
+AudioSourceParams MakeSourceParams(int sampleRate, int format, const AVChannelLayout& layout) {
     AudioSourceParams params;
-    params.sampleRate = frame.sample_rate;
-    params.format = frame.format;
-    // A decoder that knows only the channel count gets the usual layout for
-    // that count, as the tool guesses it, so that remixing has something to go by.
-    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&params.layout, frame.ch_layout.nb_channels);
+    params.sampleRate = sampleRate;
+    params.format = format;
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&params.layout, layout.nb_channels);
     else
-        av_channel_layout_copy(&params.layout, &frame.ch_layout);
+        av_channel_layout_copy(&params.layout, &layout);
     return params;
 }
 
+}  // namespace
+
+AudioSourceParams AudioSourceParams::FromFrame(const AVFrame& frame) {
+    return MakeSourceParams(frame.sample_rate, frame.format, frame.ch_layout);
+}
+
 AudioSourceParams AudioSourceParams::FromCodec(const AVCodecParameters& par) {
-    AudioSourceParams params;
-    params.sampleRate = par.sample_rate;
-    params.format = par.format;
-    if (par.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&params.layout, par.ch_layout.nb_channels);
-    else
-        av_channel_layout_copy(&params.layout, &par.ch_layout);
-    return params;
+    return MakeSourceParams(par.sample_rate, par.format, par.ch_layout);
 }
 
 bool AudioSourceParams::SameInput(const AVFrame& frame) const {
