@@ -27,7 +27,7 @@ bool InputDemuxer::Open(const InputSpec& spec, std::string& error) {
         return false;
     }
     // The format options are consumed by the demuxer; a copy keeps ours intact
-    // for a second open (ProbeInput and Run share the spec).
+    // for a second open (ProbeInput and Run share one InputSpec).
     Dictionary formatOptions = m_options.format;
     // Like the tool: read the whole program of an MPEG-TS file, not only the first.
     if (!formatOptions.Has("scan_all_pmts")) formatOptions.Set("scan_all_pmts", "1");

@@ -96,7 +96,7 @@ TEST(OptionParserTest, KeepsTheFileNameAndLeavesSpecAloneOnFailure) {
     EXPECT_EQ(spec.audioBitRate, 64000);
 
     EXPECT_FALSE(ParseOutputOptions(" -b:v 100k -foo 1", spec, error));
-    EXPECT_EQ(spec.videoBitRate, 0) << "a failed parse must not half-fill the spec";
+    EXPECT_EQ(spec.videoBitRate, 0) << "a failed parse must not half-fill the output settings";
     EXPECT_EQ(spec.audioBitRate, 64000);
 
     InputSpec input;
