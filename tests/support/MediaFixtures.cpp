@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,8 +39,27 @@ int RunCommand(const std::string& command, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+// FNV-1a: the same arguments give the same folder in every run and build.
+std::string ArgumentsKey(const std::string& ffmpegArgs) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : ffmpegArgs) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+}  // namespace
+
 std::string MakeMedia(const std::string& name, const std::string& ffmpegArgs) {
-    fs::path dir = ORBISK_FIXTURE_DIR;
+    // The cache is keyed by the arguments as well as the name: two tests that
+    // pick one name for different media, or a test whose arguments changed since
+    // the last run, never get a file made for other arguments.
+    fs::path dir = fs::path(ORBISK_FIXTURE_DIR) / ArgumentsKey(ffmpegArgs);
     fs::create_directories(dir);
     fs::path target = dir / name;
     if (fs::exists(target)) return target.string();

@@ -14,9 +14,10 @@ std::string ShellQuote(const std::string& text);
 // Runs a shell command; returns its exit status and, when out is given, its stdout.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
-// Makes build/fixtures/<name> once per build tree by running
+// Makes build/fixtures/<key>/<name> once per build tree by running
 //   ffmpeg -y -hide_banner -loglevel error <ffmpegArgs> <file>
-// and returns its path. Safe when several test processes ask at once.
+// and returns its path; <key> stands for ffmpegArgs, so a name asked for with
+// other arguments is another file. Safe when several test processes ask at once.
 // Example: MakeMedia("av.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
 //                              "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -shortest");
 std::string MakeMedia(const std::string& name, const std::string& ffmpegArgs);
