@@ -195,9 +195,15 @@ TEST(CatalogueCommand, HelpDocumentsEverySettingAndTheListsOfTheFormatAsked) {
     // The default format's lists follow the general text.
     EXPECT_NE(result.out.find("Values for \"MP4 - MPEG-4 Video\""), std::string::npos);
 
-    ToolResult threeGp = RunConvert({"--format", "0", "--help"});
-    EXPECT_EQ(threeGp.exitCode, 0);
-    EXPECT_NE(threeGp.out.find("Auto, 2, 3, 5, 10, 12, 15"), std::string::npos) << threeGp.out;
+    // The format picks the lists wherever it stands.
+    for (const auto& args : {std::vector<std::string>{"--format", "0", "--help"},
+                             std::vector<std::string>{"--help", "--format", "0"}}) {
+        SCOPED_TRACE(args[0]);
+        ToolResult threeGp = RunConvert(args);
+        EXPECT_EQ(threeGp.exitCode, 0);
+        EXPECT_NE(threeGp.out.find("Values for \"3GP - 3GP Video\""), std::string::npos) << threeGp.out;
+        EXPECT_NE(threeGp.out.find("Auto, 2, 3, 5, 10, 12, 15"), std::string::npos) << threeGp.out;
+    }
 }
 
 // ---------------------------------------------------------------- --plan

@@ -118,9 +118,14 @@ TEST(RawCommand, InterruptStopsTheTaskAndRemovesTheOutput) {
     std::string source = test::MakeMedia("raw-long.mkv",
                                          "-f lavfi -i testsrc=size=640x360:rate=25:duration=20 -c:v mpeg4 -q:v 5");
     std::string output = Fresh("raw-interrupted.mp4");
+    std::string progress = Fresh("raw-interrupted.err");
+    // The interrupt is sent once the first progress line shows the task running:
+    // a fixed delay could hit a loaded machine before the tool catches signals.
     std::string command = ShellQuote(kTool) + " --raw " + ShellQuote(source) + " '' " + ShellQuote(output) +
-                          " ' -c:v libx264 -preset slow -threads 1' 2>/dev/null </dev/null & pid=$!; "
-                          "sleep 1; kill -INT $pid; wait $pid; echo $?";
+                          " ' -c:v libx264 -preset slow -threads 1' 2>" + ShellQuote(progress) +
+                          " </dev/null & pid=$!; "
+                          "for i in $(seq 600); do grep -q % " + ShellQuote(progress) +
+                          " && break; sleep 0.1; done; kill -INT $pid; wait $pid; echo $?";
     std::string status;
     RunCommand(command, &status);
     EXPECT_EQ(status, "1\n");

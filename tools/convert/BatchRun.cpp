@@ -41,6 +41,7 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
     });
     encoder.SetThreadPriority(TThreadPriority::Normal);
 
+    CatchInterrupts();
     if (!encoder.StartTask(1)) {
         encoder.SetOnProgress({});
         encoder.SetOnTerminate({});

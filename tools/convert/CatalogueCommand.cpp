@@ -59,8 +59,8 @@ std::string OutcomeReason(const TSourceProbe& probe) {
 
 }  // namespace
 
-void PrintCatalogueUsage(std::FILE* out) {
-    std::fputs(ConvertHelpText(DefaultPanel().FormatIndex).c_str(), out);
+void PrintCatalogueUsage(std::FILE* out, int32_t formatIndex) {
+    std::fputs(ConvertHelpText(formatIndex).c_str(), out);
     std::fputs("\n", out);
     PrintRawUsage(out);
 }
@@ -73,9 +73,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     }
     const TConvertRequest& request = parse.Request;
     if (request.Mode == TConvertMode::Help) {
-        std::fputs(ConvertHelpText(request.Settings.Panel.FormatIndex).c_str(), stdout);
-        std::fputs("\n", stdout);
-        PrintRawUsage(stdout);
+        PrintCatalogueUsage(stdout, request.Settings.Panel.FormatIndex);
         return kExitCompleted;
     }
 
@@ -91,7 +89,6 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     IDecoder& decoder = *encoder.Decoder();
 
     TBuildContext context;
-    context.ProcessorCount = LogicalProcessorCount();
     context.Capabilities = encoder.Capabilities();
     context.TmpDir = ExecutableFolder() + "/Tmp/";
     TScratchFiles prepared(context.TmpDir);

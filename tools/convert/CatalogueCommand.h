@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConvertSettings.h"
 #include "RawCommand.h"
 
 namespace orbisk {
@@ -16,7 +17,8 @@ namespace orbisk {
 // args: the words after the program name.
 int RunCatalogueCommand(const std::vector<std::string>& args);
 
-// The tool's whole help: this mode with the default format's value lists, then --raw.
-void PrintCatalogueUsage(std::FILE* out);
+// The tool's whole help: this mode with the value lists of the format at
+// formatIndex (by default the panel's start-up format), then --raw.
+void PrintCatalogueUsage(std::FILE* out, int32_t formatIndex = DefaultPanel().FormatIndex);
 
 }  // namespace orbisk

@@ -1,7 +1,6 @@
 // The catalogue module's entry: what main did for every mode but --raw.
 #include <cstdio>
 #include <exception>
-#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -15,11 +14,8 @@ int CatalogueMain(int argc, char** argv) {
         orbisk::PrintCatalogueUsage(stderr);
         return orbisk::kExitUsage;
     }
-    const std::string mode = argv[1];
-    if (mode == "--help" || mode == "-h") {
-        orbisk::PrintCatalogueUsage(stdout);
-        return orbisk::kExitCompleted;
-    }
+    // --help is read with the other words, so that a --format after it still
+    // picks the value lists shown.
     return orbisk::RunCatalogueCommand(std::vector<std::string>(argv + 1, argv + argc));
 }
 

@@ -4,21 +4,16 @@
 
 namespace orbisk {
 
-namespace {
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// "Auto, 10, 12": items with blanks in quotes, as the error messages show them.
 std::string ValueList(const std::vector<std::string>& values, bool withAuto) {
     std::string text = withAuto ? "Auto" : "";
     for (const std::string& value : values) {
         if (!text.empty()) text += ", ";
-        text += value.find(' ') == std::string::npos ? value : "\"" + value + "\"";
+        text += value.find(' ') == std::string::npos ? value : Quoted(value);
     }
     return text;
 }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
 
 std::string ConvertHelpText(int32_t formatIndex) {
     const std::string ext = GetFormatInfo(formatIndex, kFormatExt);

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "ConvertHelp.h"
 #include "engine/api/EngineTypes.h"
 #include "output/FormatCatalogue.h"
 
@@ -40,18 +41,6 @@ std::string Lower(std::string text) {
 }
 
 bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// "Auto, 10, 12" - items with blanks in quotes, so that they can be copied as one word.
-std::string AllowedList(const std::vector<std::string>& values, bool withAuto) {
-    std::string text = withAuto ? "Auto" : "";
-    for (const std::string& value : values) {
-        if (!text.empty()) text += ", ";
-        text += value.find(' ') == std::string::npos ? value : Quoted(value);
-    }
-    return text;
-}
 
 std::optional<int64_t> ParseInteger(const std::string& text) {
     int64_t value = 0;
@@ -107,7 +96,7 @@ public:
             }
         }
         return Fail(option, Quoted(value) + " is not offered for " + formatText +
-                                "; allowed: " + AllowedList(values, true));
+                                "; allowed: " + ValueList(values, true));
     }
 
     // A fixed choice by index (size mode, flip, channels).
@@ -257,7 +246,7 @@ bool Validate(Validator& check, const std::string& currentDir, TConvertSettings&
         if (it == rotations.end())
             return check.Fail("--rotate", Quoted(check.Value("--rotate")) + " is not offered for " + formatText +
                                               (allowed ? "" : ", which allows no rotation") +
-                                              "; allowed: " + AllowedList(rotations, false));
+                                              "; allowed: " + ValueList(rotations, false));
         s.Panel.Rotate = *it;
     }
     if (!PickWatermark(check, s) || !PickClip(check, s)) return false;

@@ -10,6 +10,8 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) { g_interrupted = 1; }
 
+}  // namespace
+
 void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -18,10 +20,7 @@ void CatchInterrupts() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-}  // namespace
-
 void PumpEventsStoppingOnInterrupt(MainThreadQueue& events, IEncoder& encoder, const std::function<bool()>& done) {
-    CatchInterrupts();
     bool stopSent = false;
     events.PumpUntil(done, [&] {
         if (g_interrupted && !stopSent) {

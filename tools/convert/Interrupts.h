@@ -10,8 +10,13 @@
 
 namespace orbisk {
 
-// Runs the encoder's events on this thread until `done` holds. The first
-// interrupt after the call began stops the encoder, without waiting; its
+// From here on an interrupt is only noted, for the pump below. Call it before
+// the first task starts: the default action would end the process with the
+// running task's output half written.
+void CatchInterrupts();
+
+// Runs the encoder's events on this thread until `done` holds. An interrupt
+// noted since CatchInterrupts stops the encoder, without waiting; its
 // terminate events then arrive as usual.
 void PumpEventsStoppingOnInterrupt(MainThreadQueue& events, IEncoder& encoder, const std::function<bool()>& done);
 

@@ -84,6 +84,7 @@ int RunRawCommand(const std::vector<std::string>& args) {
         return kExitFailed;
     }
 
+    CatchInterrupts();
     if (!encoder.StartTask(1)) {
         std::fprintf(stderr, "orbisk-convert: %s\n", encoder.LastError().c_str());
         return kExitFailed;
