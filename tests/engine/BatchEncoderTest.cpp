@@ -26,6 +26,7 @@ using test::EncoderEventPump;
 //   fail*     ends with an error text
 //   throw*    throws out of the conversion
 //   block*    converts until stopped, honouring pause
+//   gate*     completes once the test opens the gate, whatever else happens
 //   long*     1.3 s of progress figures every 5 ms, video frames from 0.2 s on
 //   audio*    like long, without video
 class ScriptedMedia {
@@ -51,6 +52,7 @@ public:
     int niceSeen = -100;
     std::atomic<int> steps{0};
     std::atomic<bool> blockStarted{false};
+    std::atomic<bool> gateOpen{false};
 
 private:
     TranscodeResult Run(const InputSpec& in, const OutputSpec&, TaskControl& control, const ProgressSink& progress) {
@@ -96,6 +98,9 @@ private:
                 std::this_thread::sleep_for(2ms);
             }
             result.stopped = true;
+        } else if (name.rfind("gate", 0) == 0) {
+            while (!gateOpen) std::this_thread::sleep_for(1ms);
+            result.completed = true;
         } else if (name.rfind("long", 0) == 0 || name.rfind("audio", 0) == 0) {
             bool video = name.rfind("long", 0) == 0;
             figures.hasVideo = video;
@@ -104,8 +109,10 @@ private:
                 auto elapsed = std::chrono::steady_clock::now() - start;
                 if (elapsed >= 1300ms) break;
                 figures.outputTime = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
-                // One frame per 5 ms once the start position has been reached.
-                if (video && elapsed >= 200ms) ++figures.videoFrames;
+                // One frame per 5 ms once the start position has been reached,
+                // counted from the clock so that a late wake-up on a busy
+                // machine does not lower the rate.
+                if (video && elapsed >= 200ms) figures.videoFrames = (elapsed - 200ms) / 5ms;
                 progress(figures);
                 std::this_thread::sleep_for(5ms);
             }
@@ -273,10 +280,12 @@ TEST_F(BatchEncoderTest, PauseHoldsTheTaskAndResumeGoesOn) {
 
     encoder.Pause();
     EXPECT_TRUE(encoder.Paused());
-    std::this_thread::sleep_for(20ms);  // a step under way finishes
-    int held = media.steps;
+    // Only a step already past its checkpoint may still finish, however late
+    // the worker runs.
+    const int atPause = media.steps;
     pump.PumpFor(100ms);
-    EXPECT_EQ(media.steps, held);
+    const int held = media.steps;
+    EXPECT_LE(held, atPause + 1);
 
     encoder.Resume();
     EXPECT_FALSE(encoder.Paused());
@@ -345,7 +354,7 @@ TEST_F(BatchEncoderTest, FinalEventComesAfterEveryTaskAndMayClearTheQueue) {
 }
 
 TEST_F(BatchEncoderTest, ClearTasksIsAcceptedOnceEveryTaskHasEnded) {
-    Queue("ok-0");
+    Queue("gate-0");
     pump.Attach(encoder);
     ASSERT_TRUE(encoder.StartTask(1));
     // Wait for the task to end without handling its events yet.
@@ -353,9 +362,10 @@ TEST_F(BatchEncoderTest, ClearTasksIsAcceptedOnceEveryTaskHasEnded) {
     while (!encoder.ClearTasks()) {
         ++refusals;
         EXPECT_EQ(encoder.LastError(), "Cannot ClearTasks while working.");
+        media.gateOpen = true;
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_GT(refusals, 0);  // the task takes 40 ms
+    EXPECT_GT(refusals, 0);  // the gate was shut at the first try
     EXPECT_FALSE(encoder.Working());
     // The events of the ended batch still arrive, in order.
     ASSERT_TRUE(pump.PumpUntilFinished());
@@ -442,7 +452,7 @@ TEST(BatchEncoderLifetime, DestroyingStopsAndJoinsRunningTasks) {
         }
         encoder.SetOnTerminate([&](const TTerminateInfo&) { handlerRan = true; });
         ASSERT_TRUE(encoder.StartTask(1));
-        for (int i = 0; i < 500 && !media.blockStarted; ++i) std::this_thread::sleep_for(2ms);
+        for (int i = 0; i < 5000 && !media.blockStarted; ++i) std::this_thread::sleep_for(2ms);
         encoder.Pause();
     }
     // Joined: the worker has left the conversion, and no handler ran during teardown.
