@@ -176,6 +176,8 @@ bool TFFDecoder::Seek(int64_t time, int flags) {
     if (!CheckVideo("Seek()")) return false;
     if (IsStillPictureFormat(FormatName()))
         return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
+    // Beyond the limit no frame can lie, and the landings subtract margins from time.
+    time = ClampMediaTime(time);
     if (flags & SeekAny) return LandAny(time);
     if (flags & SeekBackward) return LandBackward(time);
     return LandForward(time, false);

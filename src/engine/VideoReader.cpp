@@ -1,22 +1,19 @@
 #include "engine/VideoReader.h"
 
-#include <cstring>
-#include <utility>
+#include <algorithm>
 
 #include "engine/AvError.h"
 
 namespace orbisk {
 
-namespace {
-
-constexpr AVRational kMicros{1, 1000000};
-
-}  // namespace
-
 AVRational StreamFrameRate(const AVStream* stream) {
     if (!stream) return AVRational{0, 1};
     if (stream->avg_frame_rate.num != 0 && stream->avg_frame_rate.den != 0) return stream->avg_frame_rate;
     return stream->r_frame_rate;
+}
+
+int64_t ClampMediaTime(int64_t time) {
+    return std::clamp(time, -VideoReader::kMediaTimeLimit, VideoReader::kMediaTimeLimit);
 }
 
 VideoReader::~VideoReader() { Close(); }
@@ -28,7 +25,6 @@ void VideoReader::Close() {
     m_stream = -1;
     m_origin = 0;
     m_inputDone = false;
-    m_endOfFrames = false;
     m_lastTime = 0;
 }
 
@@ -45,12 +41,17 @@ std::string VideoReader::Open(const std::string& fileName, const std::string& fo
     }
     int ret = avformat_open_input(&m_format, fileName.c_str(), forced, nullptr);
     if (ret < 0) return AvFailure(fileName, ret);
-    if (avformat_find_stream_info(m_format, nullptr) < 0) {
+    ret = avformat_find_stream_info(m_format, nullptr);
+    if (ret < 0) {
         avformat_close_input(&m_format);
-        return fileName + ": could not find codec parameters";
+        return AvFailure(fileName + ": could not find codec parameters", ret);
     }
     m_packet = av_packet_alloc();
-    if (m_format->start_time != AV_NOPTS_VALUE) m_origin = m_format->start_time;
+    if (!m_packet) {
+        avformat_close_input(&m_format);
+        return AvFailure(fileName, AVERROR(ENOMEM));
+    }
+    if (m_format->start_time != AV_NOPTS_VALUE) m_origin = ClampMediaTime(m_format->start_time);
     return {};
 }
 
@@ -75,9 +76,8 @@ std::string VideoReader::SelectVideoStream(int stream, const TReaderThreads& thr
     }
     m_stream = stream;
     if (m_format->start_time == AV_NOPTS_VALUE && st->start_time != AV_NOPTS_VALUE)
-        m_origin = av_rescale_q(st->start_time, st->time_base, kMicros);
+        m_origin = ClampMediaTime(av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
     m_inputDone = false;
-    m_endOfFrames = false;
     return {};
 }
 
@@ -89,15 +89,8 @@ int VideoReader::ReadFrame(AVFrame* frame) {
             m_lastTime = FrameTime(frame);
             return 0;
         }
-        if (ret == AVERROR_EOF) {
-            m_endOfFrames = true;
-            return ret;
-        }
         if (ret != AVERROR(EAGAIN)) return ret;
-        if (m_inputDone) {
-            m_endOfFrames = true;
-            return AVERROR_EOF;
-        }
+        if (m_inputDone) return AVERROR_EOF;
         ret = av_read_frame(m_format, m_packet);
         if (ret == AVERROR_EOF || (ret < 0 && avio_feof(m_format->pb))) {
             avcodec_send_packet(m_codec, nullptr);
@@ -109,7 +102,7 @@ int VideoReader::ReadFrame(AVFrame* frame) {
             // Pictures nobody refers to and nobody will be shown need no decoding.
             bool skip = false;
             if (m_skipBefore != kNoSkip && m_packet->pts != AV_NOPTS_VALUE)
-                skip = av_rescale_q(m_packet->pts, Stream()->time_base, kMicros) - m_origin < m_skipBefore;
+                skip = ToMediaTime(m_packet->pts) < m_skipBefore;
             m_codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             ret = avcodec_send_packet(m_codec, m_packet);
             // A damaged packet only costs its own picture; the next ones decode again.
@@ -122,12 +115,17 @@ int VideoReader::ReadFrame(AVFrame* frame) {
     }
 }
 
-int VideoReader::SeekStream(int64_t streamTime, int flags) {
-    if (!m_codec) return AVERROR(EINVAL);
-    int ret = av_seek_frame(m_format, m_stream, streamTime, flags);
+void VideoReader::ResetDecoding() {
+    // Also after a refused seek: the caller then no longer trusts the position,
+    // and a decoder left half-way through a drain would hand out nothing more.
     avcodec_flush_buffers(m_codec);
     m_inputDone = false;
-    m_endOfFrames = false;
+}
+
+int VideoReader::SeekStream(int64_t streamTime, int flags) {
+    if (!m_codec) return AVERROR(EINVAL);
+    const int ret = av_seek_frame(m_format, m_stream, streamTime, flags);
+    ResetDecoding();
     return ret;
 }
 
@@ -141,9 +139,7 @@ bool VideoReader::SeeksByBytes() const {
 int VideoReader::SeekToByte(int64_t position) {
     if (!m_codec) return AVERROR(EINVAL);
     const int ret = av_seek_frame(m_format, -1, position, AVSEEK_FLAG_BYTE);
-    avcodec_flush_buffers(m_codec);
-    m_inputDone = false;
-    m_endOfFrames = false;
+    ResetDecoding();
     return ret;
 }
 
@@ -155,7 +151,7 @@ int VideoReader::NextKeyPacket(int64_t& time, int64_t& position) {
                            m_packet->pos >= 0 && (m_packet->pts != AV_NOPTS_VALUE || m_packet->dts != AV_NOPTS_VALUE);
         if (found) {
             const int64_t stamp = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
-            time = av_rescale_q(stamp, Stream()->time_base, kMicros) - m_origin;
+            time = ToMediaTime(stamp);
             position = m_packet->pos;
         }
         av_packet_unref(m_packet);
@@ -172,9 +168,7 @@ int VideoReader::SeekToStart() {
         const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
         ret = av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
     }
-    avcodec_flush_buffers(m_codec);
-    m_inputDone = false;
-    m_endOfFrames = false;
+    ResetDecoding();
     return ret;
 }
 
@@ -183,13 +177,18 @@ int64_t VideoReader::FrameTime(const AVFrame* frame) const {
     int64_t stamp = frame->best_effort_timestamp;
     if (stamp == AV_NOPTS_VALUE) stamp = frame->pts;
     if (stamp == AV_NOPTS_VALUE || !st) return m_lastTime;
-    return av_rescale_q(stamp, st->time_base, kMicros) - m_origin;
+    return ToMediaTime(stamp);
+}
+
+int64_t VideoReader::ToMediaTime(int64_t streamStamp) const {
+    // Both terms lie within the limit, so the difference cannot overflow.
+    return ClampMediaTime(ClampMediaTime(av_rescale_q(streamStamp, Stream()->time_base, AV_TIME_BASE_Q)) - m_origin);
 }
 
 int64_t VideoReader::ToStreamTime(int64_t mediaTime) const {
     const AVStream* st = Stream();
     if (!st) return mediaTime;
-    return av_rescale_q(mediaTime + m_origin, kMicros, st->time_base);
+    return av_rescale_q(ClampMediaTime(mediaTime) + m_origin, AV_TIME_BASE_Q, st->time_base);
 }
 
 int64_t VideoReader::FrameDuration() const {

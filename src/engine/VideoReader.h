@@ -36,7 +36,6 @@ public:
     // Opens the file and reads its stream information; "" on success, else the reason.
     std::string Open(const std::string& fileName, const std::string& formatName);
     void Close();
-    bool IsOpen() const { return m_format != nullptr; }
 
     AVFormatContext* Format() const { return m_format; }
     std::string FormatName() const;
@@ -61,8 +60,6 @@ public:
     // Reads packets, without decoding, up to the next key frame's packet of the video
     // stream: its media time and byte position. Leaves the reader mid-stream (seek next).
     int NextKeyPacket(int64_t& time, int64_t& position);
-    // Position of the next frame is unknown after a failed seek until a successful one.
-    bool AtEnd() const { return m_endOfFrames; }
 
     // Frames shown before `mediaTime` may be left out where that saves decoding (pictures
     // no other picture refers to); kNoSkip decodes everything. Frames earlier than the
@@ -71,21 +68,26 @@ public:
     void SetSkipBefore(int64_t mediaTime) { m_skipBefore = mediaTime; }
 
     // Media time (microseconds from the source's origin) of a frame, and the
-    // stream-clock stamp of a media time.
+    // stream-clock stamp of a media time. Media times are held within
+    // ±kMediaTimeLimit, so a damaged stamp or a far seek target cannot make the
+    // margins and steps the decoder adds to them overflow.
+    static constexpr int64_t kMediaTimeLimit = int64_t{1} << 60;  // about 36,000 years
     int64_t FrameTime(const AVFrame* frame) const;
     int64_t ToStreamTime(int64_t mediaTime) const;
-    int64_t Origin() const { return m_origin; }
     // Duration of one frame from the stream's rate; 40000 when the rate is unknown.
     int64_t FrameDuration() const;
 
 private:
+    // Media time of a stamp on the video stream's clock.
+    int64_t ToMediaTime(int64_t streamStamp) const;
+    void ResetDecoding();
+
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
     AVPacket* m_packet = nullptr;
     int m_stream = -1;
     int64_t m_origin = 0;
     bool m_inputDone = false;    // the demuxer is exhausted and the decoder drained
-    bool m_endOfFrames = false;  // the decoder has given its last frame
     int64_t m_lastTime = 0;      // for frames that carry no time stamp
     int64_t m_skipBefore = kNoSkip;
 };
@@ -93,5 +95,8 @@ private:
 // The stream's frame rate as the decoder reports it: average when both parts are
 // non-zero, else the base rate.
 AVRational StreamFrameRate(const AVStream* stream);
+
+// time held within ±VideoReader::kMediaTimeLimit.
+int64_t ClampMediaTime(int64_t time);
 
 }  // namespace orbisk
