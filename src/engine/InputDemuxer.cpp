@@ -46,6 +46,7 @@ bool InputDemuxer::Open(const InputSpec& spec, std::string& error) {
         m_context.reset();
         return false;
     }
+    m_openedStreams = m_context->nb_streams;
 
     // Every time stamp is moved by the file's start time and the -ss target so
     // that the output starts at 0, as the tool does without -copyts.
@@ -128,8 +129,9 @@ int InputDemuxer::ReadPacket(AVPacket* packet) {
         int ret = av_read_frame(m_context.get(), packet);
         if (ret == AVERROR(EAGAIN)) continue;
         if (ret < 0) return ret;
-        const AVStream* stream = m_context->streams[packet->stream_index];
-        if (stream->discard == AVDISCARD_ALL) {
+        const unsigned index = static_cast<unsigned>(packet->stream_index);
+        const AVStream* stream = m_context->streams[index];
+        if (index >= m_openedStreams || stream->discard == AVDISCARD_ALL) {
             av_packet_unref(packet);
             continue;
         }

@@ -33,6 +33,8 @@ public:
 
     // Next packet of a used stream, with time stamps moved so that the input
     // start (or the -ss target) is 0. Returns 0, AVERROR_EOF or another error.
+    // A stream that appears only while reading (a new program in MPEG-TS) was
+    // never chosen, so its packets are skipped like those of a discarded one.
     int ReadPacket(AVPacket* packet);
 
     AVFormatContext* Context() const { return m_context.get(); }
@@ -49,6 +51,7 @@ private:
     RoutedOptions m_options;
     InputContextPtr m_context;
     int64_t m_tsOffset = 0;  // added to every time stamp, AV_TIME_BASE units
+    unsigned m_openedStreams = 0;  // streams known once opened; only they can be chosen
 };
 
 // Opens and closes the source once: the check that a task can be queued.
