@@ -46,7 +46,6 @@ public:
     // Closes and deletes the file.
     void Abandon();
 
-    bool HeaderWritten() const { return m_headerWritten; }
     int64_t BytesWritten() const;
     // End of the latest packet written, microseconds of output.
     int64_t OutputTime() const { return m_outputTime; }

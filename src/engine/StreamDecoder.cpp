@@ -48,10 +48,8 @@ int StreamDecoder::Send(const AVPacket* packet) {
         m_lastPacketPts = packet->pts;
         m_lastPacketDuration = packet->duration;
     }
-    int ret = avcodec_send_packet(m_context.get(), packet);
-    if (ret == AVERROR(EAGAIN)) return ret;
-    if (ret < 0 && ret != AVERROR_EOF) ++m_damaged;
-    return 0;
+    const int ret = avcodec_send_packet(m_context.get(), packet);
+    return ret == AVERROR(EAGAIN) ? ret : 0;
 }
 
 int StreamDecoder::Receive(AVFrame* frame) {
@@ -61,10 +59,7 @@ int StreamDecoder::Receive(AVFrame* frame) {
     for (int failures = 0; failures < 64; ++failures) {
         int ret = avcodec_receive_frame(m_context.get(), frame);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return ret;
-        if (ret < 0) {
-            ++m_damaged;
-            continue;
-        }
+        if (ret < 0) continue;
         if (m_context->codec_type == AVMEDIA_TYPE_VIDEO) {
             frame->pts = frame->best_effort_timestamp;
         } else {

@@ -1,8 +1,8 @@
 // Decodes one input stream and gives every frame a time stamp the filters can
 // use: the decoder's best guess for video, a sample-exact clock for audio.
 //
-// A damaged packet is not an error here: it is counted and skipped, the way
-// the ffmpeg tool goes on after "error while decoding".
+// A damaged packet is not an error here: it is skipped, the way the ffmpeg
+// tool goes on after "error while decoding".
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ public:
 
     // Feeds one packet (nullptr: end of stream, drain the decoder). Returns
     // AVERROR(EAGAIN) when frames must be taken out first and the packet sent
-    // again; a damaged packet the decoder rejects is counted and skipped (0).
+    // again; a damaged packet the decoder rejects is skipped (0).
     int Send(const AVPacket* packet);
 
     // Next decoded frame: 0, AVERROR(EAGAIN) when the decoder wants more input,
@@ -32,10 +32,8 @@ public:
     int Receive(AVFrame* frame);
 
     AVCodecContext* Context() const { return m_context.get(); }
-    AVStream* Stream() const { return m_stream; }
     // The frame rate the stream claims, used to describe the filter input.
     AVRational GuessedFrameRate() const { return m_frameRate; }
-    int64_t DamagedPackets() const { return m_damaged; }
 
 private:
     void StampAudio(AVFrame* frame);
@@ -43,7 +41,6 @@ private:
     CodecContextPtr m_context;
     AVStream* m_stream = nullptr;
     AVRational m_frameRate{0, 1};
-    int64_t m_damaged = 0;
     // Audio clock in 1/sample_rate units: time stamps are rescaled with
     // av_rescale_delta so that rounding never opens gaps between frames.
     int64_t m_nextAudioPts = AV_NOPTS_VALUE;

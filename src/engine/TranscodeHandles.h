@@ -77,7 +77,6 @@ public:
         const AVDictionaryEntry* entry = av_dict_get(m_dict, key.c_str(), nullptr, 0);
         return entry ? entry->value : "";
     }
-    int Count() const { return av_dict_count(m_dict); }
     AVDictionary** Slot() { return &m_dict; }
     const AVDictionary* Get() const { return m_dict; }
 

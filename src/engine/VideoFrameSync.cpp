@@ -105,11 +105,6 @@ int VideoFrameSync::Process(AVFrame* frame, AVRational sinkRate, const std::func
     m_lastNb0[1] = m_lastNb0[0];
     m_lastNb0[0] = nb0Frames;
 
-    if (nbFrames == 0) ++m_dropped;
-    if (nbFrames > (nb0Frames && m_lastDropped) + (nbFrames > nb0Frames))
-        m_repeated += nbFrames - (nb0Frames && m_lastDropped) - (nbFrames > nb0Frames);
-    m_lastDropped = nbFrames == nb0Frames && frame;
-
     for (int64_t i = 0; i < nbFrames; ++i) {
         AVFrame* picture = (i < nb0Frames && m_last->buf[0]) ? m_last.get() : frame;
         if (!picture) break;

@@ -38,9 +38,6 @@ public:
     // sinkRate is the rate the filter graph reports for its output.
     int Process(AVFrame* frame, AVRational sinkRate, const std::function<int(AVFrame*)>& encode);
 
-    // Pictures dropped and repeated so far.
-    int64_t Dropped() const { return m_dropped; }
-    int64_t Repeated() const { return m_repeated; }
     bool Finished() const { return m_finished; }
 
 private:
@@ -50,10 +47,7 @@ private:
     int64_t m_syncPts = 0;  // next output tick
     int64_t m_frameNumber = 0;
     int64_t m_lastNb0[3] = {0, 0, 0};
-    bool m_lastDropped = false;
     bool m_finished = false;
-    int64_t m_dropped = 0;
-    int64_t m_repeated = 0;
 };
 
 }  // namespace orbisk
