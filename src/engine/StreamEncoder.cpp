@@ -13,6 +13,25 @@ extern "C" {
 
 namespace orbisk {
 
+namespace {
+
+std::string LayoutText(const AVChannelLayout& layout) {
+    char text[128] = {};
+    av_channel_layout_describe(&layout, text, sizeof text);
+    return text;
+}
+
+// Joins "key=value" pairs with ':' for aformat, leaving out empty values.
+void AddArgument(std::string& args, const char* key, const std::string& value) {
+    if (value.empty()) return;
+    if (!args.empty()) args += ':';
+    args += key;
+    args += '=';
+    args += value;
+}
+
+}  // namespace
+
 bool StreamEncoder::Find(AVMediaType type, const std::string& name, const AVOutputFormat* format,
                          const std::string& outputName, std::string& error) {
     if (name.empty()) {
@@ -108,11 +127,6 @@ std::string StreamEncoder::AudioFormatArgs(int sampleRate, int channels) const {
             rates += std::to_string(*p);
         }
     }
-    auto describe = [](const AVChannelLayout& layout) {
-        char text[128] = {};
-        av_channel_layout_describe(&layout, text, sizeof text);
-        return std::string(text);
-    };
     std::string layouts;
     if (channels > 0) {
         // -ac: the encoder's first layout with that many channels, else the
@@ -126,25 +140,28 @@ std::string StreamEncoder::AudioFormatArgs(int sampleRate, int channels) const {
         }
         AVChannelLayout fallback{};
         av_channel_layout_default(&fallback, channels);
-        layouts = describe(match ? *match : fallback);
+        layouts = LayoutText(match ? *match : fallback);
         av_channel_layout_uninit(&fallback);
     } else if (m_codec->ch_layouts) {
         for (const AVChannelLayout* p = m_codec->ch_layouts; p->nb_channels; ++p) {
             if (!layouts.empty()) layouts += '|';
-            layouts += describe(*p);
+            layouts += LayoutText(*p);
         }
     }
     std::string args;
-    auto add = [&args](const char* key, const std::string& value) {
-        if (value.empty()) return;
-        if (!args.empty()) args += ':';
-        args += key;
-        args += '=';
-        args += value;
-    };
-    add("sample_fmts", formats);
-    add("sample_rates", rates);
-    add("channel_layouts", layouts);
+    AddArgument(args, "sample_fmts", formats);
+    AddArgument(args, "sample_rates", rates);
+    AddArgument(args, "channel_layouts", layouts);
+    return args;
+}
+
+std::string StreamEncoder::OpenedFormatArgs() const {
+    const AVCodecContext* context = m_context.get();
+    if (context->codec_type == AVMEDIA_TYPE_VIDEO) return av_get_pix_fmt_name(context->pix_fmt);
+    std::string args;
+    AddArgument(args, "sample_fmts", av_get_sample_fmt_name(context->sample_fmt));
+    AddArgument(args, "sample_rates", std::to_string(context->sample_rate));
+    AddArgument(args, "channel_layouts", LayoutText(context->ch_layout));
     return args;
 }
 

@@ -36,6 +36,9 @@ public:
     bool PixelFormatArgs(const std::string& requested, std::string& args, std::string& error) const;
     // aformat arguments: -ar/-ac when given (0 unset), else the encoder's lists.
     std::string AudioFormatArgs(int sampleRate, int channels) const;
+    // Once open, the encoder's picture or sample format is fixed: the format or
+    // aformat arguments that make a rebuilt graph deliver exactly that.
+    std::string OpenedFormatArgs() const;
 
     // For an encoder that lists no channel layouts: the most channels, at most
     // sourceChannels, that it agrees to open with; sourceChannels when it takes

@@ -4,7 +4,6 @@
 
 extern "C" {
 #include <libavfilter/buffersink.h>
-#include <libavutil/pixdesc.h>
 }
 
 namespace orbisk {
@@ -78,27 +77,17 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
     if (IsVideo()) {
         const int32_t* matrix = reinterpret_cast<const int32_t*>(
             av_stream_get_side_data(m_inputStream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-        VideoSourceParams params;
-        if (frame) {
-            params = VideoSourceParams::FromFrame(*frame, m_inputStream->time_base, m_decoder.GuessedFrameRate(),
-                                                  matrix);
-        } else {
-            const AVCodecParameters* par = m_inputStream->codecpar;
-            params.width = par->width;
-            params.height = par->height;
-            params.format = par->format;
-            params.sampleAspect = par->sample_aspect_ratio;
-            params.timeBase = m_inputStream->time_base;
-            params.frameRate = m_decoder.GuessedFrameRate();
-            params.displayMatrix = matrix;
-        }
+        const VideoSourceParams params =
+            frame ? VideoSourceParams::FromFrame(*frame, m_inputStream->time_base, m_decoder.GuessedFrameRate(), matrix)
+                  : VideoSourceParams::FromCodec(*m_inputStream->codecpar, m_inputStream->time_base,
+                                                 m_decoder.GuessedFrameRate(), matrix);
         if (params.format < 0 || params.width <= 0 || params.height <= 0) {
             error = "Cannot determine format of input stream #" + std::to_string(m_inputIndex) + " after EOF";
             return false;
         }
-        // Once the encoder is open its size and format are fixed: a rebuilt
-        // graph must deliver exactly those.
-        std::string formats = reopen ? av_get_pix_fmt_name(encoder->pix_fmt) : m_formatArgs;
+        // Once the encoder is open its size is fixed too: a rebuilt graph
+        // scales back to it.
+        const std::string formats = reopen ? m_encoder.OpenedFormatArgs() : m_formatArgs;
         if (!m_video.Configure(params, m_filterSettings, formats, reopen ? encoder->width : 0,
                                reopen ? encoder->height : 0, error))
             return false;
@@ -122,13 +111,7 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         error = "Cannot determine format of input stream #" + std::to_string(m_inputIndex) + " after EOF";
         return false;
     }
-    std::string formats = m_formatArgs;
-    if (reopen) {
-        char layout[128] = {};
-        av_channel_layout_describe(&encoder->ch_layout, layout, sizeof layout);
-        formats = std::string("sample_fmts=") + av_get_sample_fmt_name(encoder->sample_fmt) +
-                  ":sample_rates=" + std::to_string(encoder->sample_rate) + ":channel_layouts=" + layout;
-    }
+    const std::string formats = reopen ? m_encoder.OpenedFormatArgs() : m_formatArgs;
     if (!m_audio.Configure(params, m_filterSettings, formats, error)) return false;
     if (!reopen) {
         if (!m_encoder.OpenAudio(m_audio.Sink(), m_encoderSettings, error)) return false;
@@ -154,19 +137,23 @@ bool StreamPipeline::Feed(const AVPacket* packet, std::string& error) {
     }
 }
 
+FilterGraphStage& StreamPipeline::Stage() {
+    if (IsVideo()) return m_video;
+    return m_audio;
+}
+
 bool StreamPipeline::HandleDecoded(AVFrame* frame, std::string& error) {
-    if (m_finished || m_filterDone) {
+    FilterGraphStage& stage = Stage();
+    const bool changed = stage.Configured() &&
+                         (IsVideo() ? !m_video.Source().SameInput(*frame) : !m_audio.Source().SameInput(*frame));
+    // What is still inside the old graph comes out before it is replaced; an
+    // output -t may be reached on the way, and then no new graph is needed.
+    if (changed && !DrainFilter(error)) return false;
+    if (m_finished) {
         av_frame_unref(frame);
         return true;
     }
-    FilterGraphStage& stage = IsVideo() ? static_cast<FilterGraphStage&>(m_video) : m_audio;
-    bool changed = stage.Configured() &&
-                   (IsVideo() ? !m_video.Source().SameInput(*frame) : !m_audio.Source().SameInput(*frame));
-    if (!stage.Configured() || changed) {
-        // What is still inside the old graph comes out before it is replaced.
-        if (changed && !DrainFilter(error)) return false;
-        if (!Configure(frame, error)) return false;
-    }
+    if ((!stage.Configured() || changed) && !Configure(frame, error)) return false;
     int ret = stage.Push(frame);
     av_frame_unref(frame);
     if (ret < 0 && ret != AVERROR_EOF) {
@@ -177,14 +164,11 @@ bool StreamPipeline::HandleDecoded(AVFrame* frame, std::string& error) {
 }
 
 bool StreamPipeline::DrainFilter(std::string& error) {
-    FilterGraphStage& stage = IsVideo() ? static_cast<FilterGraphStage&>(m_video) : m_audio;
+    FilterGraphStage& stage = Stage();
     while (!m_finished) {
         int ret = stage.Pull(m_filtered.get());
         if (ret == AVERROR(EAGAIN)) return true;
-        if (ret == AVERROR_EOF) {
-            m_filterDone = true;
-            return Finish(error);
-        }
+        if (ret == AVERROR_EOF) return Finish(error);
         if (ret < 0) {
             error = AvFailure("Error while filtering", ret);
             return false;
@@ -271,17 +255,14 @@ bool StreamPipeline::Flush(std::string& error) {
     if (m_finished) return true;
     // A stream that never yielded a frame still gets its encoder, so the file
     // has every stream it announced (the tool does the same).
-    const bool configured = IsVideo() ? m_video.Configured() : m_audio.Configured();
-    if (!configured && !Configure(nullptr, error)) return false;
-    if (!m_filterDone) {
-        FilterGraphStage& stage = IsVideo() ? static_cast<FilterGraphStage&>(m_video) : m_audio;
-        int ret = stage.Push(nullptr);
-        if (ret < 0 && ret != AVERROR_EOF) {
-            error = AvFailure("Error while filtering", ret);
-            return false;
-        }
-        if (!DrainFilter(error)) return false;
+    FilterGraphStage& stage = Stage();
+    if (!stage.Configured() && !Configure(nullptr, error)) return false;
+    int ret = stage.Push(nullptr);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        error = AvFailure("Error while filtering", ret);
+        return false;
     }
+    if (!DrainFilter(error)) return false;
     return Finish(error);
 }
 

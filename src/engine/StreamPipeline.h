@@ -35,14 +35,13 @@ public:
     // End of input: drains decoder, filters and encoder.
     bool Flush(std::string& error);
 
-    int InputIndex() const { return m_inputIndex; }
     bool IsVideo() const { return m_type == AVMEDIA_TYPE_VIDEO; }
     // No more output will come (a trim or -t ended it); its packets can be skipped.
     bool Finished() const { return m_finished; }
     int64_t FramesEncoded() const { return m_framesEncoded; }
-    int64_t DamagedPackets() const { return m_decoder.DamagedPackets(); }
 
 private:
+    FilterGraphStage& Stage();
     bool HandleDecoded(AVFrame* frame, std::string& error);
     bool Configure(const AVFrame* frame, std::string& error);
     bool DrainFilter(std::string& error);
@@ -74,8 +73,7 @@ private:
     PacketPtr m_packet = MakePacket();
     int64_t m_audioNextPts = 0;  // next audio pts on the encoder clock
     int64_t m_framesEncoded = 0;
-    bool m_finished = false;
-    bool m_filterDone = false;
+    bool m_finished = false;  // also once the filter graph has ended
     std::string m_encodeError;  // set by Encode, which runs inside the frame sync
 };
 

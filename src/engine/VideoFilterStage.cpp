@@ -9,17 +9,33 @@ extern "C" {
 
 namespace orbisk {
 
-VideoSourceParams VideoSourceParams::FromFrame(const AVFrame& frame, AVRational timeBase, AVRational frameRate,
-                                               const int32_t* displayMatrix) {
+namespace {
+
+VideoSourceParams MakeSourceParams(int width, int height, int format, AVRational sampleAspect, AVRational timeBase,
+                                   AVRational frameRate, const int32_t* displayMatrix) {
     VideoSourceParams params;
-    params.width = frame.width;
-    params.height = frame.height;
-    params.format = frame.format;
-    params.sampleAspect = frame.sample_aspect_ratio;
+    params.width = width;
+    params.height = height;
+    params.format = format;
+    params.sampleAspect = sampleAspect;
     params.timeBase = timeBase;
     params.frameRate = frameRate;
     params.displayMatrix = displayMatrix;
     return params;
+}
+
+}  // namespace
+
+VideoSourceParams VideoSourceParams::FromFrame(const AVFrame& frame, AVRational timeBase, AVRational frameRate,
+                                               const int32_t* displayMatrix) {
+    return MakeSourceParams(frame.width, frame.height, frame.format, frame.sample_aspect_ratio, timeBase, frameRate,
+                            displayMatrix);
+}
+
+VideoSourceParams VideoSourceParams::FromCodec(const AVCodecParameters& par, AVRational timeBase,
+                                               AVRational frameRate, const int32_t* displayMatrix) {
+    return MakeSourceParams(par.width, par.height, par.format, par.sample_aspect_ratio, timeBase, frameRate,
+                            displayMatrix);
 }
 
 bool VideoFilterStage::Configure(const VideoSourceParams& source, const FilterGraphSettings& settings,

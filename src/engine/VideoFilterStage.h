@@ -27,6 +27,9 @@ struct VideoSourceParams {
 
     static VideoSourceParams FromFrame(const AVFrame& frame, AVRational timeBase, AVRational frameRate,
                                        const int32_t* displayMatrix);
+    // What the container header says, for a stream that never yielded a picture.
+    static VideoSourceParams FromCodec(const AVCodecParameters& par, AVRational timeBase, AVRational frameRate,
+                                       const int32_t* displayMatrix);
     bool SameInput(const AVFrame& frame) const {
         return frame.width == width && frame.height == height && frame.format == format;
     }
