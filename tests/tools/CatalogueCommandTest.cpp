@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "tools/ToolFixtures.h"
 #include "tools/ToolRunner.h"
 
 namespace fs = std::filesystem;
@@ -37,13 +38,6 @@ std::string Audio48kSource() {
                      "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
                      "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
                      "-c:v mpeg4 -q:v 5 -c:a libmp3lame -b:a 192k -ac 2 -shortest");
-}
-
-// 70 seconds, tiny, a key frame every 10 seconds: late clips seek on either side.
-std::string LongSource() {
-    return MakeMedia("cli-long-70s.mkv",
-                     "-f lavfi -i testsrc=size=64x48:rate=5:duration=70 -c:v mpeg4 -q:v 10 -g 50 "
-                     "-sc_threshold 1000000000");
 }
 
 std::string OutputDir(const std::string& name) {
@@ -161,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(CatalogueCommand, UsageErrors, ::testing::ValuesIn(kUsa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CatalogueCommand, WatermarkOptionsAreOutOfRange) {
-    const std::string logo = MakeMedia("cli-logo-20x10.png", "-f lavfi -i color=white:size=20x10 -frames:v 1");
+    const std::string logo = WhiteLogo();
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -256,7 +250,7 @@ TEST(CatalogueCommand, PlanCarriesEveryPanelSettingAsThePanelStoresIt) {
 }
 
 TEST(CatalogueCommand, PlanPlacesTheWatermarkOnTheSourcePictureAndCleansUp) {
-    const std::string logo = MakeMedia("cli-logo-20x10.png", "-f lavfi -i color=white:size=20x10 -frames:v 1");
+    const std::string logo = WhiteLogo();
     // Right - Bottom of 640x480, the 20x10 image scaled by 2, margins 5 and 7.
     Plan plan = PlanOne({"--watermark", logo, "--watermark-position", "8", "--watermark-margin", "5,7",
                          "--watermark-scale", "2", "--output-dir", OutputDir("plan-watermark"), NtscSource()});
@@ -351,7 +345,7 @@ TEST(CatalogueCommand, LongSourceHasItsKeyFramesWhereTheClipCasesExpectThem) {
 
 TEST(CatalogueCommand, InspectReportsEachOutcomeAndTheFactsOfAVideo) {
     const std::string video = NtscSource();
-    const std::string mp3 = MakeMedia("cli-tone.mp3", "-f lavfi -i sine=frequency=440:duration=1 -c:a libmp3lame");
+    const std::string mp3 = ToneMp3();
     const std::string png = MakeMedia("cli-still.png", "-f lavfi -i color=red:size=32x32 -frames:v 1");
     const std::string noise = TempDir() + "/noise.bin";
     {

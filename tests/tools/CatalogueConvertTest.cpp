@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tools/ToolFixtures.h"
 #include "tools/ToolRunner.h"
 
 namespace fs = std::filesystem;
@@ -153,9 +154,7 @@ INSTANTIATE_TEST_SUITE_P(CatalogueConvertPcm, ConvertEveryRow, ::testing::Values
                          [](const auto& info) { return CaseName(info.param); });
 
 TEST(CatalogueConvert, ClipLengthFollowsTheSeekSide) {
-    const std::string source = MakeMedia("cli-long-70s.mkv",
-                                         "-f lavfi -i testsrc=size=64x48:rate=5:duration=70 -c:v mpeg4 -q:v 10 "
-                                         "-g 50 -sc_threshold 1000000000");
+    const std::string source = LongSource();
     const struct {
         const char* clip;
         double seconds;  // what the output must hold
@@ -180,7 +179,7 @@ TEST(CatalogueConvert, BatchConvertsTheGoodFilesReportsTheRestAndTellsProgress) 
     const std::string outDir = TempDir() + "/batch/";
     fs::create_directories(outDir);
     const std::string plain = MakeSource(Source::Plain);
-    const std::string mp3 = MakeMedia("cli-tone.mp3", "-f lavfi -i sine=frequency=440:duration=1 -c:a libmp3lame");
+    const std::string mp3 = ToneMp3();
 
     ToolResult result = RunConvert({"--format", "2", "--output-dir", outDir, plain, mp3, plain});
     EXPECT_EQ(result.exitCode, 1) << "the MP3 file was skipped";
@@ -196,7 +195,7 @@ TEST(CatalogueConvert, BatchConvertsTheGoodFilesReportsTheRestAndTellsProgress) 
 TEST(CatalogueConvert, WatermarkLandsWhereThePositionSays) {
     const std::string outDir = TempDir() + "/watermark/";
     fs::create_directories(outDir);
-    const std::string logo = MakeMedia("cli-logo-20x10.png", "-f lavfi -i color=white:size=20x10 -frames:v 1");
+    const std::string logo = WhiteLogo();
     ToolResult result = RunConvert({"-q", "--format", "5", "--watermark", logo, "--watermark-position", "4",
                                     "--output-dir", outDir, MakeSource(Source::Plain)});
     ASSERT_EQ(result.exitCode, 0) << result.err;
