@@ -34,8 +34,8 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& e
     }
     if (!m_scaler || width != m_width || height != m_height || frame->format != m_format) {
         Reset();
-        // Same size in and out: the scaler only converts colours, so the fast
-        // bilinear path costs nothing in quality.
+        // Same size in and out: the scaler only converts colours, so the
+        // interpolation chosen never shows, only the rounding of the colours does.
         m_scaler = sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width, height,
                                   AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!m_scaler) {

@@ -11,11 +11,9 @@ namespace orbisk {
 
 namespace {
 
-constexpr AVRational kMicros{1, 1000000};
-
 int64_t StreamDuration(const AVStream* stream) {
     if (stream->duration == AV_NOPTS_VALUE || stream->duration < 0) return -1;
-    return av_rescale_q(stream->duration, stream->time_base, kMicros);
+    return av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
 }
 
 int64_t KnownOrMinusOne(int64_t value) { return value > 0 ? value : -1; }
