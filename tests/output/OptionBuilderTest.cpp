@@ -45,58 +45,65 @@ bool Has(const std::string& text, const std::string& option) {
     return (text + " ").find(" " + option + " ") != std::string::npos;
 }
 
-// The three examples every reader of the rules starts from.
-TEST(BuildOutputOptions, WorkedExampleMp4AllAuto) {
-    TCusOutputOptions record = AutoTask(5);
-    record.SrcFrameRate = 29.97;
-    TOutputValues values = ComputeOutputValues(record, FourProcessors());
-    EXPECT_EQ(values.Size, "x640x480");
-    EXPECT_EQ(values.Rate, "30");
-    EXPECT_EQ(values.VCodec, "libx264");
-    EXPECT_EQ(values.VBitRate, "1136");
-    EXPECT_EQ(values.ABitRate, "128");
-    EXPECT_EQ(values.ASampleRate, "44100");
-    EXPECT_EQ(values.ACodec, "libmp3lame");
-    const std::string expected =
-        " -b:a 128k -b:v 1136k -ar 44100 -r 30 -c:a libmp3lame -c:v libx264 -threads 4 -pix_fmt yuv420p -sn";
-    EXPECT_EQ(OutputText(record), expected);
-    // The encoders accept every value here, so asking them changes nothing.
-    test::FixedCodecCapabilities capabilities;
-    TBuildContext context = FourProcessors();
-    context.Capabilities = &capabilities;
-    EXPECT_EQ(OutputText(record, context), expected);
-    EXPECT_EQ(BuildInputOptions(record).Options, "");
-    EXPECT_EQ(BuildInputOptions(record).FileName, "/videos/clip.avi");
-}
-
-TEST(BuildOutputOptions, WorkedExample3gpAllAuto) {
-    TCusOutputOptions record = AutoTask(0);
-    TOutputValues values = ComputeOutputValues(record, FourProcessors());
-    EXPECT_EQ(values.Size, "176x144");
-    EXPECT_EQ(values.Aspect, "176:144");
-    EXPECT_EQ(values.Rate, "15");
-    EXPECT_EQ(values.VCodec, "h263");
-    EXPECT_EQ(values.VBitRate, "122");
-    const std::string expected =
-        " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263"
-        " -vf \"scale=176:144\" -sn";
-    EXPECT_EQ(OutputText(record), expected);
-    test::FixedCodecCapabilities capabilities;
-    TBuildContext context = FourProcessors();
-    context.Capabilities = &capabilities;
-    EXPECT_EQ(OutputText(record, context), expected);
-}
-
-TEST(BuildOutputOptions, WorkedExampleMp3FromAVideoSource) {
-    TCusOutputOptions record = AutoTask(16);
-    record.SrcAudioBitRate = 192000;
-    record.SrcSampleRate = 48000;
-    EXPECT_EQ(BuildInputOptions(record).Options, " -vn");
-    EXPECT_EQ(OutputText(record), " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn");
-    test::FixedCodecCapabilities capabilities;
-    TBuildContext context = FourProcessors();
-    context.Capabilities = &capabilities;
-    EXPECT_EQ(OutputText(record, context), " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn");
+// The three examples every reader of the rules starts from. The encoders
+// accept every value in them, so asking the encoders changes nothing.
+TEST(BuildOutputOptions, WorkedExamplesWithAllAuto) {
+    using Field = std::string TOutputValues::*;
+    const struct {
+        const char* name;
+        int row;
+        double srcFrameRate;
+        int srcAudioBitRate;
+        int srcSampleRate;
+        std::vector<std::pair<Field, std::string>> values;
+        const char* input;
+        const char* output;
+    } examples[] = {
+        {"MP4 from 29.97 fps",
+         5,
+         29.97,
+         128000,
+         44100,
+         {{&TOutputValues::Size, "x640x480"},
+          {&TOutputValues::Rate, "30"},
+          {&TOutputValues::VCodec, "libx264"},
+          {&TOutputValues::VBitRate, "1136"},
+          {&TOutputValues::ABitRate, "128"},
+          {&TOutputValues::ASampleRate, "44100"},
+          {&TOutputValues::ACodec, "libmp3lame"}},
+         "",
+         " -b:a 128k -b:v 1136k -ar 44100 -r 30 -c:a libmp3lame -c:v libx264 -threads 4 -pix_fmt yuv420p -sn"},
+        {"3GP",
+         0,
+         25,
+         128000,
+         44100,
+         {{&TOutputValues::Size, "176x144"},
+          {&TOutputValues::Aspect, "176:144"},
+          {&TOutputValues::Rate, "15"},
+          {&TOutputValues::VCodec, "h263"},
+          {&TOutputValues::VBitRate, "122"}},
+         "",
+         " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263"
+         " -vf \"scale=176:144\" -sn"},
+        {"MP3 from a video source", 16, 25, 192000, 48000, {}, " -vn", " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn"},
+    };
+    for (const auto& example : examples) {
+        SCOPED_TRACE(example.name);
+        TCusOutputOptions record = AutoTask(example.row);
+        record.SrcFrameRate = example.srcFrameRate;
+        record.SrcAudioBitRate = example.srcAudioBitRate;
+        record.SrcSampleRate = example.srcSampleRate;
+        const TOutputValues values = ComputeOutputValues(record, FourProcessors());
+        for (const auto& [field, expected] : example.values) EXPECT_EQ(values.*field, expected);
+        EXPECT_EQ(BuildInputOptions(record).Options, example.input);
+        EXPECT_EQ(BuildInputOptions(record).FileName, "/videos/clip.avi");
+        EXPECT_EQ(OutputText(record), example.output);
+        test::FixedCodecCapabilities capabilities;
+        TBuildContext context = FourProcessors();
+        context.Capabilities = &capabilities;
+        EXPECT_EQ(OutputText(record, context), example.output);
+    }
 }
 
 struct AutoRow {
