@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/rational.h>
 }
+
+#include "engine/TranscodeHandles.h"
 
 namespace orbisk {
 
@@ -25,19 +25,14 @@ struct FixedSize {
 constexpr FixedSize kH263Sizes[] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
 constexpr FixedSize kH261Sizes[] = {{176, 144}, {352, 288}};
 
-struct ContextDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using ContextPtr = std::unique_ptr<AVCodecContext, ContextDeleter>;
-
 const AVCodec* FindEncoder(const std::string& name) {
     return name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
 }
 
 // A context for a trial opening: one thread, quiet (a refusal is the expected
 // answer, not an error to print), experimental encoders allowed.
-ContextPtr TrialContext(const AVCodec* codec) {
-    ContextPtr context(avcodec_alloc_context3(codec));
+CodecContextPtr TrialContext(const AVCodec* codec) {
+    CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) return context;
     context->thread_count = 1;
     context->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
@@ -48,7 +43,7 @@ ContextPtr TrialContext(const AVCodec* codec) {
 bool Opens(AVCodecContext* context, const AVCodec* codec) { return avcodec_open2(context, codec, nullptr) >= 0; }
 
 bool OpensAudio(const AVCodec* codec, int rate, const AVChannelLayout& layout) {
-    ContextPtr context = TrialContext(codec);
+    CodecContextPtr context = TrialContext(codec);
     if (!context) return false;
     context->sample_rate = rate;
     context->time_base = {1, rate};
@@ -76,7 +71,7 @@ AVPixelFormat DefaultPixelFormat(const AVCodec* codec) {
 // takes its unofficial rates only when told to be lax.
 bool OpensVideo(const AVCodec* codec, AVPixelFormat pixFmt, int width, int height, AVRational rate,
                 bool defaultStrictness) {
-    ContextPtr context = TrialContext(codec);
+    CodecContextPtr context = TrialContext(codec);
     if (!context) return false;
     if (defaultStrictness) context->strict_std_compliance = FF_COMPLIANCE_NORMAL;
     context->width = width;
