@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "engine/TranscodeHandles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -23,7 +25,8 @@ bool ReadToolInteger(const std::string& text, int64_t min, int64_t max, int64_t&
     char* tail = nullptr;
     const double number = av_strtod(text.c_str(), &tail);
     if (text.empty() || *tail != '\0') return false;
-    if (number < static_cast<double>(min) || number > static_cast<double>(max)) return false;
+    // Written so that "nan" fails too: converting it to an integer below is undefined.
+    if (!(number >= static_cast<double>(min) && number <= static_cast<double>(max))) return false;
     const auto whole = static_cast<int64_t>(number);
     if (static_cast<double>(whole) != number) return false;
     value = whole;
@@ -31,10 +34,7 @@ bool ReadToolInteger(const std::string& text, int64_t min, int64_t max, int64_t&
 }
 
 int ReadCodecInteger(const char* name, const std::string& text, int64_t& value) {
-    struct ContextDeleter {
-        void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-    };
-    std::unique_ptr<AVCodecContext, ContextDeleter> context(avcodec_alloc_context3(nullptr));
+    CodecContextPtr context(avcodec_alloc_context3(nullptr));
     if (!context) return AVERROR(ENOMEM);
     context->log_level_offset = 100;  // quiet: the caller reports a refusal with the option's name
     int result = av_opt_set(context.get(), name, text.c_str(), 0);
