@@ -50,18 +50,29 @@ struct ParseState {
 
 using Handler = bool (*)(ParseState&, const OptionWord&, const std::string& value);
 
+// The stream type of an option that exists once per type (-c, -filter): 'v' or 'a'
+// from its one-type alias (-vcodec, -af) or its specifier; 0 when it has neither,
+// '?' for a specifier that picks no whole stream type.
+char StreamTypeOf(const OptionWord& w, const char* videoAlias, const char* audioAlias) {
+    if (w.name == videoAlias) return 'v';
+    if (w.name == audioAlias) return 'a';
+    if (w.specifier.empty()) return 0;
+    if (SpecifierSelectsType(w.specifier, 'v')) return 'v';
+    if (SpecifierSelectsType(w.specifier, 'a')) return 'a';
+    return '?';
+}
+
+bool FailStreamType(ParseState& s, const OptionWord& w, char type) {
+    if (type == 0)
+        return s.Fail("Option '" + w.written + "' needs a stream type: write -" + w.name + ":v or -" + w.name + ":a.");
+    return s.UnsupportedSpecifier(w);
+}
+
 // -c:v, -vcodec ...: the named encoder must exist and encode that stream type.
 // Like the tool, a codec name ("h264") picks that codec's default encoder.
 bool HandleCodec(ParseState& s, const OptionWord& w, const std::string& value) {
-    char type = 0;
-    if (w.name == "vcodec") type = 'v';
-    else if (w.name == "acodec") type = 'a';
-    else if (!w.specifier.empty() && SpecifierSelectsType(w.specifier, 'v')) type = 'v';
-    else if (!w.specifier.empty() && SpecifierSelectsType(w.specifier, 'a')) type = 'a';
-    else if (w.specifier.empty())
-        return s.Fail("Option '" + w.written + "' needs a stream type: write -" + w.name + ":v or -" + w.name + ":a.");
-    else
-        return s.UnsupportedSpecifier(w);
+    const char type = StreamTypeOf(w, "vcodec", "acodec");
+    if (type != 'v' && type != 'a') return FailStreamType(s, w, type);
 
     if (value == "copy")
         return s.Fail("Stream copy (-" + w.written + " copy) is not supported; name an encoder.");
@@ -133,14 +144,9 @@ bool HandlePixelFormat(ParseState& s, const OptionWord& w, const std::string& va
 }
 
 bool HandleFilter(ParseState& s, const OptionWord& w, const std::string& value) {
-    if (w.name == "vf") s.output.videoFilter = value;
-    else if (w.name == "af") s.output.audioFilter = value;
-    else if (!w.specifier.empty() && SpecifierSelectsType(w.specifier, 'v')) s.output.videoFilter = value;
-    else if (!w.specifier.empty() && SpecifierSelectsType(w.specifier, 'a')) s.output.audioFilter = value;
-    else if (w.specifier.empty())
-        return s.Fail("Option '" + w.written + "' needs a stream type: write -filter:v or -filter:a.");
-    else
-        return s.UnsupportedSpecifier(w);
+    const char type = StreamTypeOf(w, "vf", "af");
+    if (type != 'v' && type != 'a') return FailStreamType(s, w, type);
+    (type == 'v' ? s.output.videoFilter : s.output.audioFilter) = value;
     return true;
 }
 
