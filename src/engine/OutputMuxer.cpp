@@ -1,6 +1,7 @@
 #include "engine/OutputMuxer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,17 +32,25 @@ bool OutputMuxer::Create(const std::string& fileName, const std::string& format,
                               ret < 0 ? ret : AVERROR(EINVAL));
         return false;
     }
-    if (m_context->oformat->flags & AVFMT_NOFILE) return true;
+    const std::string exists = "File '" + fileName + "' already exists";
+    if (m_context->oformat->flags & AVFMT_NOFILE) {
+        // Muxers that open their own files (the picture writer) would replace
+        // one of this name unasked. Devices such as /dev/null are no files of
+        // the user's and stay usable.
+        struct stat info;
+        if (::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            error = exists;
+            return false;
+        }
+        return true;
+    }
 
     // O_EXCL makes "does it exist" and "create it" one step: another task or
     // program cannot slip a file in between, and we never truncate one.
     int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         int code = errno;
-        if (code == EEXIST)
-            error = "File '" + fileName + "' already exists";
-        else
-            error = AvFailure(fileName, AVERROR(code));
+        error = code == EEXIST ? exists : AvFailure(fileName, AVERROR(code));
         return false;
     }
     ::close(fd);

@@ -3,7 +3,8 @@
 // stream's encoder is open, then writes header, interleaved packets and trailer.
 //
 // An output that does not finish (failure or stop) is deleted, so a file that
-// exists after a run is always a whole one.
+// exists after a run is always a whole one. Muxers that open their own files
+// (picture sequences) are only kept from replacing one; what they wrote stays.
 #pragma once
 
 #include <cstdint>

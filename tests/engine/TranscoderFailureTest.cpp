@@ -144,15 +144,24 @@ TEST(TranscoderProbe, OpensGoodSourceAndNamesMissingOne) {
 }
 
 TEST(TranscoderFiles, NeverWritesOverAnExistingFile) {
-    const std::string target = OutputPath("existing.mp4");
-    { std::ofstream(target) << "keep me"; }
-    Task task = MakeTask(Source(), kMp4Text, target);
-    TaskControl control;
-    TranscodeResult result = RunTask(task, control);
-    EXPECT_FALSE(result.completed);
-    EXPECT_NE(result.error.find(target), std::string::npos) << result.error;
-    EXPECT_NE(result.error.find("already exists"), std::string::npos) << result.error;
-    EXPECT_EQ(ReadAll(target), "keep me");
+    // The picture muxer opens its files itself, past the exclusive creation
+    // every other muxer's file goes through.
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"existing.mp4", kMp4Text}, {"existing.jpg", " -c:v mjpeg -an"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::string target = OutputPath(each.name);
+        { std::ofstream(target) << "keep me"; }
+        Task task = MakeTask(Source(), each.text, target);
+        TaskControl control;
+        TranscodeResult result = RunTask(task, control);
+        EXPECT_FALSE(result.completed);
+        EXPECT_NE(result.error.find(target), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("already exists"), std::string::npos) << result.error;
+        EXPECT_EQ(ReadAll(target), "keep me");
+    }
 }
 
 // ---------------------------------------------------------------------------
