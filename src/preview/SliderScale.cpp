@@ -47,9 +47,11 @@ int64_t PositionToTime(int32_t position, int32_t maximum, int64_t sourceDuration
 
 std::optional<int32_t> TimeToPosition(int64_t time, int32_t maximum, int64_t sourceDuration) {
     if (sourceDuration <= 0) return std::nullopt;
-    // The product stays exact in 64 bits for any time a file can hold (maximum <= 32767).
-    const int64_t scaled = static_cast<int64_t>(maximum) * time;
-    const int64_t position = RoundHalfEven(static_cast<long double>(scaled) / sourceDuration);
+    // The product is formed in extended precision, whose 64-bit mantissa holds it
+    // exactly wherever a 64-bit integer could; a damaged time beyond that cannot
+    // overflow, it only lands at an end of the slider.
+    const long double scaled = static_cast<long double>(maximum) * time;
+    const int64_t position = RoundHalfEven(scaled / sourceDuration);
     return static_cast<int32_t>(std::clamp<int64_t>(position, 0, std::max(maximum, 0)));
 }
 

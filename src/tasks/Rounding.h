@@ -3,12 +3,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace orbisk {
 
 // Nearest integer, halves to even (1.5 -> 2, 2.5 -> 2, -0.5 -> 0). Computed in
 // long double, which is x87 extended precision on the machines we build for.
+// Values outside the int64 range saturate and NaN gives 0: converting them would
+// be undefined, and they come from damaged sources, not from settings.
 inline int64_t RoundHalfEven(long double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 0x1p63L) return std::numeric_limits<int64_t>::max();
+    if (value < -0x1p63L) return std::numeric_limits<int64_t>::min();
     long double floorValue = std::floor(value);
     long double diff = value - floorValue;
     int64_t result = static_cast<int64_t>(floorValue);
