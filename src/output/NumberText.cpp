@@ -34,10 +34,15 @@ bool LooksDecimal(const std::string& text) {
     return i == text.size();
 }
 
+// snprintf follows LC_NUMERIC: a program locale with a decimal comma would
+// otherwise leak into option texts, which ffmpeg reads with a point.
 std::string Printf(const char* format, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    std::string text = buffer;
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return text;
 }
 
 }  // namespace
@@ -65,17 +70,10 @@ double ParseNumber(const std::string& text, double fallback) {
     // strtod follows LC_NUMERIC; the texts always use a point, so read them
     // in the C locale whatever the program's locale is.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    double value = strtod_l(text.c_str(), nullptr, cLocale);
-    return value;
+    return strtod_l(text.c_str(), nullptr, cLocale);
 }
 
-std::string GeneralDecimal(double value) {
-    std::string text = Printf("%.15g", value);
-    // A program locale with a decimal comma would otherwise leak into options.
-    for (char& c : text)
-        if (c == ',') c = '.';
-    return text;
-}
+std::string GeneralDecimal(double value) { return Printf("%.15g", value); }
 
 std::string Secs(int64_t microseconds) {
     double seconds = static_cast<double>(microseconds) / 1000000.0;
@@ -84,8 +82,6 @@ std::string Secs(int64_t microseconds) {
     // Only tiny (below 0.0001 s) or huge times get here. Microseconds never
     // need more than six decimals, so the fixed form loses nothing.
     text = Printf("%.6f", seconds);
-    for (char& c : text)
-        if (c == ',') c = '.';
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;
