@@ -73,8 +73,6 @@ int BatchEncoder::AddTask(const std::string& fileName, const TInputOptions& opti
         if (RefuseWhileWorking("AddTask")) return -1;
     }
     auto task = std::make_unique<EncoderTask>();
-    task->input = options;
-    task->input.FileName = fileName;
     std::string error;
     bool ok = ParseInputOptions(options.Options, task->inputSpec, error);
     task->inputSpec.fileName = fileName;

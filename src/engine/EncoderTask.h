@@ -27,7 +27,6 @@ enum class TaskState { Queued, Running, Ended };
 struct EncoderTask {
     using Clock = std::chrono::steady_clock;
 
-    TInputOptions input;
     InputSpec inputSpec;
     bool hasOutput = false;
     TOutputOptions output;
