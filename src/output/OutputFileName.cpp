@@ -1,7 +1,6 @@
 #include "output/OutputFileName.h"
 
 #include <QFileInfo>
-#include <QString>
 
 #include <cstdio>
 
@@ -19,8 +18,7 @@ std::string BaseName(const std::string& path) {
 }
 
 bool Taken(const QString& candidate, const std::vector<QString>& queued) {
-    QFileInfo info(candidate);
-    if (info.exists() || info.isSymLink()) return true;
+    if (PathTaken(candidate)) return true;
     const QString trimmed = candidate.trimmed();
     for (const QString& name : queued)
         if (name.compare(trimmed, Qt::CaseInsensitive) == 0) return true;
@@ -28,6 +26,11 @@ bool Taken(const QString& candidate, const std::vector<QString>& queued) {
 }
 
 }  // namespace
+
+bool PathTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
 
 std::string MakeOutputFileName(const std::string& outputDir, const std::string& sourceFile, const std::string& ext,
                                const std::vector<std::string>& queuedNames) {

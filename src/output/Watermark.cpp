@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "output/OptionEscaping.h"
+#include "output/OutputFileName.h"
 #include "tasks/Rounding.h"
 
 namespace orbisk {
@@ -18,11 +19,6 @@ QString JoinPath(const std::string& dir, const std::string& name) {
     QString path = QString::fromStdString(dir);
     if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
     return path + QString::fromStdString(name);
-}
-
-bool PathTaken(const QString& path) {
-    QFileInfo info(path);
-    return info.exists() || info.isSymLink();  // a dangling link is taken too
 }
 
 }  // namespace
