@@ -9,8 +9,16 @@
 namespace orbisk {
 
 namespace {
+
 IEngineModule* g_module = nullptr;
+
+std::string LoadFailure(const std::string& path, int code, const char* message) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "Load library %s error(#%d): %s", path.c_str(), code, message);
+    return text;
 }
+
+}  // namespace
 
 bool EngineLibrary::Load(const std::string& folder, std::string& error) {
     if (g_module) return true;
@@ -27,10 +35,7 @@ bool EngineLibrary::Load(const std::string& folder, std::string& error) {
         // has a system error code worth telling.
         if (code == 0 && access(path.c_str(), R_OK) != 0) code = errno;
         const char* message = dlerror();
-        char text[1024];
-        std::snprintf(text, sizeof text, "Load library %s error(#%d): %s", path.c_str(), code,
-                      message ? message : "unknown error");
-        error = text;
+        error = LoadFailure(path, code, message ? message : "unknown error");
         return false;
     }
     using Entry = IEngineModule* (*)();
@@ -38,10 +43,7 @@ bool EngineLibrary::Load(const std::string& folder, std::string& error) {
     IEngineModule* module = entry ? entry() : nullptr;
     if (!module) {
         const char* message = dlerror();
-        char text[1024];
-        std::snprintf(text, sizeof text, "Load library %s error(#%d): %s", path.c_str(), 0,
-                      message ? message : "the engine entry point is missing");
-        error = text;
+        error = LoadFailure(path, 0, message ? message : "the engine entry point is missing");
         dlclose(handle);
         return false;
     }
