@@ -1,6 +1,7 @@
 #include "engine/StreamDecoder.h"
 
 #include "engine/AvError.h"
+#include "engine/FfmpegLog.h"
 #include "engine/OptionRouting.h"
 
 namespace orbisk {
@@ -33,11 +34,13 @@ bool StreamDecoder::Open(AVFormatContext* input, AVStream* stream, const std::ve
     Dictionary options = CodecOptionsForStream(codecOptions, input, stream, codec, false);
     // Decoding is usually the first bottleneck: thread on every core unless told otherwise.
     if (!options.Has("threads")) options.Set("threads", "auto");
+    FfmpegLogCapture reason;  // a decoder refusing its parameters says why only in the log
     ret = avcodec_open2(m_context.get(), codec, options.Slot());
     if (ret < 0) {
         error = AvFailure(std::string("Error while opening decoder for input stream #") +
                               std::to_string(stream->index),
-                          ret);
+                          ret) +
+                reason.Detail();
         return false;
     }
     return true;
