@@ -164,7 +164,12 @@ TEST_P(PositionNoticeTest, OnlyAFailedExactPositioningThatAsksReports) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PositionNoticeTest,
                          ::testing::Values(NoticeCase{true, true, false, 1}, NoticeCase{true, true, true, 0},
-                                           NoticeCase{true, false, false, 0}, NoticeCase{false, true, false, 0}));
+                                           NoticeCase{true, false, false, 0}, NoticeCase{false, true, false, 0}),
+                         [](const auto& info) {
+                             const NoticeCase& c = info.param;
+                             return std::string(c.exact ? "Exact" : "KeyFrame") + (c.showError ? "Asking" : "Silent") +
+                                    (c.reachable ? "Reached" : "Unreachable");
+                         });
 
 // ---------------------------------------------------------------- previous key frame
 
