@@ -15,9 +15,13 @@ constexpr const char* kPreviousKeyFailure = "Could not seek to the previous key-
 
 }  // namespace
 
-std::string TFFDecoder::DecodeMessage(const std::string& what) {
-    return std::string(kClassName) + "." + kDecodeOperation + ": " + what;
+std::string TFFDecoder::Message(const char* operation, const std::string& what) {
+    return std::string(kClassName) + "." + operation + ": " + what;
 }
+
+std::string TFFDecoder::DecodeMessage(const std::string& what) { return Message(kDecodeOperation, what); }
+
+std::string TFFDecoder::SeekMessage(const std::string& what) { return Message("Seek()", what); }
 
 TReaderThreads DefaultDecoderThreads() {
     TReaderThreads threads;
@@ -134,7 +138,13 @@ TAudioStreamInfo TFFDecoder::GetAudioStreamInfo(int stream) {
 
 bool TFFDecoder::CheckVideo(const char* operation) {
     if (!m_loaded) return Fail("file not loaded.");
-    if (m_reader.VideoStream() < 0) return Fail(std::string(kClassName) + "." + operation + ": " + m_videoError);
+    if (m_reader.VideoStream() < 0) return Fail(Message(operation, m_videoError));
+    return true;
+}
+
+bool TFFDecoder::CheckSeekable(const char* operation) {
+    if (!CheckVideo(operation)) return false;
+    if (IsStillPictureFormat(FormatName())) return Fail(SeekMessage("a still picture cannot be sought."));
     return true;
 }
 
@@ -173,9 +183,7 @@ bool TFFDecoder::CopyFrameToBitmap(TBitmap& bitmap) {
 
 bool TFFDecoder::Seek(int64_t time, int flags) {
     ClearCurrent();
-    if (!CheckVideo("Seek()")) return false;
-    if (IsStillPictureFormat(FormatName()))
-        return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
+    if (!CheckSeekable("Seek()")) return false;
     // Beyond the limit no frame can lie, and the landings subtract margins from time.
     time = ClampMediaTime(time);
     if (flags & SeekAny) return LandAny(time);
@@ -186,7 +194,7 @@ bool TFFDecoder::Seek(int64_t time, int flags) {
 // ---- Stepping -------------------------------------------------------------------------------
 
 bool TFFDecoder::Decode(int stream) {
-    if (!CheckVideo("Decode() for video")) return false;
+    if (!CheckVideo(kDecodeOperation)) return false;
     if (stream >= 0 && stream != m_reader.VideoStream())
         return Fail(DecodeMessage("stream #" + std::to_string(stream) + " is not the decoded video stream."));
     if (m_cache.Has(m_next)) {
@@ -207,9 +215,7 @@ bool TFFDecoder::SeekNextKeyFrame(int stream) {
     const int64_t current = FramePTS();
     const int64_t base = current != kNoTime && current > 0 ? current : 0;
     ClearCurrent();
-    if (!CheckVideo("SeekNextKeyFrame()")) return false;
-    if (IsStillPictureFormat(FormatName()))
-        return Fail(std::string(kClassName) + ".Seek(): a still picture cannot be sought.");
+    if (!CheckSeekable("SeekNextKeyFrame()")) return false;
     if (!LandForward(base + m_reader.FrameDuration(), true)) return false;
     return Decode(stream);
 }
@@ -226,7 +232,9 @@ bool TFFDecoder::DecodePreviousFrame(int stream) {
     (void)stream;
 
     // Decode the stretch before `time` into a run of its own, then join it to the cached one.
-    int64_t key = time - 1;
+    // From the key frame of the previous frame's group when the index is sure of
+    // it, else from whatever a seek just before the current frame reaches.
+    int64_t key = 0;
     if (!m_keys.SureAtOrBefore(time - 1, key)) key = time - 1;
     DecodedFrameCache earlier(m_settings.CacheBytes);
     bool reachedCurrent = false;

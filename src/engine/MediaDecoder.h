@@ -97,11 +97,15 @@ public:
 private:
     enum class Walk { Keep, Stop };
 
-    static std::string DecodeMessage(const std::string& what);  // "TFFDecoder.Decode() for video: what"
+    // "TFFDecoder.<operation>: what", the form of every failure text of this class.
+    static std::string Message(const char* operation, const std::string& what);
+    static std::string DecodeMessage(const std::string& what);
+    static std::string SeekMessage(const std::string& what);
 
     bool Fail(const std::string& text);
     bool FailDecode(int code);
     bool CheckVideo(const char* operation);
+    bool CheckSeekable(const char* operation);  // CheckVideo, and no still picture
     bool HasCurrent() const { return m_current >= 0 && m_cache.Has(m_current); }
     void SetCurrent(int64_t seq);
     void ClearCurrent();

@@ -197,7 +197,7 @@ bool TFFDecoder::LandOnKnownKey(int64_t key) {
     });
     if (ret == AVERROR_EOF) m_runEndsStream = true;
     if (landing < 0 || !m_cache.Has(landing))
-        return ret < 0 ? FailDecode(ret) : Fail(std::string(kClassName) + ".Seek(): key frame lost.");
+        return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("key frame lost."));
     m_next = landing;
     return true;
 }
@@ -226,7 +226,7 @@ bool TFFDecoder::LandBackward(int64_t time) {
         return m_coarseLanding ? Walk::Keep : Walk::Stop;
     });
     if (ret == AVERROR_EOF) m_runEndsStream = true;
-    if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(std::string(kClassName) + ".Seek(): nothing to show.");
+    if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("nothing to show."));
     // A long walk after a coarse landing may have pushed the landing out of the cache;
     // the index knows where it is now.
     if (!m_cache.Has(landing)) return LandOnKnownKey(landingTime);
@@ -284,7 +284,7 @@ bool TFFDecoder::LandForward(int64_t time, bool strict) {
         }
         if (ret == AVERROR_EOF) m_runEndsStream = true;
     }
-    if (strict) return Fail(std::string(kClassName) + ".Seek(): no key frame after this point.");
+    if (strict) return Fail(SeekMessage("no key frame after this point."));
     // Past the last key frame: land on it, so that a seek to the end finds the last key frame.
     return LandBackward(time);
 }
@@ -330,7 +330,7 @@ bool TFFDecoder::LandAny(int64_t time) {
         skipBefore);
     if (ret == AVERROR_EOF) m_runEndsStream = true;
     if (landing < 0 || !m_cache.Has(landing)) landing = m_cache.Empty() ? -1 : m_cache.First();
-    if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(std::string(kClassName) + ".Seek(): nothing to show.");
+    if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("nothing to show."));
     m_next = landing;
     return true;
 }
