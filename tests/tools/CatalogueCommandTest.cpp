@@ -84,8 +84,8 @@ Plan PlanOne(std::vector<std::string> args) {
 
 struct UsageCase {
     const char* name;
-    std::vector<std::string> args;
-    const char* message;  // part of what stderr must say, the allowed values as a rule
+    std::vector<std::string> args;  // NOFILE: give no source; LOGO: a readable watermark image
+    const char* message;            // part of what stderr must say, the allowed values as a rule
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
@@ -99,8 +99,12 @@ TEST_P(UsageErrors, StopBeforeAnyWorkWithExitTwoAndTheAllowedValues) {
     // convert it. The case's own words come last, so a value can be missing.
     std::vector<std::string> args{"--output-dir", outDir};
     if (std::find(c.args.begin(), c.args.end(), "NOFILE") == c.args.end()) args.push_back(PalSource());
-    for (const std::string& arg : c.args)
-        if (arg != "NOFILE") args.push_back(arg);
+    for (const std::string& arg : c.args) {
+        if (arg == "LOGO")
+            args.push_back(WhiteLogo());
+        else if (arg != "NOFILE")
+            args.push_back(arg);
+    }
 
     ToolResult result = RunConvert(args);
     EXPECT_EQ(result.exitCode, 2) << result.err;
@@ -139,6 +143,11 @@ const UsageCase kUsageCases[] = {
     {"VideoSettingForAudioFormat", {"--format", "16", "--size", "320x240"}, "writes no video"},
     {"WatermarkUnreadable", {"--watermark", "/nonexistent/logo.png"}, "cannot be read as an image"},
     {"WatermarkDetailWithoutImage", {"--watermark-position", "3"}, "need --watermark FILE"},
+    {"WatermarkPositionOutOfRange", {"--watermark", "LOGO", "--watermark-position", "9"}, "from 0 to 8"},
+    {"WatermarkMarginOutOfRange", {"--watermark", "LOGO", "--watermark-margin", "5,1001"}, "0 to 1000"},
+    {"WatermarkMarginNotAPair", {"--watermark", "LOGO", "--watermark-margin", "5"}, "0 to 1000"},
+    {"WatermarkScaleTooLarge", {"--watermark", "LOGO", "--watermark-scale", "10.5"}, "0.1 to 10"},
+    {"WatermarkScaleTooSmall", {"--watermark", "LOGO", "--watermark-scale", "0.04"}, "0.1 to 10"},
     {"ClipReversed", {"--clip", "5,2"}, "START,END"},
     {"ClipNotNumbers", {"--clip", "a,b"}, "START,END"},
     {"CutHeadTooLong", {"--cut-head", "61"}, "from 0 to 60"},
@@ -153,29 +162,6 @@ const UsageCase kUsageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(CatalogueCommand, UsageErrors, ::testing::ValuesIn(kUsageCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(CatalogueCommand, WatermarkOptionsAreOutOfRange) {
-    const std::string logo = WhiteLogo();
-    const struct {
-        std::vector<std::string> args;
-        const char* message;
-    } cases[] = {
-        {{"--watermark-position", "9"}, "from 0 to 8"},
-        {{"--watermark-margin", "5,1001"}, "0 to 1000"},
-        {{"--watermark-margin", "5"}, "0 to 1000"},
-        {{"--watermark-scale", "10.5"}, "0.1 to 10"},
-        {{"--watermark-scale", "0.04"}, "0.1 to 10"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> args{"--plan", "--watermark", logo};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.push_back(PalSource());
-        ToolResult result = RunConvert(args);
-        EXPECT_EQ(result.exitCode, 2) << c.args[0] << " " << c.args[1];
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_TRUE(result.out.empty());
-    }
-}
 
 TEST(CatalogueCommand, HelpDocumentsEverySettingAndTheListsOfTheFormatAsked) {
     ToolResult result = RunConvert({"--help"});
