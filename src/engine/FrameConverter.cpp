@@ -27,7 +27,9 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& e
     bitmap.Width = width;
     bitmap.Height = height;
     bitmap.Stride = width * 3;
-    bitmap.Pixels.assign(static_cast<size_t>(bitmap.Stride) * height, 0);
+    // The scaler writes every byte, so only a failure needs the black fill: a
+    // bitmap reused frame after frame is not cleared for nothing each time.
+    bitmap.Pixels.resize(static_cast<size_t>(bitmap.Stride) * height);
     if (width == 0 || height == 0) {
         error = "the picture has no size.";
         return false;
@@ -39,6 +41,7 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& e
         m_scaler = sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width, height,
                                   AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!m_scaler) {
+            std::fill(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0);
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
             error = std::string("cannot convert pixel format ") + (name ? name : "unknown") + " to RGB.";
             return false;
