@@ -76,7 +76,7 @@ bool AudioResampleStage::Configure(const AudioSourceParams& source, const Filter
 void AudioResampleStage::SetFrameSize(int samples) {
     // The sink's own frame cutting does what an AVAudioFifo in front of the
     // encoder would, without another copy of the samples.
-    if (samples > 0) av_buffersink_set_frame_size(m_sink, static_cast<unsigned>(samples));
+    if (samples > 0) av_buffersink_set_frame_size(Sink(), static_cast<unsigned>(samples));
 }
 
 }  // namespace orbisk

@@ -69,17 +69,27 @@ bool FilterGraphStage::Append(const char* name, const std::string& args, std::st
         return false;
     }
     AVFilterContext* context = nullptr;
-    std::string instance = std::string(name) + "_" + std::to_string(m_count++);
-    int ret = avfilter_graph_create_filter(&context, filter, instance.c_str(), args.empty() ? nullptr : args.c_str(),
-                                           nullptr, m_graph.get());
-    if (ret >= 0) ret = avfilter_link(m_last, m_lastPad, context, 0);
+    int ret = avfilter_graph_create_filter(&context, filter, InstanceName(name).c_str(),
+                                           args.empty() ? nullptr : args.c_str(), nullptr, m_graph.get());
+    if (ret >= 0) ret = Link(context);
     if (ret < 0) {
         error = AvFailure(std::string("Error inserting filter ") + name + "=" + args, ret);
         return false;
     }
-    m_last = context;
-    m_lastPad = 0;
     return true;
+}
+
+std::string FilterGraphStage::InstanceName(const char* name) {
+    return std::string(name) + "_" + std::to_string(m_count++);
+}
+
+int FilterGraphStage::Link(AVFilterContext* context) {
+    const int ret = avfilter_link(m_last, m_lastPad, context, 0);
+    if (ret >= 0) {
+        m_last = context;
+        m_lastPad = 0;
+    }
+    return ret;
 }
 
 bool FilterGraphStage::AppendUserGraph(const std::string& description, bool video, std::string& error) {
@@ -115,9 +125,8 @@ bool FilterGraphStage::AppendUserGraph(const std::string& description, bool vide
 bool FilterGraphStage::AppendTrim(bool video, int64_t start, int64_t duration, std::string& error) {
     if (start == kNoTime && duration == kNoTime) return true;
     const char* name = video ? "trim" : "atrim";
-    AVFilterContext* context = nullptr;
-    std::string instance = std::string(name) + "_" + std::to_string(m_count++);
-    context = avfilter_graph_alloc_filter(m_graph.get(), avfilter_get_by_name(name), instance.c_str());
+    AVFilterContext* context =
+        avfilter_graph_alloc_filter(m_graph.get(), avfilter_get_by_name(name), InstanceName(name).c_str());
     if (!context) {
         error = AvFailure(std::string("Cannot create ") + name, AVERROR(ENOMEM));
         return false;
@@ -126,13 +135,11 @@ bool FilterGraphStage::AppendTrim(bool video, int64_t start, int64_t duration, s
     if (duration != kNoTime) ret = av_opt_set_int(context, "durationi", duration, AV_OPT_SEARCH_CHILDREN);
     if (ret >= 0 && start != kNoTime) ret = av_opt_set_int(context, "starti", start, AV_OPT_SEARCH_CHILDREN);
     if (ret >= 0) ret = avfilter_init_str(context, nullptr);
-    if (ret >= 0) ret = avfilter_link(m_last, m_lastPad, context, 0);
+    if (ret >= 0) ret = Link(context);
     if (ret < 0) {
         error = AvFailure(std::string("Cannot set up ") + name, ret);
         return false;
     }
-    m_last = context;
-    m_lastPad = 0;
     return true;
 }
 

@@ -57,9 +57,16 @@ protected:
     // Input-side or output-side trim (bounds kNoTime when unset); nothing when
     // neither bound is set.
     bool AppendTrim(bool video, int64_t start, int64_t duration, std::string& error);
-    // Source creation and sink finishing.
+    // The chain starts at the buffer source and ends at the buffer sink, which
+    // is only linked once everything else is in place.
     bool CreateSource(const char* name, const std::string& args, std::string& error);
     bool FinishGraph(bool video, std::string& error);
+
+private:
+    // "trim_3": names must be unique within one graph.
+    std::string InstanceName(const char* name);
+    // Links context after the chain's end, which it becomes. Returns FFmpeg's code.
+    int Link(AVFilterContext* context);
 
     FilterGraphPtr m_graph;
     AVFilterContext* m_source = nullptr;
