@@ -37,14 +37,18 @@ void DecodedFrameCache::Clear() {
 }
 
 int64_t DecodedFrameCache::Append(const AVFrame* frame, int64_t time, bool key) {
-    m_frames.push_back(MakeEntry(frame, time, key));
-    m_bytes += m_frames.back().Bytes;
+    TCachedFrame entry = MakeEntry(frame, time, key);
+    if (!entry.Frame) return -1;
+    m_bytes += entry.Bytes;
+    m_frames.push_back(entry);
     return End() - 1;
 }
 
 int64_t DecodedFrameCache::Prepend(const AVFrame* frame, int64_t time, bool key) {
-    m_frames.push_front(MakeEntry(frame, time, key));
-    m_bytes += m_frames.front().Bytes;
+    TCachedFrame entry = MakeEntry(frame, time, key);
+    if (!entry.Frame) return -1;
+    m_bytes += entry.Bytes;
+    m_frames.push_front(entry);
     return --m_first;
 }
 

@@ -36,7 +36,9 @@ int TFFDecoder::PullNext(int64_t& seq) {
     if (ret < 0) return ret;
     seq = m_cache.Append(m_frame, m_frameTime, m_frameKey);
     av_frame_unref(m_frame);
-    return 0;
+    if (seq >= 0) return 0;
+    m_readerFollows = false;  // the frame read is lost: the reader stands one frame ahead
+    return AVERROR(ENOMEM);
 }
 
 void TFFDecoder::ForgetReaderPosition() {
@@ -129,6 +131,11 @@ int TFFDecoder::WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& vi
         if (skipBefore == VideoReader::kNoSkip || m_frameTime >= skipBefore) {
             const int64_t seq = run.Append(m_frame, m_frameTime, m_frameKey);
             av_frame_unref(m_frame);
+            if (seq < 0) {
+                if (&run == &m_cache) m_readerFollows = false;  // as in PullNext
+                ret = AVERROR(ENOMEM);
+                break;
+            }
             const bool stop = visit(seq) == Walk::Stop;
             run.Trim(seq);
             if (stop) break;
