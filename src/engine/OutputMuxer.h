@@ -44,8 +44,6 @@ public:
 
     // Writes the trailer and closes the file.
     bool Finish(std::string& error);
-    // Closes and deletes the file.
-    void Abandon();
 
     int64_t BytesWritten() const;
     // End of the latest packet written, microseconds of output.
@@ -61,6 +59,8 @@ private:
         AVRational base;
         PacketPtr packet;
     };
+    // Closes and deletes the file: every way out that does not reach Finish.
+    void Abandon();
     bool WriteHeader(std::string& error);
     bool WriteNow(int index, AVPacket* packet, AVRational base, std::string& error);
 

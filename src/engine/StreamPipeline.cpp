@@ -10,7 +10,6 @@ namespace orbisk {
 
 bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& muxer, const InputSpec& input,
                           const OutputSpec& output, const RoutedOptions& outputOptions, std::string& error) {
-    m_inputIndex = inputIndex;
     m_inputStream = demuxer.Stream(inputIndex);
     m_type = m_inputStream->codecpar->codec_type;
     m_muxer = &muxer;
@@ -82,7 +81,7 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
                   : VideoSourceParams::FromCodec(*m_inputStream->codecpar, m_inputStream->time_base,
                                                  m_decoder.GuessedFrameRate(), matrix);
         if (params.format < 0 || params.width <= 0 || params.height <= 0) {
-            error = "Cannot determine format of input stream #" + std::to_string(m_inputIndex) + " after EOF";
+            error = "Cannot determine format of input stream #" + std::to_string(m_inputStream->index) + " after EOF";
             return false;
         }
         // Once the encoder is open its size is fixed too: a rebuilt graph
@@ -108,7 +107,7 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
     AudioSourceParams params = frame ? AudioSourceParams::FromFrame(*frame)
                                      : AudioSourceParams::FromCodec(*m_inputStream->codecpar);
     if (params.format < 0 || params.sampleRate <= 0 || params.layout.nb_channels <= 0) {
-        error = "Cannot determine format of input stream #" + std::to_string(m_inputIndex) + " after EOF";
+        error = "Cannot determine format of input stream #" + std::to_string(m_inputStream->index) + " after EOF";
         return false;
     }
     const std::string formats = reopen ? m_encoder.OpenedFormatArgs() : m_formatArgs;

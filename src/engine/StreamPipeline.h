@@ -50,7 +50,6 @@ private:
     bool Finish(std::string& error);
 
     AVMediaType m_type = AVMEDIA_TYPE_UNKNOWN;
-    int m_inputIndex = -1;
     int m_outputIndex = -1;
     AVStream* m_inputStream = nullptr;
     OutputMuxer* m_muxer = nullptr;
