@@ -17,12 +17,14 @@ struct ToolResult {
     std::string err;
 };
 
-inline ToolResult RunConvert(const std::vector<std::string>& args, const std::string& workDir = "") {
+// tool: the path of an orbisk-convert executable, such as a copy elsewhere.
+inline ToolResult RunTool(const std::string& tool, const std::vector<std::string>& args,
+                          const std::string& workDir = "") {
     static int runs = 0;
     const std::string errFile = TempDir() + "/stderr-" + std::to_string(++runs) + ".txt";
     std::string command;
     if (!workDir.empty()) command = "cd " + ShellQuote(workDir) + " && ";
-    command += ShellQuote(std::string(ORBISK_APP_DIR) + "/orbisk-convert");
+    command += ShellQuote(tool);
     for (const std::string& arg : args) command += " " + ShellQuote(arg);
     command += " </dev/null 2>" + ShellQuote(errFile);
 
@@ -33,6 +35,13 @@ inline ToolResult RunConvert(const std::vector<std::string>& args, const std::st
     text << err.rdbuf();
     result.err = text.str();
     return result;
+}
+
+// The tool of the program folder.
+inline std::string ConvertTool() { return std::string(ORBISK_APP_DIR) + "/orbisk-convert"; }
+
+inline ToolResult RunConvert(const std::vector<std::string>& args, const std::string& workDir = "") {
+    return RunTool(ConvertTool(), args, workDir);
 }
 
 // The lines of a text, without their line ends.
