@@ -117,6 +117,9 @@ bool Transcoder::ProbeInput(const InputSpec& input, std::string& error) {
     } catch (const std::exception& exception) {
         error = input.fileName + ": " + exception.what();
         ok = false;
+    } catch (...) {
+        error = input.fileName + ": cannot be opened";
+        ok = false;
     }
     // Reading the stream information decodes a few frames, and what it freed
     // stays resident in this thread's heap: the run, on a worker thread with a
@@ -133,6 +136,8 @@ TranscodeResult Transcoder::Run(const InputSpec& input, const OutputSpec& output
         return RunTask(input, output, control, progress);
     } catch (const std::exception& exception) {
         return Failure(std::string("Conversion failed: ") + exception.what());
+    } catch (...) {
+        return Failure("Conversion failed");
     }
 }
 
