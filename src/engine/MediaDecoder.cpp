@@ -93,35 +93,26 @@ void TFFDecoder::CloseFile() {
 
 std::string TFFDecoder::FormatName() const { return m_loaded ? m_reader.FormatName() : ""; }
 
-int TFFDecoder::VideoStreamCount() const {
-    if (!m_loaded) m_lastError = "file not loaded.";
-    return CountStreams(m_loaded ? m_reader.Format() : nullptr, AVMEDIA_TYPE_VIDEO);
+const AVFormatContext* TFFDecoder::LoadedFormat() const {
+    if (m_loaded) return m_reader.Format();
+    m_lastError = "file not loaded.";
+    return nullptr;
 }
 
-int TFFDecoder::AudioStreamCount() const {
-    if (!m_loaded) m_lastError = "file not loaded.";
-    return CountStreams(m_loaded ? m_reader.Format() : nullptr, AVMEDIA_TYPE_AUDIO);
-}
+int TFFDecoder::VideoStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_VIDEO); }
 
-int TFFDecoder::FirstVideoStream() const {
-    if (!m_loaded) m_lastError = "file not loaded.";
-    return FirstStream(m_loaded ? m_reader.Format() : nullptr, AVMEDIA_TYPE_VIDEO);
-}
+int TFFDecoder::AudioStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_AUDIO); }
 
-int TFFDecoder::FirstAudioStream() const {
-    if (!m_loaded) m_lastError = "file not loaded.";
-    return FirstStream(m_loaded ? m_reader.Format() : nullptr, AVMEDIA_TYPE_AUDIO);
-}
+int TFFDecoder::FirstVideoStream() const { return FirstStream(LoadedFormat(), AVMEDIA_TYPE_VIDEO); }
 
-TFileStreamInfo TFFDecoder::GetFileStreamInfo() {
-    if (!m_loaded) m_lastError = "file not loaded.";
-    return ReadFileStreamInfo(m_loaded ? m_reader.Format() : nullptr);
-}
+int TFFDecoder::FirstAudioStream() const { return FirstStream(LoadedFormat(), AVMEDIA_TYPE_AUDIO); }
+
+TFileStreamInfo TFFDecoder::GetFileStreamInfo() { return ReadFileStreamInfo(LoadedFormat()); }
 
 TVideoStreamInfo TFFDecoder::GetVideoStreamInfo(int stream) {
     std::string error;
     TVideoStreamInfo info =
-        ReadVideoStreamInfo(m_loaded ? m_reader.Format() : nullptr, stream, m_reader.VideoStream(), error);
+        ReadVideoStreamInfo(LoadedFormat(), stream, m_reader.VideoStream(), error);
     if (!error.empty()) m_lastError = error;
     return info;
 }
@@ -129,7 +120,7 @@ TVideoStreamInfo TFFDecoder::GetVideoStreamInfo(int stream) {
 TAudioStreamInfo TFFDecoder::GetAudioStreamInfo(int stream) {
     std::string error;
     TAudioStreamInfo info =
-        ReadAudioStreamInfo(m_loaded ? m_reader.Format() : nullptr, stream, FirstAudioStream(), error);
+        ReadAudioStreamInfo(LoadedFormat(), stream, FirstAudioStream(), error);
     if (!error.empty()) m_lastError = error;
     return info;
 }

@@ -102,6 +102,9 @@ private:
     static std::string DecodeMessage(const std::string& what);
     static std::string SeekMessage(const std::string& what);
 
+    // The open source's format context; null, with "file not loaded." as the last
+    // error, when there is none.
+    const AVFormatContext* LoadedFormat() const;
     bool Fail(const std::string& text);
     bool FailDecode(int code);
     bool CheckVideo(const char* operation);
