@@ -65,7 +65,6 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
         m_reader.Close();
         return Fail(error);
     }
-    m_loaded = true;
     const int video = FirstStream(m_reader.Format(), AVMEDIA_TYPE_VIDEO);
     m_videoError = video >= 0 ? m_reader.SelectVideoStream(video, m_settings.Threads) : "no video stream.";
     m_lastError.clear();
@@ -78,7 +77,6 @@ void TFFDecoder::CloseFile() {
     m_keys.Clear();
     m_converter.Reset();
     if (m_frame) av_frame_unref(m_frame);
-    m_loaded = false;
     m_forcedFormat.clear();
     m_videoError = "file not loaded.";
     m_current = -1;
@@ -91,10 +89,10 @@ void TFFDecoder::CloseFile() {
     m_readerFromStart = true;
 }
 
-std::string TFFDecoder::FormatName() const { return m_loaded ? m_reader.FormatName() : ""; }
+std::string TFFDecoder::FormatName() const { return m_reader.FormatName(); }
 
 const AVFormatContext* TFFDecoder::LoadedFormat() const {
-    if (m_loaded) return m_reader.Format();
+    if (m_reader.Format()) return m_reader.Format();
     m_lastError = "file not loaded.";
     return nullptr;
 }
@@ -128,7 +126,7 @@ TAudioStreamInfo TFFDecoder::GetAudioStreamInfo(int stream) {
 // ---- Current frame --------------------------------------------------------------------------
 
 bool TFFDecoder::CheckVideo(const char* operation) {
-    if (!m_loaded) return Fail("file not loaded.");
+    if (!m_reader.Format()) return Fail("file not loaded.");
     if (m_reader.VideoStream() < 0) return Fail(Message(operation, m_videoError));
     return true;
 }

@@ -151,7 +151,6 @@ private:
     std::string m_forcedFormat;
     mutable std::string m_lastError;
     std::string m_videoError;  // why the video stream cannot be decoded, "" when it can
-    bool m_loaded = false;
 
     int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none
     int64_t m_next = -1;             // sequence number the next Decode returns (may be m_cache.End())
