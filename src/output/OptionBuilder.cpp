@@ -20,8 +20,8 @@ namespace {
 constexpr int k3gpMaxFrameRate = 15;
 constexpr int kUnknownSourceFrameRate = 25;
 constexpr int64_t kSmallPicture = 320 * 240;  // up to this the automatic bit rate stops at 1000
-constexpr int64_t kOutputSeekUpTo = 60 * 1000000LL;     // decoding a minute is cheap enough
-constexpr int64_t kKeyFrameDistanceLimit = 2 * 1000000LL;  // beyond this, cut exactly
+constexpr int64_t kOutputSeekUpTo = 60 * kMicrosPerSecond;     // decoding a minute is cheap enough
+constexpr int64_t kKeyFrameDistanceLimit = 2 * kMicrosPerSecond;  // beyond this, cut exactly
 
 using NamePair = std::pair<const char*, const char*>;
 

@@ -1,13 +1,12 @@
 #include "preview/AutoCut.h"
 
+#include "engine/api/EngineTypes.h"
 #include "preview/MediaTime.h"
 #include "tasks/Rounding.h"
 
 namespace orbisk {
 
 namespace {
-
-constexpr int64_t MicrosPerSecond = 1000000;
 
 int32_t SliderMark(int64_t time, int64_t duration, int32_t trackMax) {
     return static_cast<int32_t>(RoundHalfEven(static_cast<long double>(time) / duration * trackMax));
@@ -20,16 +19,16 @@ void ApplyAutoCut(TCusOutputOptions& record, int32_t headSeconds, int32_t endSec
     record.CutEnabled = true;
     record.CutChecked = true;
 
-    const int64_t head = int64_t{headSeconds} * MicrosPerSecond;
-    if (record.Duration - head <= MicrosPerSecond) return;
+    const int64_t head = int64_t{headSeconds} * kMicrosPerSecond;
+    if (record.Duration - head <= kMicrosPerSecond) return;
     record.ClipStart = head;
     record.ClipSeekStart = record.ClipStart;
     // Duration exceeds one second here, so the divisions below are safe.
     record.TrackSelStart = SliderMark(record.ClipStart, record.Duration, record.TrackMax);
 
-    const int64_t bothCuts = (int64_t{headSeconds} + endSeconds) * MicrosPerSecond;
-    if (record.Duration - bothCuts > MicrosPerSecond) {
-        record.ClipEnd = record.Duration - int64_t{endSeconds} * MicrosPerSecond;
+    const int64_t bothCuts = (int64_t{headSeconds} + endSeconds) * kMicrosPerSecond;
+    if (record.Duration - bothCuts > kMicrosPerSecond) {
+        record.ClipEnd = record.Duration - int64_t{endSeconds} * kMicrosPerSecond;
         record.TrackSelEnd = SliderMark(record.ClipEnd, record.Duration, record.TrackMax);
     }
     // Without the preview no first-frame offset is known; the start is taken as it is.

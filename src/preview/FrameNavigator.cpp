@@ -10,7 +10,7 @@ namespace orbisk {
 namespace {
 
 // Seeking one second back from a key frame usually lands on the key frame before it.
-constexpr int64_t kKeyFrameLookBack = 1000000;
+constexpr int64_t kKeyFrameLookBack = kMicrosPerSecond;
 
 }  // namespace
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/api/EngineTypes.h"
 #include "tasks/Rounding.h"
 
 namespace orbisk {
 
 namespace {
-constexpr long double MicrosPerSecond = 1000000.0L;
+constexpr long double MicrosPerSecond = kMicrosPerSecond;  // the step arithmetic runs in extended precision
 }
 
 int64_t StepCount(int64_t rateNum, int64_t rateDen, int64_t streamDuration, int64_t sourceDuration) {
