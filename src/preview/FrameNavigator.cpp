@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "output/NumberText.h"
 #include "preview/MediaTime.h"
 #include "preview/SourceProbe.h"
 
@@ -119,7 +120,9 @@ int64_t TFrameNavigator::FindClipSeekStart(int64_t clipFrom) {
 }
 
 int64_t AdjustedClipStart(int64_t clipStart, int64_t firstFrameTime) {
-    if (firstFrameTime != kUnknownFirstFrame && firstFrameTime < 0) return clipStart - firstFrameTime;
+    // Held at the limit: a start still at "no clip set yet" (the largest time) would overflow.
+    if (firstFrameTime != kUnknownFirstFrame && firstFrameTime < 0)
+        return SaturatingDifference(clipStart, firstFrameTime);
     return clipStart;
 }
 
