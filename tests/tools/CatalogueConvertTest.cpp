@@ -192,6 +192,66 @@ TEST(CatalogueConvert, BatchConvertsTheGoodFilesReportsTheRestAndTellsProgress) 
     EXPECT_NE(result.err.find("[2/2] " + stem + "_new002.flv: 100%\n"), std::string::npos) << result.err;
 }
 
+// Runs the tool on a terminal of its own (util-linux's script); what the
+// terminal showed comes back, standard output and error together.
+ToolResult RunOnTerminal(const std::vector<std::string>& args) {
+    std::string command = ShellQuote(ConvertTool());
+    for (const std::string& arg : args) command += " " + ShellQuote(arg);
+    ToolResult result;
+    result.exitCode = RunCommand("script -qec " + ShellQuote(command) + " /dev/null </dev/null", &result.out);
+    return result;
+}
+
+TEST(CatalogueConvert, OnATerminalTheRunningLineIsRewrittenInPlaceAndWipedBeforeTheClosingLine) {
+    const std::string source = MakeSource(Source::Plain);
+    const std::string closing = "[1/1] " + fs::path(source).stem().string() + "_new001.flv: 100%";
+
+    const std::string outDir = TempDir() + "/terminal/";
+    fs::create_directories(outDir);
+    ToolResult shown = RunOnTerminal({"--format", "2", "--output-dir", outDir, source});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out;
+    // The first report is always shown: the running line starts at once.
+    EXPECT_EQ(shown.out.rfind("\r[1/1] ", 0), 0u) << shown.out;
+    const size_t closingAt = shown.out.find(closing);
+    ASSERT_NE(closingAt, std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.substr(closingAt + closing.size()), "\r\n") << "the closing line is the last";
+
+    // Play the carriage returns on a screen line: each running line must show
+    // alone, with no tail of a longer one before it, and the blanks written
+    // before the closing line must leave the line empty.
+    std::vector<std::string> writes;
+    for (size_t at = 0; at < closingAt;) {
+        const size_t next = shown.out.find('\r', at + 1);
+        writes.push_back(shown.out.substr(at + 1, std::min(next, closingAt) - at - 1));
+        at = next;
+    }
+    ASSERT_GE(writes.size(), 3u) << "a running line, the blanks, an empty rest: " << shown.out;
+    ASSERT_EQ(writes.back(), "") << "the closing line starts at the line's start";
+    writes.pop_back();
+    const std::string wipe = writes.back();
+    writes.pop_back();
+    auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
+    std::string screen;
+    auto show = [&screen](const std::string& text) {
+        if (screen.size() < text.size()) screen.resize(text.size(), ' ');
+        screen.replace(0, text.size(), text);
+    };
+    for (const std::string& running : writes) {
+        EXPECT_EQ(running.rfind("[1/1] ", 0), 0u) << running;
+        show(running);
+        EXPECT_EQ(trimmed(screen), trimmed(running)) << shown.out;
+    }
+    EXPECT_EQ(wipe.find_first_not_of(' '), std::string::npos) << shown.out;
+    show(wipe);
+    EXPECT_EQ(trimmed(screen), "") << shown.out;
+
+    const std::string quietDir = TempDir() + "/terminal-quiet/";
+    fs::create_directories(quietDir);
+    ToolResult quiet = RunOnTerminal({"-q", "--format", "2", "--output-dir", quietDir, source});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "") << "-q shows neither the running line nor a completed task";
+}
+
 TEST(CatalogueConvert, WatermarkLandsWhereThePositionSays) {
     const std::string outDir = TempDir() + "/watermark/";
     fs::create_directories(outDir);
