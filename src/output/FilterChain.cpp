@@ -12,10 +12,6 @@
 namespace orbisk {
 namespace {
 
-int ToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-int RoundToInt(long double value) { return ToInt(RoundHalfEven(value)); }
-
 std::string Format(const char* format, int a, int b, int c, int d) {
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
@@ -44,21 +40,21 @@ std::string CropFilter(int width, int height, int srcWidth, int srcHeight) {
     double ry = static_cast<double>(srcHeight) / height;
     int cropWidth, cropHeight, x, y;
     if (rx > ry) {  // the source is relatively wider: cut left and right
-        cropWidth = RoundToInt(static_cast<long double>(width) * ry);
+        cropWidth = RoundHalfEvenToInt32(static_cast<long double>(width) * ry);
         cropHeight = srcHeight;
         x = (srcWidth - cropWidth) / 2;
         y = 0;
     } else {
         cropWidth = srcWidth;
-        cropHeight = RoundToInt(static_cast<long double>(height) * rx);
+        cropHeight = RoundHalfEvenToInt32(static_cast<long double>(height) * rx);
         x = 0;
         y = (srcHeight - cropHeight) / 2;
     }
     // 4:2:0 pictures cannot be cut at odd positions or to odd sizes.
-    cropWidth = ToInt(MakeEven(cropWidth));
-    cropHeight = ToInt(MakeEven(cropHeight));
-    x = ToInt(MakeEven(x));
-    y = ToInt(MakeEven(y));
+    cropWidth = ClampToInt32(MakeEven(cropWidth));
+    cropHeight = ClampToInt32(MakeEven(cropHeight));
+    x = ClampToInt32(MakeEven(x));
+    y = ClampToInt32(MakeEven(y));
     if (x > 0 || y > 0) return Format("crop=%d:%d:%d:%d", cropWidth, cropHeight, x, y);
     return {};
 }
@@ -69,12 +65,12 @@ std::string PadFilter(int width, int height, int srcWidth, int srcHeight) {
     double ry = static_cast<double>(srcHeight) / height;
     int top = 0, left = 0;
     if (rx > ry)  // the source is relatively wider: bars above and below
-        top = RoundToInt((static_cast<long double>(height) * rx - srcHeight) / 2);
+        top = RoundHalfEvenToInt32((static_cast<long double>(height) * rx - srcHeight) / 2);
     else
-        left = RoundToInt((static_cast<long double>(width) * ry - srcWidth) / 2);
+        left = RoundHalfEvenToInt32((static_cast<long double>(width) * ry - srcWidth) / 2);
     if (top <= 0 && left <= 0) return {};
-    top = ToInt(MakeEven(top));
-    left = ToInt(MakeEven(left));
+    top = ClampToInt32(MakeEven(top));
+    left = ClampToInt32(MakeEven(left));
     if (top <= 0 && left <= 0) return {};
     return Format("pad=%d:%d:%d:%d:black", srcWidth + 2 * left, srcHeight + 2 * top, left, top);
 }

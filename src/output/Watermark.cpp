@@ -12,7 +12,7 @@ namespace orbisk {
 namespace {
 
 int ScaledLength(int length, double scale) {
-    return static_cast<int>(RoundHalfEven(static_cast<long double>(length) * scale));
+    return RoundHalfEvenToInt32(static_cast<long double>(length) * scale);
 }
 
 QString JoinPath(const std::string& dir, const std::string& name) {

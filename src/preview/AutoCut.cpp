@@ -9,7 +9,7 @@ namespace orbisk {
 namespace {
 
 int32_t SliderMark(int64_t time, int64_t duration, int32_t trackMax) {
-    return static_cast<int32_t>(RoundHalfEven(static_cast<long double>(time) / duration * trackMax));
+    return RoundHalfEvenToInt32(static_cast<long double>(time) / duration * trackMax);
 }
 
 }  // namespace

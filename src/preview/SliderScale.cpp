@@ -37,7 +37,7 @@ TrackScale RescaleTrack(int64_t stepCount, int32_t oldMaximum, int32_t oldPositi
     TrackScale scale;
     scale.maximum = SliderMaximum(stepCount, oldMaximum);
     scale.pageSize = PageSize(scale.maximum);
-    scale.position = static_cast<int32_t>(RoundHalfEven(scale.maximum * fraction));
+    scale.position = RoundHalfEvenToInt32(scale.maximum * fraction);
     return scale;
 }
 
@@ -58,7 +58,7 @@ std::optional<int32_t> TimeToPosition(int64_t time, int32_t maximum, int64_t sou
 
 int32_t OneSecondSteps(int64_t sourceDuration, int32_t maximum) {
     if (sourceDuration <= 0) return 0;
-    return static_cast<int32_t>(RoundHalfEven(MicrosPerSecond / sourceDuration * maximum));
+    return RoundHalfEvenToInt32(MicrosPerSecond / sourceDuration * maximum);
 }
 
 }  // namespace orbisk

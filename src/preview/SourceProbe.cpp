@@ -1,8 +1,7 @@
 #include "preview/SourceProbe.h"
 
-#include <algorithm>
-
 #include "preview/SliderScale.h"
+#include "tasks/Rounding.h"
 
 namespace orbisk {
 
@@ -17,11 +16,6 @@ int ClassifyOpenSource(const IDecoder& decoder) {
     if (decoder.VideoStreamCount() > 0) return ProbeVideo;
     if (decoder.AudioStreamCount() > 0) return ProbeAudioOnly;
     return ProbeUnusable;
-}
-
-int32_t ClampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Rounding as the converter's arithmetic asks for it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -21,6 +22,15 @@ inline int64_t RoundHalfEven(long double value) {
     if (diff > 0.5L || (diff == 0.5L && (result % 2 != 0))) ++result;
     return result;
 }
+
+// Held within int32: picture sizes, slider positions and rates taken from a
+// damaged source must not wrap around when they are narrowed.
+inline int32_t ClampToInt32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+inline int32_t RoundHalfEvenToInt32(long double value) { return ClampToInt32(RoundHalfEven(value)); }
 
 // Toward zero, then even: 7 -> 6, -7 -> -6.
 inline int64_t MakeEven(int64_t value) { return value / 2 * 2; }

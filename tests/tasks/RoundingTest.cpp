@@ -35,6 +35,14 @@ TEST(RoundHalfEven, OutsideTheRangeSaturates) {
     EXPECT_EQ(RoundHalfEven(static_cast<long double>(kMax - 1024)), kMax - 1024);
 }
 
+TEST(RoundHalfEvenToInt32, NarrowsWithoutWrapping) {
+    EXPECT_EQ(RoundHalfEvenToInt32(2.5L), 2);
+    EXPECT_EQ(RoundHalfEvenToInt32(-3.5L), -4);
+    EXPECT_EQ(RoundHalfEvenToInt32(1e12L), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(RoundHalfEvenToInt32(-1e12L), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(ClampToInt32(int64_t{1} << 40), std::numeric_limits<int32_t>::max());
+}
+
 TEST(TimeToPosition, FarTimesLandAtTheEndsOfTheSlider) {
     // maximum x time would not fit in 64 bits; the position still only clamps.
     EXPECT_EQ(TimeToPosition(kMax, 32767, 10000000), 32767);
