@@ -310,6 +310,31 @@ TEST(TranscoderStreams, CoverPictureDoesNotWinOverTheVideo) {
     EXPECT_EQ(test::ProbeVideoFrames(target).size(), 50u);
 }
 
+TEST(TranscoderStreams, StreamThatAppearsOnlyWhileReadingIsLeftOut) {
+    // Joined transport streams where the sound starts in the second part. With
+    // the opening reading next to nothing, the demuxer announces that stream
+    // while packets are already flowing; it was never chosen, so it is skipped.
+    const char* const picture = "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg2video";
+    const std::string first = MakeMedia("failure-late-1.ts", picture);
+    const std::string second = MakeMedia(
+        "failure-late-2.ts", std::string(picture) + " -f lavfi -i sine=duration=1 -c:a mp2 -shortest -output_ts_offset 1");
+    const std::string source = OutputPath("late-stream.ts");
+    ASSERT_EQ(RunCommand("cat " + ShellQuote(first) + " " + ShellQuote(second) + " > " + ShellQuote(source)), 0);
+    Task task = MakeTask(source, " -c:v mpeg4 -c:a mp2", OutputPath("from-late-stream.mkv"));
+    std::string error;
+    ASSERT_TRUE(ParseInputOptions("-probesize 32 -analyzeduration 0 -skip_estimate_duration_from_pts 1", task.input,
+                                  error))
+        << error;
+    task.input.fileName = source;
+    TaskControl control;
+    TranscodeResult result = RunTask(task, control);
+    ASSERT_TRUE(result.completed) << result.error;
+    auto probe = Probe(task.output.fileName);
+    EXPECT_EQ(probe.StreamCount("video"), 1);
+    EXPECT_EQ(probe.StreamCount("audio"), 0);
+    EXPECT_EQ(test::ProbeVideoFrames(task.output.fileName).size(), 50u);
+}
+
 TEST(TranscoderOptions, CodecOptionsReachOnlyTheStreamsTheirSpecifierNames) {
     // -g:v sets the key frame distance of the video encoder only; the audio
     // stream would refuse a "g" it does not have if it were handed over.
