@@ -65,7 +65,11 @@ std::string VideoReader::SelectVideoStream(int stream, const TReaderThreads& thr
     m_codec = avcodec_alloc_context3(codec);
     if (!m_codec) return "out of memory.";
     int ret = avcodec_parameters_to_context(m_codec, st->codecpar);
-    if (ret < 0) return AvFailure("Could not set up the video decoder", ret);
+    if (ret < 0) {
+        // No half-made decoder stays behind: the reading calls take m_codec as "a stream is selected".
+        avcodec_free_context(&m_codec);
+        return AvFailure("Could not set up the video decoder", ret);
+    }
     m_codec->pkt_timebase = st->time_base;
     m_codec->thread_count = threads.Count;
     if (threads.Type != 0) m_codec->thread_type = threads.Type;
