@@ -153,7 +153,12 @@ int64_t TFFDecoder::SkipLimit(int64_t time, int64_t share) const {
     if (frameBytes == 0) return VideoReader::kNoSkip;
     const int64_t frames = static_cast<int64_t>(m_settings.CacheBytes / frameBytes) / share;
     constexpr int64_t kAtLeast = 250000;
-    return time - std::max(frames * m_reader.FrameDuration(), kAtLeast);
+    // A stream that claims a rate of one frame in years must not overflow the span.
+    const int64_t duration = m_reader.FrameDuration();
+    const int64_t span = duration > 0 && frames > VideoReader::kMediaTimeLimit / duration
+                             ? VideoReader::kMediaTimeLimit
+                             : frames * duration;
+    return time - std::max(span, kAtLeast);
 }
 
 bool TFFDecoder::RepositionAfterRun() {
