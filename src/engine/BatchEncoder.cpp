@@ -84,6 +84,8 @@ int BatchEncoder::AddTask(const std::string& fileName, const TInputOptions& opti
         } catch (const std::exception& e) {
             ok = false;
             error = e.what();
+        } catch (...) {
+            ok = false;  // LastError then says the source cannot be opened
         }
     }
     std::lock_guard lock(m_mutex);
