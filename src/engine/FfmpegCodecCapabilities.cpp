@@ -231,7 +231,7 @@ int NearestEncoderChannelCount(const std::string& encoder, int wanted) {
 int NearestEncoderSampleRate(const std::string& encoder, int wanted) {
     const std::vector<int> rates = FfmpegCapabilities().SampleRates(encoder);
     int best = 0;
-    for (int rate : rates) {  // ascending, so ">=" keeps the higher rate on a tie
+    for (int rate : rates) {  // ascending, so taking ties ("<=") keeps the higher rate
         if (best == 0 || std::abs(rate - wanted) <= std::abs(best - wanted)) best = rate;
     }
     return best == 0 ? wanted : best;
