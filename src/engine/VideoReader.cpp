@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/AvError.h"
+#include "engine/FfmpegLog.h"
 
 namespace orbisk {
 
@@ -39,12 +40,14 @@ std::string VideoReader::Open(const std::string& fileName, const std::string& fo
         forced = av_find_input_format(formatName.c_str());
         if (!forced) return "Unknown input format: " + formatName;
     }
+    // Demuxers often say what is wrong ("moov atom not found") only in the log.
+    FfmpegLogCapture reason;
     int ret = avformat_open_input(&m_format, fileName.c_str(), forced, nullptr);
-    if (ret < 0) return AvFailure(fileName, ret);
+    if (ret < 0) return AvFailure(fileName, ret) + reason.Detail();
     ret = avformat_find_stream_info(m_format, nullptr);
     if (ret < 0) {
         avformat_close_input(&m_format);
-        return AvFailure(fileName + ": could not find codec parameters", ret);
+        return AvFailure(fileName + ": could not find codec parameters", ret) + reason.Detail();
     }
     m_packet = av_packet_alloc();
     if (!m_packet) {
@@ -73,10 +76,11 @@ std::string VideoReader::SelectVideoStream(int stream, const TReaderThreads& thr
     m_codec->pkt_timebase = st->time_base;
     m_codec->thread_count = threads.Count;
     if (threads.Type != 0) m_codec->thread_type = threads.Type;
+    FfmpegLogCapture reason;  // a decoder refusing its parameters says why only in the log
     ret = avcodec_open2(m_codec, codec, nullptr);
     if (ret < 0) {
         avcodec_free_context(&m_codec);
-        return AvFailure(std::string("Could not open the video decoder ") + codec->name, ret);
+        return AvFailure(std::string("Could not open the video decoder ") + codec->name, ret) + reason.Detail();
     }
     m_stream = stream;
     if (m_format->start_time == AV_NOPTS_VALUE && st->start_time != AV_NOPTS_VALUE)
