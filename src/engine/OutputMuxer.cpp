@@ -138,6 +138,10 @@ bool OutputMuxer::Write(int index, AVPacket* packet, AVRational base, std::strin
             return false;
         }
         PacketPtr copy = MakePacket();
+        if (!copy) {
+            error = AvFailure("Holding a packet for " + m_fileName, AVERROR(ENOMEM));
+            return false;
+        }
         av_packet_move_ref(copy.get(), packet);
         m_held.push_back(Held{index, base, std::move(copy)});
         return true;

@@ -14,6 +14,10 @@ bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& mu
     m_type = m_inputStream->codecpar->codec_type;
     m_muxer = &muxer;
     const bool video = IsVideo();
+    if (!m_decoded || !m_filtered || !m_packet) {
+        error = AvFailure("Stream pipeline", AVERROR(ENOMEM));
+        return false;
+    }
 
     if (!m_decoder.Open(demuxer.Context(), m_inputStream, demuxer.CodecOptions(), error)) return false;
     if (!m_encoder.Find(m_type, video ? output.videoCodec : output.audioCodec, muxer.Format(), output.fileName, error))

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/AvError.h"
 #include "engine/InputDemuxer.h"
 #include "engine/OutputMuxer.h"
 #include "engine/StreamPipeline.h"
@@ -76,6 +77,7 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     };
 
     PacketPtr packet = MakePacket();
+    if (!packet) return Failure(AvFailure("Conversion", AVERROR(ENOMEM)));
     for (;;) {
         if (!control.Checkpoint()) {
             TranscodeResult stopped;
