@@ -1,5 +1,6 @@
 #include "output/Watermark.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QString>
@@ -57,7 +58,17 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
     for (int n = 1; n > 0; ++n) {
         QString candidate = JoinPath(tmpDir, std::to_string(n) + ".png");
         if (PathTaken(candidate)) continue;
-        if (!scaled.save(candidate, "PNG")) return {};
+        // The number is claimed by creating the file, so that two programs
+        // preparing watermarks in the same folder at once never share one.
+        QFile file(candidate);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (PathTaken(candidate)) continue;  // the other one was quicker
+            return {};
+        }
+        if (!scaled.save(&file, "PNG")) {
+            file.remove();
+            return {};
+        }
         return candidate.toStdString();
     }
     return {};

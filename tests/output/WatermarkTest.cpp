@@ -10,6 +10,9 @@
 #include <QImage>
 
 #include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "output/FilterChain.h"
 #include "output/OptionEscaping.h"
@@ -76,6 +79,30 @@ TEST_F(PreparedWatermark, WritesTheScaledImageUnderTheSmallestFreeNumber) {
     fs::remove(tmp + "1.png");
     EXPECT_EQ(PrepareWatermark(image, 1, tmp), tmp + "1.png");
     EXPECT_EQ(PrepareWatermark(image, 1, tmp), tmp + "3.png");
+}
+
+// The program and orbisk-convert share the Tmp folder and may prepare
+// watermarks at the same moment: each must get a file of its own.
+TEST_F(PreparedWatermark, PreparingAtOnceNeverSharesANumber) {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 6;
+    std::vector<std::vector<std::string>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Scales differ by thread, so a file written over by another thread shows.
+            for (int i = 0; i < kEach; ++i) made[t].push_back(PrepareWatermark(image, 1 + t, tmp));
+        });
+    for (std::thread& thread : threads) thread.join();
+
+    std::set<std::string> distinct;
+    for (int t = 0; t < kThreads; ++t)
+        for (const std::string& path : made[t]) {
+            ASSERT_FALSE(path.empty());
+            distinct.insert(path);
+            EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(40 * (1 + t), 20 * (1 + t))) << path;
+        }
+    EXPECT_EQ(distinct.size(), size_t{kThreads * kEach});
 }
 
 TEST_F(PreparedWatermark, FailsWithoutImageOrFolder) {
