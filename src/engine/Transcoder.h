@@ -4,7 +4,9 @@
 // TaskControl is the only object other threads touch while it runs.
 // Failures: reported in TranscodeResult::error with the FFmpeg text (av_strerror).
 // Files: Run never writes over an existing file, and removes its output when it
-// fails or is stopped; a completed output has its trailer written.
+// fails or is stopped; a completed output has its trailer written. Muxers that
+// write their own files (image sequences such as "out%03d.jpg") are kept from
+// writing over the named file, but what they wrote is not removed on failure.
 #pragma once
 
 #include <condition_variable>
