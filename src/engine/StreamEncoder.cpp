@@ -1,6 +1,7 @@
 #include "engine/StreamEncoder.h"
 
 #include "engine/AvError.h"
+#include "engine/FfmpegCodecCapabilities.h"
 #include "engine/FfmpegLog.h"
 
 #include <string_view>
@@ -165,22 +166,10 @@ std::string StreamEncoder::OpenedFormatArgs() const {
     return args;
 }
 
-int StreamEncoder::AcceptedChannels(int sourceChannels, int sampleRate, int64_t bitRate) const {
+int StreamEncoder::AcceptedChannels(int sourceChannels) const {
     if (m_codec->ch_layouts || sourceChannels <= 2) return sourceChannels;
-    // The encoder keeps its limit to itself (WMA takes at most stereo): try
-    // opening a scratch copy with fewer channels until one is accepted.
-    for (int channels = sourceChannels; channels >= 1; channels = channels > 2 ? 2 : channels - 1) {
-        CodecContextPtr trial(avcodec_alloc_context3(m_codec));
-        if (!trial) break;
-        trial->sample_fmt = m_codec->sample_fmts ? m_codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        trial->sample_rate = m_codec->supported_samplerates ? m_codec->supported_samplerates[0]
-                                                            : (sampleRate > 0 ? sampleRate : 44100);
-        trial->time_base = AVRational{1, trial->sample_rate};
-        if (bitRate > 0) trial->bit_rate = bitRate;
-        av_channel_layout_default(&trial->ch_layout, channels);
-        if (avcodec_open2(trial.get(), m_codec, nullptr) >= 0) return channels;
-    }
-    return sourceChannels;
+    // The encoder keeps its limit to itself (WMA takes at most stereo).
+    return NearestEncoderChannelCount(m_codec->name, sourceChannels);
 }
 
 bool StreamEncoder::OpenVideo(AVFilterContext* sink, EncoderSettings settings, std::string& error) {

@@ -41,9 +41,9 @@ public:
     std::string OpenedFormatArgs() const;
 
     // For an encoder that lists no channel layouts: the most channels, at most
-    // sourceChannels, that it agrees to open with; sourceChannels when it takes
-    // them all or nothing opens. Used when no -ac is given.
-    int AcceptedChannels(int sourceChannels, int sampleRate, int64_t bitRate) const;
+    // sourceChannels, that it agrees to open with (asked of the codec
+    // capabilities). Used when no -ac is given.
+    int AcceptedChannels(int sourceChannels) const;
 
     // Opens the encoder for what the filter sink delivers.
     bool OpenVideo(AVFilterContext* sink, EncoderSettings settings, std::string& error);

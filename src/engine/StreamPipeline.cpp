@@ -64,9 +64,7 @@ bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& mu
         int channels = output.channels;
         const AVCodecParameters* par = m_inputStream->codecpar;
         if (channels <= 0 && m_filterSettings.description.empty()) {
-            int accepted = m_encoder.AcceptedChannels(par->ch_layout.nb_channels,
-                                                      output.sampleRate > 0 ? output.sampleRate : par->sample_rate,
-                                                      output.audioBitRate);
+            int accepted = m_encoder.AcceptedChannels(par->ch_layout.nb_channels);
             if (accepted < par->ch_layout.nb_channels) channels = accepted;
         }
         m_formatArgs = m_encoder.AudioFormatArgs(output.sampleRate, channels);
