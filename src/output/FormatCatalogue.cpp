@@ -108,7 +108,8 @@ std::vector<std::string> FrameSizeValues(const std::string& /*ext*/, const std::
             "640x360", "720x480", "720x576", "800x600", "1024x768"};
 }
 
-std::vector<std::string> AudioBitRateValues(const std::string& /*ext*/, const std::string& key) {
+std::vector<std::string> AudioBitRateValues(const std::string& ext, const std::string& key) {
+    if (ext == "wav") return {};  // plain PCM: its bit rate follows from rate and channels
     if (key == "3gp") return {"4.75", "5.15", "5.9", "6.7", "7.4", "7.95", "10.2", "12.2"};
     return {"16", "32", "48", "64", "96", "128", "160", "192", "320"};
 }

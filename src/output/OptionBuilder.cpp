@@ -19,6 +19,8 @@ namespace {
 
 constexpr int k3gpMaxFrameRate = 15;
 constexpr int kUnknownSourceFrameRate = 25;
+constexpr const char* kWavCodec = "pcm_s16le";
+constexpr int kDefaultSampleRate = 44100;
 constexpr int64_t kSmallPicture = 320 * 240;  // up to this the automatic bit rate stops at 1000
 constexpr int64_t kOutputSeekUpTo = 60 * kMicrosPerSecond;     // decoding a minute is cheap enough
 constexpr int64_t kKeyFrameDistanceLimit = 2 * kMicrosPerSecond;  // beyond this, cut exactly
@@ -129,8 +131,34 @@ void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& co
     }
 }
 
+// The offered value nearest to rate (the higher one on a tie).
+int NearestOfferedSampleRate(int rate) {
+    std::vector<int> offered;
+    for (const std::string& text : SampleRateValues()) offered.push_back(static_cast<int>(ParseInteger(text)));
+    return NearestSampleRate(rate, offered);
+}
+
+// PCM in WAV: 16-bit, the source's rate and channels as far as the panel
+// offers them; no bit rate applies.
+void ComputeWavValues(const TCusOutputOptions& record, TOutputValues& values) {
+    values.ACodec = kWavCodec;
+    values.ASampleRate = record.SampleRate;
+    if (values.ASampleRate.empty())
+        values.ASampleRate = std::to_string(record.SrcSampleRate > 0 ? NearestOfferedSampleRate(record.SrcSampleRate)
+                                                                     : kDefaultSampleRate);
+    const int offeredChannels = static_cast<int>(ChannelValues().size());
+    if (record.ChannelIndex > 0)
+        values.AChannels = std::to_string(record.ChannelIndex);
+    else if (record.SrcChannels > 0)
+        values.AChannels = std::to_string(std::min(record.SrcChannels, offeredChannels));
+}
+
 void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& context, TOutputValues& values) {
     const std::string& ext = values.Ext;
+    if (ext == ".wav") {
+        ComputeWavValues(record, values);
+        return;
+    }
 
     double bitRate = ParseNumber(record.AudioBitRate);
     if (bitRate == 0) {
@@ -154,7 +182,7 @@ void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& co
         else if (record.SrcSampleRate > 0)
             values.ASampleRate = FitSampleRate(context.Capabilities, values.ACodec, record.SrcSampleRate);
         else
-            values.ASampleRate = "44100";
+            values.ASampleRate = std::to_string(kDefaultSampleRate);
     }
 
     if (record.ChannelIndex > 0) values.AChannels = std::to_string(record.ChannelIndex);
@@ -191,7 +219,9 @@ std::string AudioCodecFor(const std::string& displayName, const std::string& ext
     if (ext == ".aac") return "aac";
     if (ext == ".ac3") return "ac3";
     if (ext == ".mp3") return "libmp3lame";
-    if (ext == ".wav" || ext == ".wma") return "wmav2";  // WMA 2 inside the WAV file, not PCM
+    // WAV holds plain PCM: almost no player opens any other codec in it.
+    if (ext == ".wav") return kWavCodec;
+    if (ext == ".wma") return "wmav2";
     if (!displayName.empty()) {
         std::string lower = AsciiLower(displayName);
         for (const NamePair& pair : kAudioNames)
@@ -260,7 +290,7 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
     const bool outputSeek = UseOutputSeek(record);
     std::string options;
 
-    Append(options, "-b:a " + values.ABitRate + "k");
+    if (!values.ABitRate.empty()) Append(options, "-b:a " + values.ABitRate + "k");
     if (!values.VBitRate.empty()) Append(options, "-b:v " + values.VBitRate + "k");
     if (!values.Aspect.empty()) Append(options, "-aspect " + values.Aspect);
     if (clip && outputSeek) {

@@ -32,7 +32,8 @@ struct TOutputValues {
     std::string Key;
     bool AudioOnly = false;
     std::string Size, Aspect, Rate, VCodec, VBitRate;  // empty for audio-only formats
-    std::string ABitRate, ASampleRate, AChannels, ACodec;
+    std::string ABitRate;  // empty for WAV, whose PCM takes no bit rate
+    std::string ASampleRate, AChannels, ACodec;
     // Set when the picture size derived from the source had to be moved to
     // one the encoder accepts; the graph scales to it.
     int FitWidth = 0;

@@ -1,6 +1,8 @@
 #include "output/OutputFileName.h"
 
-#include <QFileInfo>
+#include <QString>
+
+#include "tasks/FilePath.h"
 
 #include <cstdio>
 
@@ -17,20 +19,15 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
-bool Taken(const QString& candidate, const std::vector<QString>& queued) {
+bool Taken(const std::string& candidate, const std::vector<QString>& queued) {
     if (PathTaken(candidate)) return true;
-    const QString trimmed = candidate.trimmed();
+    const QString trimmed = PathToQString(candidate).trimmed();
     for (const QString& name : queued)
         if (name.compare(trimmed, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
 }  // namespace
-
-bool PathTaken(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 std::string MakeOutputFileName(const std::string& outputDir, const std::string& sourceFile, const std::string& ext,
                                const std::vector<std::string>& queuedNames) {
@@ -40,13 +37,13 @@ std::string MakeOutputFileName(const std::string& outputDir, const std::string& 
 
     std::vector<QString> queued;
     queued.reserve(queuedNames.size());
-    for (const std::string& name : queuedNames) queued.push_back(QString::fromStdString(name).trimmed());
+    for (const std::string& name : queuedNames) queued.push_back(PathToQString(name).trimmed());
 
     for (long long n = 1;; ++n) {
         char number[24];
         std::snprintf(number, sizeof number, "%03lld", n);
         std::string candidate = base + "_new" + number + ext;
-        if (!Taken(QString::fromStdString(candidate), queued)) return candidate;
+        if (!Taken(candidate, queued)) return candidate;
     }
 }
 

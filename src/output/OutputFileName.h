@@ -2,16 +2,10 @@
 // "_new" and the first free number.
 #pragma once
 
-#include <QString>
-
 #include <string>
 #include <vector>
 
 namespace orbisk {
-
-// True while anything exists under path, a dangling link included: writing
-// there would replace it or write through the link.
-bool PathTaken(const QString& path);
 
 // outputDir + source name without extension + "_new" + "001".."999", "1000"..
 // + ext (with its dot). A candidate is skipped while anything exists under

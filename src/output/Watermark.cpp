@@ -1,12 +1,10 @@
 #include "output/Watermark.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImage>
-#include <QString>
 
 #include "output/OptionEscaping.h"
-#include "output/OutputFileName.h"
+#include "tasks/FilePath.h"
 #include "tasks/Rounding.h"
 
 namespace orbisk {
@@ -16,11 +14,16 @@ int ScaledLength(int length, double scale) {
     return RoundHalfEvenToInt32(static_cast<long double>(length) * scale);
 }
 
-QString JoinPath(const std::string& dir, const std::string& name) {
-    QString path = QString::fromStdString(dir);
-    if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
-    return path + QString::fromStdString(name);
+std::optional<QByteArray> PngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return std::nullopt;
+    return bytes;
 }
+
+// FFmpeg reads a name with a ":" before any "/" as a URL ("tee:", "pipe:"):
+// a relative path is handed over with the file protocol named.
+std::string AsFileUrl(const std::string& path) { return path.starts_with('/') ? path : "file:" + path; }
 
 }  // namespace
 
@@ -44,9 +47,15 @@ TWatermarkPoint WatermarkPosition(const TWatermarkLayout& layout) {
     return point;
 }
 
-std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir) {
+QImage ReadImageFile(const std::string& path) {
     QImage image;
-    if (watermarkFile.empty() || !image.load(QString::fromStdString(watermarkFile))) return {};
+    if (std::optional<QByteArray> bytes = ReadWholeFile(path)) image.loadFromData(*bytes);
+    return image;
+}
+
+std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir) {
+    QImage image = ReadImageFile(watermarkFile);
+    if (image.isNull()) return {};
     // Same rounding as WatermarkPosition, so the overlay covers exactly the
     // rectangle the panel computed.
     int width = ScaledLength(image.width(), scale);
@@ -55,28 +64,26 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
     QImage scaled = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull()) return {};
 
+    const std::optional<QByteArray> png = PngBytes(scaled);
+    if (!png) return {};
+
     for (int n = 1; n > 0; ++n) {
-        QString candidate = JoinPath(tmpDir, std::to_string(n) + ".png");
+        const std::string candidate = JoinPath(tmpDir, std::to_string(n) + ".png");
         if (PathTaken(candidate)) continue;
         // The number is claimed by creating the file, so that two programs
         // preparing watermarks in the same folder at once never share one.
-        QFile file(candidate);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (PathTaken(candidate)) continue;  // the other one was quicker
-            return {};
+        switch (WriteNewFile(candidate, *png)) {
+            case TNewFile::Written: return candidate;
+            case TNewFile::Taken: continue;  // the other one was quicker
+            case TNewFile::Failed: return {};
         }
-        if (!scaled.save(&file, "PNG")) {
-            file.remove();
-            return {};
-        }
-        return candidate.toStdString();
     }
     return {};
 }
 
 std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y) {
     // The key is named: a path holding "=" would otherwise be read as a key.
-    std::string movieArguments = "filename=" + EscapeFilterOptionValue(preparedFile);
+    std::string movieArguments = "filename=" + EscapeFilterOptionValue(AsFileUrl(preparedFile));
     // Forcing the PNG reader keeps a "%d" in the folder name from being read
     // as an image-sequence pattern.
     movieArguments += ":format_name=png_pipe";
@@ -89,7 +96,7 @@ std::string WatermarkGraph(const std::string& chain, const std::string& prepared
 std::string AddWatermark(const std::string& chain, const std::string& watermarkFile, double scale, int x, int y,
                          const std::string& tmpDir) {
     std::string prepared = PrepareWatermark(watermarkFile, scale, tmpDir);
-    if (prepared.empty() || !QFileInfo::exists(QString::fromStdString(prepared))) return chain;
+    if (prepared.empty() || !PathTaken(prepared)) return chain;
     return WatermarkGraph(chain, prepared, x, y);
 }
 

@@ -2,6 +2,8 @@
 // that the encoder reads, and the part of the filter graph that lays it over.
 #pragma once
 
+#include <QImage>
+
 #include <string>
 
 namespace orbisk {
@@ -29,6 +31,10 @@ struct TWatermarkPoint {
 // larger than the picture gives negative edges, which the overlay accepts.
 TWatermarkPoint WatermarkPosition(const TWatermarkLayout& layout);
 
+// The image in the file at path (any bytes in its name); null when it cannot
+// be read or is no image.
+QImage ReadImageFile(const std::string& path);
+
 // Scales the image by scale and writes it as tmpDir/<n>.png for the smallest
 // free n. Returns that path, or "" when the image cannot be read, scales to
 // nothing, or cannot be written (a missing folder included).
@@ -36,7 +42,8 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
 
 // The graph that overlays the image at preparedFile at (x, y) on the source
 // picture and then runs chain. preparedFile may hold any character: it is
-// escaped for the movie filter and for the graph.
+// escaped for the movie filter and for the graph, and always read as a file,
+// never as a URL.
 std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y);
 
 // PrepareWatermark, then WatermarkGraph; chain unchanged when the image

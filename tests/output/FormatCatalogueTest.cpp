@@ -126,10 +126,13 @@ TEST(FormatCatalogue, FrameRateAndAudioBitRateListsSet3gpApart) {
     EXPECT_EQ(AudioBitRateValues("3gp", "3gp"), (Strings{"4.75", "5.15", "5.9", "6.7", "7.4", "7.95", "10.2", "12.2"}));
     for (int row = 1; row < kFormatCount; ++row) {
         EXPECT_EQ(FrameRateValues(Ext(row), Key(row)), (Strings{"10", "12", "15", "20", "25", "30"})) << row;
+        if (row == 17) continue;
         EXPECT_EQ(AudioBitRateValues(Ext(row), Key(row)),
                   (Strings{"16", "32", "48", "64", "96", "128", "160", "192", "320"}))
             << row;
     }
+    // WAV holds PCM, whose bit rate follows from its rate and channels.
+    EXPECT_EQ(AudioBitRateValues("wav", "audio"), Strings{});
 }
 
 TSettingTexts SelectedTexts(const TSettingLists& lists) {
@@ -210,6 +213,10 @@ TEST(FillSettingLists, AudioOnlyFormatsOfferNoEncoders) {
         EXPECT_EQ(lists.VideoEncoder.Selected, 0);
         // The hidden lists still hold the general values, and keep their choices.
         EXPECT_EQ(lists.FrameSize.SelectedText(), "320x240");
+        if (row == 17) {  // WAV's PCM takes no bit rate: Auto is all there is
+            EXPECT_EQ(lists.AudioBitRate.Items, (Strings{"Auto"}));
+            continue;
+        }
         EXPECT_EQ(lists.AudioBitRate.SelectedText(), "128");
     }
 }

@@ -142,7 +142,7 @@ TEST(BuildOutputOptions, EveryFormatWithAllAuto) {
         {14, "", "aac", "", join({"-astrict experimental"}, noVideo), {"-b:v", "-r", "-c:v", "-vf", "-aspect"}},
         {15, "", "ac3", "", noVideo, {"-b:v", "-r", "-c:v", "-astrict"}},
         {16, "", "libmp3lame", "", noVideo, {"-b:v", "-r", "-c:v"}},
-        {17, "", "wmav2", "", noVideo, {"-b:v", "-r", "-c:v"}},
+        {17, "", "pcm_s16le", "", join({"-ar 44100", "-ac 2"}, noVideo), {"-b:a", "-b:v", "-r", "-c:v"}},
         {18, "", "wmav2", "", noVideo, {"-b:v", "-r", "-c:v"}},
     };
     for (const AutoRow& r : rows) {
@@ -246,6 +246,42 @@ TEST(BuildOutputOptions, SampleRateFallbacks) {
     EXPECT_TRUE(Has(OutputText(record), "-ar 11025"));
 }
 
+// WAV is 16-bit PCM at the source's rate and channels, moved to the nearest
+// the panel offers; the panel's choices win; no bit rate is written.
+TEST(BuildOutputOptions, WavKeepsTheSourcesRateAndChannelsWithinThePanel) {
+    const struct {
+        int32_t srcRate;
+        int32_t srcChannels;
+        const char* chosenRate;
+        int32_t chosenChannels;
+        const char* rate;
+        const char* channels;  // "" for no -ac
+    } cases[] = {
+        {44100, 2, "", 0, "44100", "2"},   {22050, 1, "", 0, "22050", "1"},  {8000, 1, "", 0, "8000", "1"},
+        {48000, 6, "", 0, "44100", "2"},   {96000, 2, "", 0, "44100", "2"},  {16000, 1, "", 0, "11025", "1"},
+        {32000, 2, "", 0, "22050", "2"},   {-1, -1, "", 0, "44100", ""},     {48000, 6, "8000", 1, "8000", "1"},
+        {11025, 1, "", 2, "11025", "2"},
+    };
+    for (const auto& c : cases) {
+        TCusOutputOptions record = AutoTask(17);
+        record.SrcSampleRate = c.srcRate;
+        record.SrcChannels = c.srcChannels;
+        record.SrcAudioBitRate = 1411200;
+        record.SampleRate = c.chosenRate;
+        record.ChannelIndex = c.chosenChannels;
+        record.AudioBitRate = "128";  // left over from another format: does not apply
+        const std::string text = OutputText(record);
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(Has(text, "-c:a pcm_s16le"));
+        EXPECT_TRUE(Has(text, std::string("-ar ") + c.rate));
+        if (*c.channels)
+            EXPECT_TRUE(Has(text, std::string("-ac ") + c.channels));
+        else
+            EXPECT_EQ(text.find("-ac"), std::string::npos);
+        EXPECT_EQ(text.find("-b:a"), std::string::npos);
+    }
+}
+
 TEST(BuildOutputOptions, AudioEncoderNames) {
     const struct {
         int row;
@@ -259,7 +295,7 @@ TEST(BuildOutputOptions, AudioEncoderNames) {
         {3, "AC3", "ac3"},
         {12, "", "ac3"},
         {0, "", "aac"},
-        {17, "AC3", "wmav2"},  // audio-only formats fix their encoder
+        {17, "AC3", "pcm_s16le"},  // audio-only formats fix their encoder
         {14, "MP3", "aac"},
     };
     for (const auto& c : cases) {

@@ -46,6 +46,18 @@ TEST_F(OutputFileName, EntriesThatAreNotPlainFilesCountAsTaken) {
     EXPECT_EQ(MakeOutputFileName(dir, "/videos/clip.avi", ".mp4", {}), dir + "clip_new003.mp4");
 }
 
+// File names are bytes: names that are not UTF-8 (Latin-1 "café", a stray
+// continuation byte) are still seen when taken, on disk or in the queue.
+TEST_F(OutputFileName, NamesThatAreNotUtf8AreSeenWhenTaken) {
+    for (const std::string stem : {"caf\xe9", "x\x80y", "\xff\xfe"}) {
+        SCOPED_TRACE(stem);
+        const std::string source = "/videos/" + stem + ".avi";
+        Touch(stem + "_new001.mp4");
+        EXPECT_EQ(MakeOutputFileName(dir, source, ".mp4", {}), dir + stem + "_new002.mp4");
+        EXPECT_EQ(MakeOutputFileName(dir, source, ".mp4", {dir + stem + "_new002.mp4"}), dir + stem + "_new003.mp4");
+    }
+}
+
 TEST_F(OutputFileName, QueuedNamesIgnoreCaseAndOuterBlanks) {
     std::vector<std::string> queued{"  " + dir + "CLIP_NEW001.MP4 ", dir + "other_new001.mp4"};
     EXPECT_EQ(MakeOutputFileName(dir, "/videos/clip.avi", ".mp4", queued), dir + "clip_new002.mp4");

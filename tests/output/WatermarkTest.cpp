@@ -113,6 +113,28 @@ TEST_F(PreparedWatermark, FailsWithoutImageOrFolder) {
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
+// Names are bytes: an image and a scratch folder whose names are not UTF-8
+// are read and written all the same.
+TEST_F(PreparedWatermark, NamesThatAreNotUtf8) {
+    const std::string logo = (root / "logo-caf\xe9.png").string();
+    fs::copy_file(image, logo);
+    const std::string otherTmp = (root / "Tmp-\xff\x80").string() + "/";
+    fs::create_directories(otherTmp);
+    EXPECT_EQ(ReadImageFile(logo).size(), QSize(40, 20));
+    EXPECT_EQ(PrepareWatermark(logo, 0.5, otherTmp), otherTmp + "1.png");
+    EXPECT_EQ(ReadImageFile(otherTmp + "1.png").size(), QSize(20, 10));
+    EXPECT_EQ(PrepareWatermark(logo, 1, otherTmp), otherTmp + "2.png");
+    EXPECT_TRUE(ReadImageFile((root / "missing-\xe9.png").string()).isNull());
+}
+
+// A relative scratch folder whose name reads like a URL ("pipe:", "tee:")
+// still names a file for the graph's image source.
+TEST_F(PreparedWatermark, RelativePathsReachTheGraphAsFiles) {
+    EXPECT_EQ(WatermarkGraph("", "pipe:1/1.png", 0, 0).rfind("movie=filename=file\\\\:pipe\\\\:1/1.png:", 0), 0u)
+        << WatermarkGraph("", "pipe:1/1.png", 0, 0);
+    EXPECT_EQ(WatermarkGraph("", "/abs/1.png", 0, 0).rfind("movie=filename=/abs/1.png:", 0), 0u);
+}
+
 TEST_F(PreparedWatermark, AddWatermarkKeepsTheChainOnFailure) {
     EXPECT_EQ(AddWatermark("scale=320:240", (root / "missing.png").string(), 1, 20, 20, tmp), "scale=320:240");
     EXPECT_EQ(AddWatermark("", image, 1, 20, 20, (root / "NoTmp").string()), "");

@@ -88,7 +88,7 @@ const RowCase kRows[] = {
     {14, Source::HiResAudio, "aac", "", "aac"},
     {15, Source::Mpeg1Unfriendly, "ac3", "", "ac3"},
     {16, Source::HiResAudio, "mp3", "", "mp3"},
-    {17, Source::HiResAudio, "wav", "", "wmav2"},
+    {17, Source::HiResAudio, "wav", "", "pcm_s16le"},
     {18, Source::HiResAudio, "asf", "", "wmav2"},
 };
 
@@ -152,6 +152,32 @@ const RowCase kPcmRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(CatalogueConvertPcm, ConvertEveryRow, ::testing::ValuesIn(kPcmRows),
                          [](const auto& info) { return CaseName(info.param); });
+
+// WAV is 16-bit PCM: the source's rate and channels where the panel offers
+// them, the nearest it offers otherwise.
+TEST(CatalogueConvert, WavIsPcmAtTheSourcesRateWithinThePanel) {
+    const struct {
+        Source source;
+        const char* rate;
+        const char* channels;
+    } cases[] = {
+        {Source::Mpeg1Unfriendly, "22050", "2"},
+        {Source::HiResAudio, "44100", "2"},  // 96 kHz 5.1
+    };
+    for (const auto& c : cases) {
+        const std::string source = MakeSource(c.source);
+        const std::string outDir = TempDir() + "/wav-" + c.rate + "/";
+        fs::create_directories(outDir);
+        ToolResult result = RunConvert({"-q", "--format", "17", "--output-dir", outDir, source});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string output = outDir + fs::path(source).stem().string() + "_new001.wav";
+        ProbeResult probe = Probe(output);
+        EXPECT_EQ(probe.Stream("audio", "codec_name"), "pcm_s16le") << output;
+        EXPECT_EQ(probe.Stream("audio", "sample_rate"), c.rate) << output;
+        EXPECT_EQ(probe.Stream("audio", "channels"), c.channels) << output;
+        EXPECT_EQ(PlayErrors(output), "");
+    }
+}
 
 TEST(CatalogueConvert, ClipLengthFollowsTheSeekSide) {
     const std::string source = LongSource();

@@ -1,7 +1,6 @@
 #include "ConvertSettings.h"
 
 #include <QImage>
-#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 #include "ConvertHelp.h"
 #include "engine/api/EngineTypes.h"
 #include "output/FormatCatalogue.h"
+#include "output/Watermark.h"
 
 namespace orbisk {
 
@@ -165,7 +165,7 @@ bool PickWatermark(Validator& check, TConvertSettings& s) {
         return true;
     }
     s.Panel.WatermarkFile = check.Value("--watermark");
-    QImage image(QString::fromStdString(s.Panel.WatermarkFile));
+    const QImage image = ReadImageFile(s.Panel.WatermarkFile);
     if (image.isNull()) return check.Fail("--watermark", Quoted(s.Panel.WatermarkFile) + " cannot be read as an image");
     s.Panel.WatermarkActive = true;
     s.WatermarkWidth = image.width();
