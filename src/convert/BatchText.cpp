@@ -6,12 +6,12 @@ namespace {
 
 constexpr const char* LineBreak = "\r\n";
 
+}  // namespace
+
 std::string FileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 std::string ReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement) {
     if (replacement.find(pattern) != std::string::npos) return text;

@@ -20,6 +20,9 @@ struct TaskListRow {
 // Checked rows, usable or not: the number the question announces.
 int CountChecked(const std::vector<TaskListRow>& rows);
 
+// The part of a path after its last '/'.
+std::string FileNameOf(const std::string& path);
+
 // A leading line break, then "n - name" lines of the checked rows: all of them
 // up to three, else the first two, a line "......" and the last. CR LF breaks.
 std::string BuildTaskListText(const std::vector<TaskListRow>& rows);

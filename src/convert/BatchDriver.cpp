@@ -1,0 +1,158 @@
+#include "convert/BatchDriver.h"
+
+#include <algorithm>
+
+namespace orbisk {
+
+TBatchDriver::TBatchDriver(IEncoder& encoder) : m_encoder(encoder) {}
+
+std::vector<TaskListRow> TBatchDriver::ListRows(const IBatchRows& rows) const {
+    std::vector<TaskListRow> list;
+    const int count = rows.RowCount();
+    list.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int row = 0; row < count; ++row) {
+        const TCusOutputOptions* task = rows.RowTask(row);
+        list.push_back({rows.RowChecked(row), task ? task->SourceFile : std::string()});
+    }
+    return list;
+}
+
+TBatchDriver::TCheckResult TBatchDriver::CheckBeforeQueue(const IBatchRows& rows,
+                                                          const std::string& confirmTemplate) const {
+    const std::vector<TaskListRow> list = ListRows(rows);
+    if (CountChecked(list) == 0) return {TCheck::NoFile, {}};
+    // A stopped batch keeps the encoder working until its last event is handled.
+    if (m_encoder.Working()) return {TCheck::Wait, {}};
+    return {TCheck::Ask, BuildConfirmQuestion(confirmTemplate, list)};
+}
+
+TBatchDriver::TQueueResult TBatchDriver::QueueTasks(const IBatchRows& rows, const TBuildContext& context,
+                                                    const TBatchMessages& messages) {
+    TQueueResult result;
+    m_encoder.ClearTasks();
+    m_taskRows.assign(static_cast<size_t>(std::max(rows.RowCount(), 0)), -1);
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        const TCusOutputOptions* task = rows.RowTask(row);
+        if (!rows.RowChecked(row) || task == nullptr || !task->Valid || !task->Stored) continue;
+        const std::string error = AddConversionTask(*task, m_encoder, context, messages.Conversion);
+        if (!error.empty()) {
+            result.Errors += error + "\r\n";
+            continue;
+        }
+        const int index = m_encoder.TaskCount() - 1;
+        if (index >= 0 && index < static_cast<int>(m_taskRows.size())) m_taskRows[static_cast<size_t>(index)] = row;
+    }
+    m_taskRows.resize(static_cast<size_t>(std::max(m_encoder.TaskCount(), 0)));
+    if (!result.Errors.empty()) {
+        result.Outcome = TQueueOutcome::Failed;
+    } else if (m_encoder.TaskCount() == 0) {
+        result.Outcome = TQueueOutcome::NoTasks;
+    } else {
+        result.Outcome = TQueueOutcome::Queued;
+        m_taskProgress.assign(m_taskRows.size(), 0);
+    }
+    return result;
+}
+
+bool TBatchDriver::Start(std::string& error) {
+    m_errorCount = 0;
+    m_encoder.SetThreadPriority(TThreadPriority::Normal);
+    if (!m_encoder.StartTask(1)) {
+        error = m_encoder.LastError();
+        return false;
+    }
+    m_active = true;
+    m_clock.Start();
+    return true;
+}
+
+void TBatchDriver::Pause() {
+    m_encoder.Pause();
+    m_clock.Pause();
+}
+
+void TBatchDriver::Resume() {
+    m_encoder.Resume();
+    m_clock.Resume();
+}
+
+void TBatchDriver::Stop() {
+    m_encoder.Stop(false);
+}
+
+void TBatchDriver::StopAndWait() {
+    if (m_encoder.Working()) m_encoder.Stop(true);
+}
+
+bool TBatchDriver::KnownTask(int task) const {
+    return m_active && task >= 0 && task < static_cast<int>(m_taskProgress.size());
+}
+
+void TBatchDriver::WriteCell(IBatchView& view, int task, const std::string& text) const {
+    const int row = m_taskRows[static_cast<size_t>(task)];
+    if (row >= 0) view.SetProgressCell(row, text);
+}
+
+int TBatchDriver::AverageProgress() const {
+    if (m_taskProgress.empty()) return 0;
+    int64_t sum = 0;
+    for (int64_t percent : m_taskProgress) sum += percent;
+    return static_cast<int>(sum / static_cast<int64_t>(m_taskProgress.size()));
+}
+
+void TBatchDriver::OnProgress(const TProgressInfo& info, IBatchView& view, const TBatchMessages& messages) {
+    const int task = info.TaskIndex;
+    if (!KnownTask(task)) return;
+    // As computed: a task running past its expected length shows more than 100%.
+    const int64_t percent = info.TotalTime > 0 ? info.ElapsedTime * 100 / info.TotalTime : 100;
+    m_taskProgress[static_cast<size_t>(task)] = percent;
+    WriteCell(view, task, std::to_string(percent) + "%");
+
+    std::string output = messages.InfoLocat;
+    std::string speed;
+    if (info.FramesPerSecond >= 0) {
+        TOutputOptions options;
+        m_encoder.GetOutputOptions(task, 0, options);
+        output = FileNameOf(options.FileName);
+        speed = std::to_string(info.FramesPerSecond) + "FPS";
+    }
+    const int total = AverageProgress();
+    view.UpdateProgress(total, output, speed, RemainingTimeText(m_clock.ElapsedMicros(), total));
+}
+
+void TBatchDriver::OnTerminate(const TTerminateInfo& info, IBatchView& view) {
+    if (!m_active) return;
+    if (info.TaskIndex == -1) {
+        m_active = false;
+        view.SetProgressPercent(100);
+        view.ShowCompleted(m_errorCount);
+        m_encoder.ClearTasks();
+        return;
+    }
+    const int task = info.TaskIndex;
+    if (!KnownTask(task)) return;
+    if (info.Completed) {
+        m_taskProgress[static_cast<size_t>(task)] = 100;
+        WriteCell(view, task, "100%");
+    }
+    if (info.Failed) {
+        ++m_errorCount;
+        WriteCell(view, task, "Error");
+    }
+}
+
+void TBatchDriver::RowsInserted(int first, int count) {
+    if (count <= 0) return;
+    for (int& row : m_taskRows)
+        if (row >= first) row += count;
+}
+
+void TBatchDriver::RowsRemoved(int first, int count) {
+    if (count <= 0) return;
+    for (int& row : m_taskRows) {
+        if (row < first) continue;
+        row = row < first + count ? -1 : row - count;
+    }
+}
+
+}  // namespace orbisk

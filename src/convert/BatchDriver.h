@@ -1,0 +1,92 @@
+// The conversion driver: what "Convert" checks and asks, queueing every checked
+// usable task in list order, and turning the encoder's events into the list's
+// "Progress" cells and the progress window's figures.
+//
+// Threads: the owner's thread only; the encoder's events reach OnProgress and
+// OnTerminate through the owner's poster.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/BatchClock.h"
+#include "convert/BatchPorts.h"
+#include "convert/BatchText.h"
+#include "engine/api/Encoder.h"
+#include "output/ConversionTask.h"
+
+namespace orbisk {
+
+// Texts of the catalogue the driver writes; English by default.
+struct TBatchMessages {
+    TConversionMessages Conversion;
+    std::string InfoLocat = "Locating...";
+};
+
+class TBatchDriver {
+public:
+    explicit TBatchDriver(IEncoder& encoder);
+
+    // What "Convert" does before queueing anything.
+    enum class TCheck { NoFile, Wait, Ask };
+    struct TCheckResult {
+        TCheck Check = TCheck::NoFile;
+        std::string Question;  // for Ask: the template with the count and the list filled in
+    };
+    TCheckResult CheckBeforeQueue(const IBatchRows& rows, const std::string& confirmTemplate) const;
+
+    // Empties the queue, then queues every checked row whose task is usable and
+    // stored, in list order, remembering the row each task came from.
+    enum class TQueueOutcome { Queued, Failed, NoTasks };
+    struct TQueueResult {
+        TQueueOutcome Outcome = TQueueOutcome::NoTasks;
+        std::string Errors;  // Failed: one line (CR LF ended) per task that could not be queued
+    };
+    TQueueResult QueueTasks(const IBatchRows& rows, const TBuildContext& context, const TBatchMessages& messages);
+
+    // Starts what QueueTasks queued, one task at a time. False with the encoder's
+    // reason when it refuses; the batch then counts as not started.
+    bool Start(std::string& error);
+
+    // The progress window's buttons. Stop does not wait: the batch ends on its
+    // own and its last event empties the queue.
+    void Pause();
+    void Resume();
+    void Stop();
+    // For a window that is closing: stops and waits until every task has ended,
+    // so a partly written output is removed before the program goes.
+    void StopAndWait();
+
+    void OnProgress(const TProgressInfo& info, IBatchView& view, const TBatchMessages& messages);
+    void OnTerminate(const TTerminateInfo& info, IBatchView& view);
+
+    // Rows inserted into or removed from the list while a batch's events may
+    // still come: tasks keep naming the rows they came from, and a task whose
+    // row was removed writes no cell any more.
+    void RowsInserted(int first, int count);
+    void RowsRemoved(int first, int count);
+
+    // A batch was started and its last (-1) event has not been handled yet.
+    bool Active() const { return m_active; }
+    int AverageProgress() const;
+    int ErrorCount() const { return m_errorCount; }
+    const std::vector<int64_t>& TaskProgress() const { return m_taskProgress; }
+    // The list row of each queued task; -1 once that row was removed.
+    const std::vector<int>& TaskRows() const { return m_taskRows; }
+
+private:
+    std::vector<TaskListRow> ListRows(const IBatchRows& rows) const;
+    // A task of the batch now running (or stopping).
+    bool KnownTask(int task) const;
+    void WriteCell(IBatchView& view, int task, const std::string& text) const;
+
+    IEncoder& m_encoder;
+    TBatchClock m_clock;
+    std::vector<int64_t> m_taskProgress;
+    std::vector<int> m_taskRows;
+    int m_errorCount = 0;
+    bool m_active = false;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,33 @@
+// What the batch driver needs from the window, kept as two small interfaces so
+// the driver's rules run and are tested without widgets.
+#pragma once
+
+#include <string>
+
+#include "tasks/TaskRecord.h"
+
+namespace orbisk {
+
+// The task list, row by row in list order.
+class IBatchRows {
+public:
+    virtual ~IBatchRows() = default;
+    virtual int RowCount() const = 0;
+    virtual bool RowChecked(int row) const = 0;
+    // The row's task record; nullptr when the row carries none.
+    virtual const TCusOutputOptions* RowTask(int row) const = 0;
+};
+
+// Where a batch shows itself: the "Progress" cells of the list and the
+// progress window. Calls for a progress window that is gone do nothing.
+class IBatchView {
+public:
+    virtual ~IBatchView() = default;
+    virtual void SetProgressCell(int row, const std::string& text) = 0;
+    virtual void UpdateProgress(int percent, const std::string& output, const std::string& speed,
+                                const std::string& remaining) = 0;
+    virtual void SetProgressPercent(int percent) = 0;
+    virtual void ShowCompleted(int errorCount) = 0;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,226 @@
+#include "convert/BatchDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "convert/BatchFixtures.h"
+#include "engine/EncoderEventPump.h"
+
+namespace orbisk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TListRow;
+using test::TListStub;
+using test::TViewRecorder;
+
+constexpr int kMp4 = 5;
+constexpr int kAvi = 1;
+constexpr int kMp3 = 16;
+
+// The real engine with tiny sources; events are pumped on the test's thread as
+// the window's event loop would run them.
+class BatchDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::LoadEngine(m_prober)) << m_prober.LastError();
+        m_output = test::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        std::filesystem::create_directories(m_output);
+        m_pump.Attach(m_encoder);
+        m_encoder.SetOnProgress([this](const TProgressInfo& info) { m_driver.OnProgress(info, m_view, {}); });
+        m_encoder.SetOnTerminate([this](const TTerminateInfo& info) { m_driver.OnTerminate(info, m_view); });
+    }
+
+    std::string Source(const std::string& name, double seconds = 1) {
+        return test::MakeMedia(name, "-f lavfi -i testsrc=size=160x120:rate=25:duration=" + std::to_string(seconds) +
+                                         " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
+                                         std::to_string(seconds) + " -shortest -pix_fmt yuv420p");
+    }
+    TListRow Row(const std::string& source, int format = kMp4, bool checked = true) {
+        return {checked, test::StoredTask(m_prober, source, format, m_output)};
+    }
+    TBatchDriver::TQueueResult Queue() { return m_driver.QueueTasks(m_list, {}, {}); }
+    bool RunToEnd(std::chrono::milliseconds timeout = 60s) {
+        return m_pump.PumpUntil([this] { return !m_driver.Active(); }, timeout);
+    }
+    std::vector<std::string> Outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_output))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TFFEncoder m_prober;
+    TFFEncoder m_encoder;
+    TBatchDriver m_driver{m_encoder};
+    TListStub m_list;
+    TViewRecorder m_view;
+    test::EncoderEventPump m_pump;
+    std::string m_output;
+};
+
+TEST_F(BatchDriverTest, ConvertAsksAboutEveryCheckedRowAndRefusesWithoutOne) {
+    const std::string source = Source("ask.mp4");
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%:2%").Check, TBatchDriver::TCheck::NoFile);
+    m_list.rows = {Row(source, kMp4, false)};
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%:2%").Check, TBatchDriver::TCheck::NoFile);
+
+    // Unusable rows count in the question like any checked row.
+    TListRow a = Row(source), b = Row(source), c = Row(source), d = Row(source);
+    a.task.SourceFile = "/v/a.mp4";
+    b.task.SourceFile = "/v/b.mp4";
+    c.task.SourceFile = "/v/c.mp4";
+    c.task.Valid = false;
+    d.task.SourceFile = "/v/d.mp4";
+    m_list.rows = {a, b, Row(source, kMp4, false), c, d};
+    const auto check = m_driver.CheckBeforeQueue(m_list, "1% conversion tasks are about to start:2%Are you sure?");
+    EXPECT_EQ(check.Check, TBatchDriver::TCheck::Ask);
+    EXPECT_EQ(check.Question,
+              "4 conversion tasks are about to start:\r\n1 - a.mp4\r\n2 - b.mp4\r\n......\r\n4 - d.mp4\r\nAre you "
+              "sure?");
+}
+
+TEST_F(BatchDriverTest, QueuesUsableStoredCheckedRowsInListOrderWithTheirRows) {
+    const std::string source = Source("order.mp4");
+    TListRow unusable = Row(source);
+    unusable.task.Valid = false;
+    TListRow neverStored = Row(source);
+    neverStored.task.Stored = false;
+    m_list.rows = {Row(source, kMp4, false), Row(source, kAvi), unusable, neverStored, Row(source, kMp3)};
+
+    const auto result = Queue();
+    EXPECT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::Queued);
+    EXPECT_EQ(result.Errors, "");
+    EXPECT_EQ(m_driver.TaskRows(), (std::vector<int>{1, 4}));
+    EXPECT_EQ(m_driver.TaskProgress(), (std::vector<int64_t>{0, 0}));
+    TOutputOptions first, second;
+    ASSERT_TRUE(m_encoder.GetOutputOptions(0, 0, first));
+    ASSERT_TRUE(m_encoder.GetOutputOptions(1, 0, second));
+    EXPECT_EQ(first.FileName, m_output + "order_new001.avi");
+    EXPECT_EQ(second.FileName, m_output + "order_new001.mp3");
+
+    // Queueing again starts from an empty queue.
+    EXPECT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    EXPECT_EQ(m_encoder.TaskCount(), 2);
+}
+
+TEST_F(BatchDriverTest, OnlyUnusableCheckedRowsLeaveNothingToConvert) {
+    TListRow unusable = Row(Source("unusable.mp4"));
+    unusable.task.Valid = false;
+    m_list.rows = {unusable};
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%").Question, "1");
+    const auto result = Queue();
+    EXPECT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::NoTasks);
+    EXPECT_EQ(m_encoder.TaskCount(), 0);
+}
+
+TEST_F(BatchDriverTest, OneTaskThatCannotBeQueuedListsItsReasonAndNothingStarts) {
+    const std::string source = Source("three.mp4");
+    TListRow gone = Row(source);
+    gone.task.SourceFile = m_output + "vanished.mp4";  // removed after it was probed
+    m_list.rows = {Row(source), gone, Row(source)};
+
+    const auto result = Queue();
+    EXPECT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::Failed);
+    EXPECT_EQ(result.Errors.rfind("File open error: ", 0), 0u) << result.Errors;
+    EXPECT_NE(result.Errors.find("vanished.mp4"), std::string::npos) << result.Errors;
+    EXPECT_EQ(result.Errors.substr(result.Errors.size() - 2), "\r\n");
+    EXPECT_EQ(result.Errors.find("\r\n"), result.Errors.size() - 2) << "one line per failing task";
+    EXPECT_FALSE(m_encoder.Working());
+    m_pump.PumpFor(200ms);
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(BatchDriverTest, FailedTasksAreCountedAndTheBatchGoesOn) {
+    const std::string source = Source("five.mp4");
+    m_list.rows = {Row(source), Row(source), Row(source), Row(source), Row(source)};
+    // Output folders that vanish after queueing: those tasks fail when they run.
+    m_list.rows[1].task.OutputDir = m_output + "gone1/";
+    m_list.rows[3].task.OutputDir = m_output + "gone3/";
+    m_list.rows[4].task.FrameSize = "96x72";
+    m_list.rows[4].task.AudioEncoder = "AAC";
+    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    std::string error;
+    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_EQ(m_driver.ErrorCount(), 2);
+    EXPECT_EQ(m_view.completedErrors, 2);
+    EXPECT_EQ(m_view.lastPercent, 100);
+    EXPECT_EQ(m_view.cells, (std::map<int, std::string>{
+                                {0, "100%"}, {1, "Error"}, {2, "100%"}, {3, "Error"}, {4, "100%"}}));
+    EXPECT_FALSE(m_encoder.Working()) << "the last event empties the queue";
+    EXPECT_EQ(m_encoder.TaskCount(), 0);
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"five_new001.mp4", "five_new002.mp4", "five_new003.mp4"}));
+    for (const std::string& name : Outputs()) {
+        const auto probe = test::Probe(m_output + name);
+        const bool resized = name == "five_new003.mp4";
+        EXPECT_EQ(probe.Stream("video", "codec_name"), "h264") << name;
+        EXPECT_EQ(probe.Stream("video", "width"), resized ? "96" : "160") << name;
+        EXPECT_EQ(probe.Stream("audio", "codec_name"), resized ? "aac" : "mp3") << name;
+    }
+}
+
+TEST_F(BatchDriverTest, ProgressShowsTheOutputAndSpeedOrLocatingForAudio) {
+    const std::string source = Source("speed.mp4", 2);
+    m_list.rows = {Row(source, kMp4), Row(source, kMp3)};
+    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    std::string error;
+    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(RunToEnd());
+
+    ASSERT_FALSE(m_view.updates.empty());
+    bool videoNamed = false;
+    bool audioLocating = false;
+    for (const auto& update : m_view.updates) {
+        if (update.output == "speed_new001.mp4") {
+            videoNamed = true;
+            EXPECT_EQ(update.speed.substr(update.speed.size() - 3), "FPS");
+            EXPECT_GE(std::stoi(update.speed), 0);
+        } else {
+            EXPECT_EQ(update.output, "Locating...");
+            EXPECT_EQ(update.speed, "");
+            audioLocating = audioLocating || update.percent >= 50;
+        }
+        EXPECT_GE(update.percent, 0);
+    }
+    EXPECT_TRUE(videoNamed);
+    EXPECT_TRUE(audioLocating) << "the audio task's progress shows under Locating...";
+    EXPECT_EQ(m_view.cells, (std::map<int, std::string>{{0, "100%"}, {1, "100%"}}));
+    EXPECT_EQ(test::Probe(m_output + "speed_new001.mp3").Stream("audio", "codec_name"), "mp3");
+}
+
+TEST_F(BatchDriverTest, StopEndsTheBatchAndRemovesThePartialOutput) {
+    const std::string source = Source("stop.mp4", 3);
+    m_list.rows = {Row(source), Row(source)};
+    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    std::string error;
+    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(m_pump.PumpUntil([this] { return !m_view.updates.empty(); }, 30s));
+    m_driver.Pause();
+    m_driver.Stop();
+    EXPECT_TRUE(m_encoder.Working()) << "a stopping batch keeps the encoder busy until its last event";
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%").Check, TBatchDriver::TCheck::Wait);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(m_encoder.Working());
+    EXPECT_EQ(m_view.completedErrors, 0);
+    EXPECT_TRUE(Outputs().empty());
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%").Check, TBatchDriver::TCheck::Ask);
+}
+
+TEST_F(BatchDriverTest, StopAndWaitLeavesNoPartialFile) {
+    const std::string source = Source("close.mp4", 3);
+    m_list.rows = {Row(source)};
+    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    std::string error;
+    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(m_pump.PumpUntil([this] { return !m_view.updates.empty(); }, 30s));
+    ASSERT_EQ(Outputs().size(), 1u) << "the output is being written";
+    m_driver.StopAndWait();
+    EXPECT_TRUE(Outputs().empty());
+}
+
+}  // namespace
+}  // namespace orbisk
