@@ -1,0 +1,255 @@
+#include "convert/widgets/FrmPress.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegion>
+
+namespace orbisk {
+
+QPointer<TFrmPress> TFrmPress::s_window;
+
+namespace {
+
+// The tag a button keeps its state in: Pause 0 running / 1 paused, Cancel 0
+// running / 1 finished.
+constexpr const char* kTag = "tag";
+
+constexpr QPoint kOutputPlace{77, 41};
+constexpr QPoint kCompletedPlace{30, 54};
+// Room for a text label that starts at `left` before the window's right edge.
+int RoomFrom(int left) { return TFrmPress::kClientWidth - left - 6; }
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(alignment);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setGeometry(place);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& place) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setFocusPolicy(Qt::NoFocus);  // no focus frame on the faces
+    button->setProperty(kTag, 0);
+    return button;
+}
+
+}  // namespace
+
+TFrmPress::TFrmPress(QWidget* mainWindow, THooks hooks)
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), m_hooks(std::move(hooks)) {
+    FormCreate();
+}
+
+QString TFrmPress::Message(const QString& key, const char* english) const {
+    return m_hooks.Message ? m_hooks.Message(key) : QString::fromUtf8(english);
+}
+
+void TFrmPress::FormCreate() {
+    setObjectName("FrmPress");
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A fixed pixel size: the design does not grow with the screen's text size.
+    setFixedSize(kClientWidth, kClientHeight);
+
+    PanelBk = new QWidget(this);
+    PanelBk->setObjectName("PanelBk");
+    PanelBk->setGeometry(0, 0, kClientWidth, kClientHeight);
+    PanelBk->setAttribute(Qt::WA_StyledBackground);
+    PanelBk->setStyleSheet(
+        "#PanelBk { background: rgb(224, 232, 241); border: 1px solid rgb(166, 202, 240); border-radius: 2px; }");
+
+    RzPanel1 = new QWidget(PanelBk);
+    RzPanel1->setObjectName("RzPanel1");
+    RzPanel1->setGeometry(1, 1, 309, 75);
+
+    ProgressBarTotal = new QProgressBar(RzPanel1);
+    ProgressBarTotal->setObjectName("ProgressBarTotal");
+    ProgressBarTotal->setGeometry(27, 24, 259, 6);
+    ProgressBarTotal->setRange(0, 100);
+    ProgressBarTotal->setValue(0);
+    ProgressBarTotal->setTextVisible(false);
+    ProgressBarTotal->setStyleSheet(
+        "QProgressBar { border: 1px solid rgb(127, 157, 185); background: white; }"
+        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+        " stop:0 rgb(98, 160, 222), stop:1 rgb(40, 110, 190)); }");
+
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    LabelOutPutTitle = MakeLabel(RzPanel1, "LabelOutPutTitle", "Output:", {31, 41, 38, 13}, right);
+    LabelSpeedTitle = MakeLabel(RzPanel1, "LabelSpeedTitle", "Speed:", {35, 57, 34, 13}, right);
+    LabelOutPut = MakeLabel(RzPanel1, "LabelOutPut", "", {kOutputPlace, QSize(0, 13)});
+    LabelSpeed = MakeLabel(RzPanel1, "LabelSpeed", "", {77, 57, 0, 13});
+    // Beside the speed: the time the batch still needs, once it can be told.
+    LabelRemainTitle = MakeLabel(RzPanel1, "LabelRemainTitle", "Remaining:", {150, 57, 80, 13}, right);
+    LabelRemain = MakeLabel(RzPanel1, "LabelRemain", "", {236, 57, 0, 13});
+    LabelRemainTitle->hide();
+
+    BtnPause = MakeButton(PanelBk, "BtnPause", "Pause", {82, 78, 100, 26});
+    BtnCancel = MakeButton(PanelBk, "BtnCancel", "Cancel", {187, 78, 100, 26});
+    BtnCancel->setEnabled(false);
+    // Both buttons share one face, as the design's pictures do.
+    const QString face =
+        "QPushButton { color: white; border: 1px solid rgb(40, 96, 160); border-radius: 3px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(104, 160, 220), stop:1 rgb(52, 112, 184)); }"
+        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 rgb(130, 184, 238), stop:1 rgb(70, 136, 208)); }"
+        "QPushButton:disabled { color: rgb(226, 232, 240); border-color: rgb(150, 166, 186);"
+        " background: rgb(176, 190, 208); }";
+    BtnPause->setStyleSheet(face);
+    BtnCancel->setStyleSheet(face);
+    connect(BtnPause, &QPushButton::clicked, this, &TFrmPress::BtnPauseClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TFrmPress::BtnCancelClick);
+
+    // Fonts by language, in pixels so they keep to the fixed design.
+    const bool chinese = m_hooks.Language == "Chinese";
+    QFont windowFont(chinese ? QString::fromUtf8("宋体") : QString("Tahoma"));
+    windowFont.setPixelSize(chinese ? 12 : 11);
+    setFont(windowFont);
+    QFont buttonFont(chinese ? QString::fromUtf8("宋体") : QString("Arial"));
+    buttonFont.setPixelSize(chinese ? 12 : 14);
+    buttonFont.setBold(!chinese);
+    BtnPause->setFont(buttonFont);
+    BtnCancel->setFont(buttonFont);
+    for (QLabel* label : {LabelOutPutTitle, LabelSpeedTitle, LabelOutPut, LabelSpeed, LabelRemainTitle, LabelRemain})
+        label->setStyleSheet("color: rgb(30, 58, 92);");
+}
+
+void TFrmPress::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The whole client area with slightly rounded corners.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 1), 2, 2);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void TFrmPress::closeEvent(QCloseEvent* event) {
+    // Only the buttons close the window: they stop the batch or unlock the main
+    // window, which a close from elsewhere (a window manager's key) would skip.
+    if (s_window == this) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TFrmPress::SetLabelText(QLabel* label, const QString& text) {
+    // Sized to its text, but a long file name is shortened in its middle rather
+    // than cut off by the window's edge; the tip keeps the whole name.
+    const int room = RoomFrom(label->x() + RzPanel1->x());
+    const QFontMetrics metrics(label->font());
+    const QString shown = metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideMiddle, room)
+                                                                 : text;
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+    label->adjustSize();
+    label->resize(label->width(), 13);
+}
+
+TFrmPress* TFrmPress::Instance() {
+    return s_window.data();
+}
+
+void TFrmPress::ShowProgress(QWidget* mainWindow, int left, int top, THooks hooks) {
+    const bool first = !s_window;
+    if (first) s_window = new TFrmPress(mainWindow, std::move(hooks));
+    TFrmPress* window = s_window;
+    if (first && mainWindow) {
+        const QRect main = mainWindow->frameGeometry();
+        window->move(main.x() + (main.width() - kClientWidth) / 2, main.y() + (main.height() - kClientHeight) / 2);
+    }
+    window->show();
+    window->raise();
+    window->m_offsetX = window->x() - left;
+    window->m_offsetY = window->y() - top;
+}
+
+void TFrmPress::UpdateProgress(int percent, const QString& output, const QString& speed, const QString& remaining) {
+    TFrmPress* window = s_window;
+    if (!window) return;
+    // The bar shows what it can; a percentage above 100 fills it.
+    window->ProgressBarTotal->setValue(qBound(0, percent, 100));
+    window->LabelOutPut->move(kOutputPlace);
+    QFont plain = window->LabelOutPut->font();
+    plain.setBold(false);
+    window->LabelOutPut->setFont(plain);
+    window->SetLabelText(window->LabelOutPut, output);
+    window->SetLabelText(window->LabelSpeed, speed);
+    window->SetLabelText(window->LabelRemain, remaining);
+    window->LabelOutPutTitle->show();
+    window->LabelSpeedTitle->show();
+    window->LabelSpeed->show();
+    window->LabelRemainTitle->setVisible(!remaining.isEmpty());
+    window->LabelRemain->show();
+}
+
+void TFrmPress::SetProgressPercent(int percent) {
+    if (TFrmPress* window = s_window) window->ProgressBarTotal->setValue(qBound(0, percent, 100));
+}
+
+void TFrmPress::ShowCompleted(int failedCount) {
+    TFrmPress* window = s_window;
+    if (!window) return;
+    window->ProgressBarTotal->setValue(100);
+    window->LabelOutPutTitle->hide();
+    window->LabelSpeedTitle->hide();
+    window->LabelSpeed->hide();
+    window->LabelRemainTitle->hide();
+    window->LabelRemain->hide();
+    window->LabelOutPut->show();
+    QString text = window->Message("MS_InfoComplet", "Completed all the tasks.");
+    if (failedCount >= 1)
+        text += " (" + QString::number(failedCount) + " " + window->Message("MS_Error", "Error") + ")";
+    window->LabelOutPut->move(kCompletedPlace);
+    window->SetLabelText(window->LabelOutPut, text);
+    window->BtnPause->hide();
+    window->BtnCancel->setText(window->Message("MS_Close", "Ok"));
+    window->BtnCancel->setProperty(kTag, 1);
+    window->BtnCancel->setEnabled(true);
+}
+
+void TFrmPress::FollowMainWindow(int left, int top) {
+    if (TFrmPress* window = s_window) window->move(left + window->m_offsetX, top + window->m_offsetY);
+}
+
+void TFrmPress::CloseProgress() {
+    TFrmPress* window = s_window;
+    if (!window) return;
+    s_window = nullptr;
+    window->close();
+}
+
+void TFrmPress::BtnPauseClick() {
+    if (BtnPause->property(kTag).toInt() == 0) {
+        if (m_hooks.Pause) m_hooks.Pause();
+        BtnCancel->setEnabled(true);
+        BtnPause->setText(Message("MS_Resume", "Resume"));
+        BtnPause->setProperty(kTag, 1);
+    } else {
+        if (m_hooks.Resume) m_hooks.Resume();
+        BtnCancel->setEnabled(false);
+        BtnPause->setText(Message("MS_Pause", "Pause"));
+        BtnPause->setProperty(kTag, 0);
+    }
+}
+
+void TFrmPress::BtnCancelClick() {
+    // Kept: closing destroys this window, and the unlock runs after that.
+    const THooks hooks = m_hooks;
+    if (BtnCancel->property(kTag).toInt() != 1) {
+        const bool yes = hooks.Ask && hooks.Ask(Message("MS_InfoCancelTask", "Really want to cancel all the tasks?"),
+                                                Message("MS_Info", "Information"));
+        if (!yes) return;
+        if (hooks.Stop) hooks.Stop();
+    }
+    CloseProgress();
+    if (hooks.UnlockMainWindow) hooks.UnlockMainWindow();
+}
+
+}  // namespace orbisk

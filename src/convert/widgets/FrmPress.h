@@ -1,0 +1,86 @@
+// The progress window of a batch: overall bar, the output being written, the
+// speed and the time still needed, with Pause/Resume and Cancel, and at the end
+// the completion line with Ok. One window at most; a fresh one for each batch,
+// destroyed when it closes. It floats above the main window and keeps its place
+// relative to it.
+//
+// The static operations act on the one window and do nothing while there is
+// none, so events that arrive after a cancelled batch's window closed are
+// ignored. UI thread only.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace orbisk {
+
+class TFrmPress : public QWidget {
+    Q_OBJECT
+public:
+    // What the window's buttons act on, and where its texts come from.
+    struct THooks {
+        std::function<void()> Pause;
+        std::function<void()> Resume;
+        std::function<void()> Stop;              // the batch encoder, told not to wait
+        std::function<void()> UnlockMainWindow;
+        // The cancel question (question icon, Yes/No); true for Yes.
+        std::function<bool(const QString& text, const QString& caption)> Ask;
+        // MS_ messages of the language catalogue; empty: the English texts.
+        std::function<QString(const QString& key)> Message;
+        QString Language;  // the current language's name; "Chinese" takes its own fonts
+    };
+
+    static constexpr int kClientWidth = 312;
+    static constexpr int kClientHeight = 112;
+
+    // Creates the window over mainWindow unless one exists, shows it (centred on
+    // the main window the first time) and keeps its offset from (left, top).
+    static void ShowProgress(QWidget* mainWindow, int left, int top, THooks hooks);
+    static void UpdateProgress(int percent, const QString& output, const QString& speed,
+                               const QString& remaining = QString());
+    static void SetProgressPercent(int percent);
+    static void ShowCompleted(int failedCount);
+    static void FollowMainWindow(int left, int top);
+    // Closes the window without unlocking anything (the main window is closing).
+    static void CloseProgress();
+    // The window, or nullptr while there is none.
+    static TFrmPress* Instance();
+
+    void BtnPauseClick();
+    void BtnCancelClick();
+
+    QWidget* PanelBk = nullptr;
+    QWidget* RzPanel1 = nullptr;
+    QProgressBar* ProgressBarTotal = nullptr;
+    QLabel* LabelOutPutTitle = nullptr;
+    QLabel* LabelSpeedTitle = nullptr;
+    QLabel* LabelOutPut = nullptr;
+    QLabel* LabelSpeed = nullptr;
+    QLabel* LabelRemainTitle = nullptr;
+    QLabel* LabelRemain = nullptr;
+    QPushButton* BtnPause = nullptr;
+    QPushButton* BtnCancel = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TFrmPress(QWidget* mainWindow, THooks hooks);
+    void FormCreate();
+    QString Message(const QString& key, const char* english) const;
+    void SetLabelText(QLabel* label, const QString& text);
+
+    THooks m_hooks;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
+    static QPointer<TFrmPress> s_window;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,215 @@
+// The progress window alone, driven through its operations and buttons as the
+// conversion driver and the user do.
+#include "convert/widgets/FrmPress.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <memory>
+
+std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace orbisk {
+namespace {
+
+class FrmPressTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main.setGeometry(100, 80, 842, 544);
+        main.show();
+    }
+    void TearDown() override {
+        TFrmPress::CloseProgress();
+        QApplication::processEvents();
+    }
+    TFrmPress::THooks Hooks() {
+        TFrmPress::THooks hooks;
+        hooks.Pause = [this] { calls.push_back("Pause"); };
+        hooks.Resume = [this] { calls.push_back("Resume"); };
+        hooks.Stop = [this] { calls.push_back("Stop"); };
+        hooks.UnlockMainWindow = [this] { calls.push_back("Unlock"); };
+        hooks.Ask = [this](const QString& text, const QString& caption) {
+            calls.push_back(("Ask " + text + " / " + caption).toStdString());
+            return answerYes;
+        };
+        return hooks;
+    }
+    TFrmPress* Show(TFrmPress::THooks hooks) {
+        TFrmPress::ShowProgress(&main, main.x(), main.y(), std::move(hooks));
+        return TFrmPress::Instance();
+    }
+    template <typename T>
+    T* Find(const char* name) {
+        return TFrmPress::Instance()->findChild<T*>(name);
+    }
+    QPushButton* Pause() { return Find<QPushButton>("BtnPause"); }
+    QPushButton* Cancel() { return Find<QPushButton>("BtnCancel"); }
+    QLabel* Label(const char* name) { return Find<QLabel>(name); }
+
+    QWidget main;
+    std::vector<std::string> calls;
+    bool answerYes = false;
+};
+
+TEST_F(FrmPressTest, OpensCentredOnTheMainWindowRunningWithTheDesignsControls) {
+    TFrmPress* window = Show(Hooks());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), "FrmPress");
+    EXPECT_EQ(window->size(), QSize(312, 112));
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->parentWidget(), &main) << "kept above the main window";
+    const QRect outer = main.frameGeometry();
+    EXPECT_EQ(window->pos(), QPoint(outer.x() + (outer.width() - 312) / 2, outer.y() + (outer.height() - 112) / 2));
+    EXPECT_EQ(Find<QProgressBar>("ProgressBarTotal")->geometry(), QRect(27, 24, 259, 6));
+    EXPECT_EQ(Pause()->geometry(), QRect(82, 78, 100, 26));
+    EXPECT_EQ(Cancel()->geometry(), QRect(187, 78, 100, 26));
+    EXPECT_TRUE(Pause()->isEnabled());
+    EXPECT_FALSE(Cancel()->isEnabled());
+    EXPECT_EQ(Pause()->text(), "Pause");
+    EXPECT_EQ(Label("LabelOutPutTitle")->text(), "Output:");
+    EXPECT_EQ(Label("LabelSpeedTitle")->text(), "Speed:");
+    EXPECT_EQ(Label("LabelRemain")->text(), "");
+    EXPECT_FALSE(Label("LabelRemainTitle")->isVisible()) << "nothing to estimate yet";
+    EXPECT_EQ(Pause()->font().family(), "Arial");
+    EXPECT_TRUE(Pause()->font().bold());
+
+    // A second ShowProgress keeps the one window.
+    TFrmPress::ShowProgress(&main, main.x(), main.y(), Hooks());
+    EXPECT_EQ(TFrmPress::Instance(), window);
+}
+
+TEST_F(FrmPressTest, ChineseTakesItsOwnRegularFonts) {
+    TFrmPress::THooks hooks = Hooks();
+    hooks.Language = "Chinese";
+    Show(hooks);
+    EXPECT_EQ(Pause()->font().family(), QString::fromUtf8("宋体"));
+    EXPECT_FALSE(Pause()->font().bold());
+    EXPECT_FALSE(Cancel()->font().bold());
+}
+
+TEST_F(FrmPressTest, UpdateShowsTheFiguresAndTheRemainingTime) {
+    Show(Hooks());
+    TFrmPress::UpdateProgress(42, "clip_new001.mp4", "25FPS", "00:01:10");
+    EXPECT_EQ(Find<QProgressBar>("ProgressBarTotal")->value(), 42);
+    EXPECT_EQ(Label("LabelOutPut")->text(), "clip_new001.mp4");
+    EXPECT_EQ(Label("LabelOutPut")->pos(), QPoint(77, 41));
+    EXPECT_EQ(Label("LabelSpeed")->text(), "25FPS");
+    EXPECT_EQ(Label("LabelRemain")->text(), "00:01:10");
+    EXPECT_TRUE(Label("LabelRemainTitle")->isVisible());
+    // A task past its expected length fills the bar.
+    TFrmPress::UpdateProgress(130, "Locating...", "", "");
+    EXPECT_EQ(Find<QProgressBar>("ProgressBarTotal")->value(), 100);
+    EXPECT_EQ(Label("LabelSpeed")->text(), "");
+    EXPECT_FALSE(Label("LabelRemainTitle")->isVisible());
+}
+
+TEST_F(FrmPressTest, PauseTwiceReturnsToRunning) {
+    Show(Hooks());
+    Pause()->click();
+    EXPECT_EQ(Pause()->text(), "Resume");
+    EXPECT_EQ(Pause()->property("tag").toInt(), 1);
+    EXPECT_TRUE(Cancel()->isEnabled());
+    Pause()->click();
+    EXPECT_EQ(Pause()->text(), "Pause");
+    EXPECT_EQ(Pause()->property("tag").toInt(), 0);
+    EXPECT_FALSE(Cancel()->isEnabled());
+    EXPECT_EQ(calls, (std::vector<std::string>{"Pause", "Resume"}));
+}
+
+TEST_F(FrmPressTest, CancelWhilePausedAsksAndNoKeepsThePausedWindow) {
+    Show(Hooks());
+    Cancel()->click();  // disabled while running: nothing
+    EXPECT_TRUE(calls.empty());
+    Pause()->click();
+    Cancel()->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "Pause", "Ask Really want to cancel all the tasks? / Information"}));
+    ASSERT_NE(TFrmPress::Instance(), nullptr);
+    EXPECT_EQ(Pause()->text(), "Resume");
+
+    answerYes = true;
+    QPointer<TFrmPress> window = TFrmPress::Instance();
+    Cancel()->click();
+    EXPECT_EQ(calls.back(), "Unlock");
+    EXPECT_EQ(calls[calls.size() - 2], "Stop");
+    EXPECT_EQ(TFrmPress::Instance(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "the window is destroyed";
+    // Late events of the stopped batch find no window.
+    TFrmPress::UpdateProgress(50, "x", "1FPS");
+    TFrmPress::SetProgressPercent(100);
+    TFrmPress::ShowCompleted(0);
+    TFrmPress::FollowMainWindow(0, 0);
+    EXPECT_EQ(TFrmPress::Instance(), nullptr);
+}
+
+TEST_F(FrmPressTest, CompletionLineCountsFailuresAndOkCloses) {
+    struct Case {
+        int failed;
+        const char* line;
+    };
+    for (const Case& c : {Case{0, "Completed all the tasks."}, Case{3, "Completed all the tasks. (3 Error)"}}) {
+        calls.clear();
+        Show(Hooks());
+        TFrmPress::UpdateProgress(60, "a_new001.mp4", "30FPS", "00:00:04");
+        TFrmPress::SetProgressPercent(100);
+        TFrmPress::ShowCompleted(c.failed);
+        EXPECT_EQ(Label("LabelOutPut")->text(), c.line);
+        EXPECT_EQ(Label("LabelOutPut")->pos(), QPoint(30, 54));
+        EXPECT_FALSE(Label("LabelOutPutTitle")->isVisible());
+        EXPECT_FALSE(Label("LabelSpeed")->isVisible());
+        EXPECT_FALSE(Label("LabelRemain")->isVisible());
+        EXPECT_FALSE(Label("LabelRemainTitle")->isVisible());
+        EXPECT_FALSE(Pause()->isVisible());
+        EXPECT_EQ(Cancel()->text(), "Ok");
+        EXPECT_TRUE(Cancel()->isEnabled());
+
+        // A later update brings the lines back but not Pause.
+        TFrmPress::UpdateProgress(100, "b_new001.mp4", "1FPS", "");
+        EXPECT_TRUE(Label("LabelOutPutTitle")->isVisible());
+        EXPECT_TRUE(Label("LabelSpeed")->isVisible());
+        EXPECT_EQ(Label("LabelOutPut")->pos(), QPoint(77, 41));
+        EXPECT_FALSE(Pause()->isVisible());
+        EXPECT_EQ(Cancel()->text(), "Ok");
+
+        Cancel()->click();
+        EXPECT_EQ(calls, (std::vector<std::string>{"Unlock"})) << "Ok asks nothing";
+        EXPECT_EQ(TFrmPress::Instance(), nullptr);
+    }
+}
+
+TEST_F(FrmPressTest, EachBatchGetsAFreshWindowAndTextsFromTheLanguage) {
+    Show(Hooks());
+    Pause()->click();
+    answerYes = true;
+    Cancel()->click();
+    TFrmPress::THooks hooks = Hooks();
+    hooks.Message = [](const QString& key) { return key == "MS_Close" ? QString("Fertig") : "<" + key + ">"; };
+    Show(hooks);
+    EXPECT_EQ(Pause()->text(), "Pause") << "the design's text, not the last batch's";
+    EXPECT_FALSE(Cancel()->isEnabled());
+    TFrmPress::ShowCompleted(1);
+    EXPECT_EQ(Label("LabelOutPut")->text(), "<MS_InfoComplet> (1 <MS_Error>)");
+    EXPECT_EQ(Cancel()->text(), "Fertig");
+}
+
+TEST_F(FrmPressTest, FollowsTheMainWindowAndOnlyItsButtonsCloseIt) {
+    TFrmPress* window = Show(Hooks());
+    const QPoint before = window->pos();
+    TFrmPress::FollowMainWindow(main.x() + 40, main.y() - 10);
+    EXPECT_EQ(window->pos(), before + QPoint(40, -10));
+    window->close();
+    EXPECT_EQ(TFrmPress::Instance(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace orbisk
