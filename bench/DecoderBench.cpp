@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/MediaDecoder.h"
+#include "engine/decoder/MediaDecoder.h"
 #include "support/MediaFixtures.h"
 
 using namespace orbisk;

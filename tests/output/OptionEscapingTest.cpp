@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/OptionParser.h"
+#include "engine/options/OptionParser.h"
 
 namespace orbisk {
 namespace {

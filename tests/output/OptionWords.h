@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/OptionParser.h"
+#include "engine/options/OptionParser.h"
 
 namespace orbisk::test {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/MediaDecoder.h"
+#include "engine/decoder/MediaDecoder.h"
 #include "preview/FrameNavigator.h"
 #include "preview/SourceProbe.h"
 #include "support/MediaFixtures.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/MediaDecoder.h"
+#include "engine/decoder/MediaDecoder.h"
 #include "preview/SourceProbe.h"
 #include "support/MediaFixtures.h"
 

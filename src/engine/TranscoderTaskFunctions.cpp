@@ -1,9 +1,0 @@
-#include "engine/EncoderTask.h"
-
-namespace orbisk {
-
-TaskFunctions TranscoderTaskFunctions() {
-    return TaskFunctions{&Transcoder::ProbeInput, &Transcoder::Run};
-}
-
-}  // namespace orbisk

@@ -1,0 +1,9 @@
+#include "engine/batch/EncoderTask.h"
+
+namespace orbisk {
+
+TaskFunctions TranscoderTaskFunctions() {
+    return TaskFunctions{&Transcoder::ProbeInput, &Transcoder::Run};
+}
+
+}  // namespace orbisk

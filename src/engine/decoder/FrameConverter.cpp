@@ -1,0 +1,64 @@
+#include "engine/decoder/FrameConverter.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "engine/ffmpeg/AvError.h"
+
+namespace orbisk {
+
+FrameConverter::~FrameConverter() { Reset(); }
+
+void FrameConverter::Reset() {
+    sws_freeContext(m_scaler);
+    m_scaler = nullptr;
+    m_width = m_height = 0;
+    m_format = -1;
+}
+
+bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& error) {
+    const int width = std::max(frame->width, 0);
+    const int height = std::max(frame->height, 0);
+    bitmap.Width = width;
+    bitmap.Height = height;
+    bitmap.Stride = width * 3;
+    // The scaler writes every byte, so only a failure needs the black fill: a
+    // bitmap reused frame after frame is not cleared for nothing each time.
+    bitmap.Pixels.resize(static_cast<size_t>(bitmap.Stride) * height);
+    if (width == 0 || height == 0) {
+        error = "the picture has no size.";
+        return false;
+    }
+    if (!m_scaler || width != m_width || height != m_height || frame->format != m_format) {
+        Reset();
+        // Same size in and out: the scaler only converts colours, so the
+        // interpolation chosen never shows, only the rounding of the colours does.
+        m_scaler = sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width, height,
+                                  AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        if (!m_scaler) {
+            std::fill(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0);
+            const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
+            error = std::string("cannot convert pixel format ") + (name ? name : "unknown") + " to RGB.";
+            return false;
+        }
+        m_width = width;
+        m_height = height;
+        m_format = frame->format;
+    }
+    uint8_t* planes[4] = {bitmap.Pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {bitmap.Stride, 0, 0, 0};
+    int rows = sws_scale(m_scaler, frame->data, frame->linesize, 0, height, planes, strides);
+    if (rows != height) {
+        std::fill(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0);
+        error = rows < 0 ? AvFailure("picture conversion failed", rows) : "picture conversion failed.";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,171 @@
+// The preview decoder over FFmpeg: opens one source, answers questions about
+// its streams, and moves frame by frame or key frame by key frame through its
+// first video stream.
+//
+// Times are microseconds from the source's origin: the container's start time,
+// else the video stream's start time, else 0. A frame's time is its best-effort
+// time stamp on that scale.
+//
+// Seeks land on a frame; the next Decode returns it:
+//  - backward: the last key frame at or before T; when T lies before the first
+//    key frame, the first frame the source shows;
+//  - forward: the first key frame at or after T; when there is none (T past the
+//    last key frame), the last key frame, so that a seek to the duration finds it;
+//  - any: the frame on show at T (the last frame at or before T, or the first
+//    frame when T lies before it).
+// A still picture (IsStillPictureFormat) cannot be sought. SeekNextKeyFrame never moves back:
+// after the last key frame it fails.
+//
+// Speed: a window of recently decoded frames around the current one is kept
+// (DecodedFrameCache, up to a memory limit), so single steps back and forth
+// near the current frame decode nothing; a step back that finds nothing cached
+// decodes the stretch before the frame once and caches all of it. Key frames
+// seen so far are remembered (KeyFrameIndex), so seeks go straight to the right
+// key frame. Frame threads make walks faster but add their pipeline's delay to
+// every seek; bench/DecoderBench.cpp compares the settings (see DefaultDecoderThreads).
+// The reader-moving half of the class is in MediaDecoderWalk.cpp.
+//
+// Stream counts follow FFmpeg's stream list: an MP3's cover art is a video stream.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/decoder/DecodedFrameCache.h"
+#include "engine/decoder/FrameConverter.h"
+#include "engine/decoder/KeyFrameIndex.h"
+#include "engine/decoder/VideoReader.h"
+#include "engine/api/Decoder.h"
+
+namespace orbisk {
+
+// Two frame threads (where there are two cores): on the 720p benchmark they nearly halve
+// the time of a next frame and of an exact seek, and add well under a millisecond to a
+// key-frame seek. Four made walks faster still but key-frame seeks slower, and the
+// program must feel quick on two cores.
+TReaderThreads DefaultDecoderThreads();
+
+struct TDecoderSettings {
+    size_t CacheBytes = size_t{256} << 20;  // decoded pictures kept around the current frame
+    TReaderThreads Threads = DefaultDecoderThreads();
+};
+
+std::unique_ptr<IDecoder> CreateFfmpegDecoder();
+std::unique_ptr<IDecoder> CreateFfmpegDecoder(const TDecoderSettings& settings);
+
+class TFFDecoder final : public IDecoder {
+public:
+    explicit TFFDecoder(const TDecoderSettings& settings = {});
+    ~TFFDecoder() override;
+
+    bool LoadFile(const std::string& fileName, const std::string& formatName = "") override;
+    void CloseFile() override;
+
+    std::string FormatName() const override;
+    std::string ForcedFormatName() const override { return m_forcedFormat; }
+    int VideoStreamCount() const override;
+    int AudioStreamCount() const override;
+    int FirstVideoStream() const override;
+    int FirstAudioStream() const override;
+
+    TFileStreamInfo GetFileStreamInfo() override;
+    TVideoStreamInfo GetVideoStreamInfo(int stream = -1) override;
+    TAudioStreamInfo GetAudioStreamInfo(int stream = -1) override;
+
+    bool Seek(int64_t time, int flags) override;
+    bool Decode(int stream = -1) override;
+    int64_t FramePTS() const override;
+    bool FrameIsKey() const override;
+
+    bool SeekNextKeyFrame(int stream = -1) override;
+    bool DecodePreviousFrame(int stream = -1) override;
+    bool SeekPreviousKeyFrame(int stream = -1) override;
+
+    bool CopyFrameToBitmap(TBitmap& bitmap) override;
+
+    std::string LastError() const override { return m_lastError; }
+
+    // Diagnostics for tests and benchmarks: frames decoded by FFmpeg since opening.
+    long long DecodedFrameCount() const { return m_decodedFrames; }
+    size_t CachedFrameCount() const { return m_cache.Count(); }
+
+    // The class name that the messages of this decoder begin with.
+    static constexpr const char* kClassName = "TFFDecoder";
+
+private:
+    enum class Walk { Keep, Stop };
+
+    // "TFFDecoder.<operation>: what", the form of every failure text of this class.
+    static std::string Message(const char* operation, const std::string& what);
+    static std::string DecodeMessage(const std::string& what);
+    static std::string SeekMessage(const std::string& what);
+
+    // The open source's format context; null, with "file not loaded." as the last
+    // error, when there is none.
+    const AVFormatContext* LoadedFormat() const;
+    bool Fail(const std::string& text);
+    bool FailDecode(int code);
+    bool CheckVideo(const char* operation);
+    bool CheckSeekable(const char* operation);  // CheckVideo, and no still picture
+    bool HasCurrent() const { return m_current >= 0 && m_cache.Has(m_current); }
+    void SetCurrent(int64_t seq);
+    void ClearCurrent();
+    void StartNewRun();
+
+    // Reads the reader's next frame into m_frame, learning key frames on the way.
+    int ReadOne();
+    // Reads the frame after the cache's last one and appends it; m_readerFollows must hold.
+    int PullNext(int64_t& seq);
+    // Physically seeks to a key frame at or before `time` (stepping further back when the
+    // demuxer lands late) and reads the first frame from there into m_frame.
+    int SeekBackAndReadFirst(int64_t time);
+    int ScanBackAndReadFirst(int64_t time);  // the same for demuxers that seek by bisection
+    void ForgetReaderPosition();
+    // Makes the reader's next frame the successor of the cache's last frame.
+    bool RepositionAfterRun();
+
+    bool LandBackward(int64_t time);
+    bool LandForward(int64_t time, bool strict);
+    bool LandAny(int64_t time);
+    // Starts a new run at a key frame the index is sure of and lands on it.
+    bool LandOnKnownKey(int64_t key);
+    // Seeks to a key frame at or before `time` and appends the frames read to `run`
+    // (which must be empty) while visit(seq) says Keep. Returns 0, or the error that
+    // stopped the reading (AVERROR_EOF at the end of the stream).
+    // Frames shown before skipBefore are left out of the run (and partly not decoded).
+    using Visitor = std::function<Walk(int64_t seq)>;
+    int WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit,
+                 int64_t skipBefore = VideoReader::kNoSkip);
+    int64_t SkipLimit(int64_t time, int64_t share) const;
+    int64_t ReorderDelay() const;
+
+    TDecoderSettings m_settings;
+    VideoReader m_reader;
+    DecodedFrameCache m_cache;
+    KeyFrameIndex m_keys;
+    FrameConverter m_converter;
+    AVFrame* m_frame = nullptr;
+
+    std::string m_forcedFormat;
+    mutable std::string m_lastError;
+    std::string m_videoError;  // why the video stream cannot be decoded, "" when it can
+
+    int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none
+    int64_t m_next = -1;             // sequence number the next Decode returns (may be m_cache.End())
+    int64_t m_lastFrameTime = kNoTime;  // time of the frame that was current last
+    bool m_readerFollows = true;     // the reader's next frame succeeds the cache's last frame
+    bool m_runEndsStream = false;    // the cache's last frame is the last frame of the stream
+
+    // Where the reader stands since its last seek.
+    int64_t m_readerLastTime = kNoTime;
+    int64_t m_readerLastKey = kNoTime;
+    bool m_coarseLanding = false;    // the last seek back needed a margin: later key frames may fit
+    bool m_readerFromStart = true;   // no seek since opening: key frames seen are the first ones
+    int64_t m_frameTime = 0;         // time and key flag of m_frame after ReadOne
+    bool m_frameKey = false;
+    long long m_decodedFrames = 0;
+};
+
+}  // namespace orbisk

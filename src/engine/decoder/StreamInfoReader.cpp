@@ -1,0 +1,108 @@
+#include "engine/decoder/StreamInfoReader.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "engine/decoder/VideoReader.h"
+
+namespace orbisk {
+
+namespace {
+
+int64_t StreamDuration(const AVStream* stream) {
+    if (stream->duration == AV_NOPTS_VALUE || stream->duration < 0) return -1;
+    return av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+}
+
+int64_t KnownOrMinusOne(int64_t value) { return value > 0 ? value : -1; }
+
+// Resolves stream -1 and checks the index and its media type.
+const AVStream* ResolveStream(const AVFormatContext* format, int stream, int current, AVMediaType type,
+                              const char* typeName, std::string& error) {
+    if (!format) {
+        error = "file not loaded.";
+        return nullptr;
+    }
+    if (stream < 0) {
+        if (current < 0) {
+            error = std::string("no ") + typeName + " stream.";
+            return nullptr;
+        }
+        stream = current;
+    }
+    if (stream >= static_cast<int>(format->nb_streams)) {
+        error = "stream index #" + std::to_string(stream) + " is invalid.";
+        return nullptr;
+    }
+    const AVStream* st = format->streams[stream];
+    if (st->codecpar->codec_type != type) {
+        error = "stream #" + std::to_string(stream) + " is not " + typeName + " stream.";
+        return nullptr;
+    }
+    return st;
+}
+
+}  // namespace
+
+int CountStreams(const AVFormatContext* format, int mediaType) {
+    if (!format) return -1;
+    int count = 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (format->streams[i]->codecpar->codec_type == mediaType) ++count;
+    return count;
+}
+
+int FirstStream(const AVFormatContext* format, int mediaType) {
+    if (!format) return -1;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (format->streams[i]->codecpar->codec_type == mediaType) return static_cast<int>(i);
+    return -1;
+}
+
+TFileStreamInfo ReadFileStreamInfo(const AVFormatContext* format) {
+    TFileStreamInfo info;
+    if (!format) return info;
+    if (format->start_time != AV_NOPTS_VALUE) info.StartTime = format->start_time;
+    if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) info.Duration = format->duration;
+    info.BitRate = KnownOrMinusOne(format->bit_rate);
+    const AVDictionaryEntry* tag = nullptr;
+    while ((tag = av_dict_get(format->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+        info.Tags.emplace_back(tag->key, tag->value);
+    return info;
+}
+
+TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error) {
+    TVideoStreamInfo info;
+    const AVStream* st = ResolveStream(format, stream, current, AVMEDIA_TYPE_VIDEO, "video", error);
+    if (!st) return info;
+    const AVCodecParameters* par = st->codecpar;
+    info.StreamIndex = st->index;
+    info.Duration = StreamDuration(st);
+    info.Width = par->width;
+    info.Height = par->height;
+    AVRational rate = StreamFrameRate(st);
+    info.FrameRate = TRational{rate.num, rate.den};
+    info.BitRate = KnownOrMinusOne(par->bit_rate);
+    info.CodecName = avcodec_get_name(par->codec_id);
+    const char* pixel = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
+    info.PixelFormat = pixel ? pixel : "";
+    return info;
+}
+
+TAudioStreamInfo ReadAudioStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error) {
+    TAudioStreamInfo info;
+    const AVStream* st = ResolveStream(format, stream, current, AVMEDIA_TYPE_AUDIO, "audio", error);
+    if (!st) return info;
+    const AVCodecParameters* par = st->codecpar;
+    info.StreamIndex = st->index;
+    info.Duration = StreamDuration(st);
+    info.BitRate = KnownOrMinusOne(par->bit_rate);
+    info.SampleRate = par->sample_rate > 0 ? par->sample_rate : -1;
+    info.Channels = par->ch_layout.nb_channels > 0 ? par->ch_layout.nb_channels : -1;
+    info.CodecName = avcodec_get_name(par->codec_id);
+    return info;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,208 @@
+#include "engine/decoder/VideoReader.h"
+
+#include <algorithm>
+
+#include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/FfmpegLog.h"
+
+namespace orbisk {
+
+AVRational StreamFrameRate(const AVStream* stream) {
+    if (!stream) return AVRational{0, 1};
+    if (stream->avg_frame_rate.num != 0 && stream->avg_frame_rate.den != 0) return stream->avg_frame_rate;
+    return stream->r_frame_rate;
+}
+
+int64_t ClampMediaTime(int64_t time) {
+    return std::clamp(time, -VideoReader::kMediaTimeLimit, VideoReader::kMediaTimeLimit);
+}
+
+VideoReader::~VideoReader() { Close(); }
+
+void VideoReader::Close() {
+    avcodec_free_context(&m_codec);
+    av_packet_free(&m_packet);
+    avformat_close_input(&m_format);
+    m_stream = -1;
+    m_origin = 0;
+    m_inputDone = false;
+    m_lastTime = 0;
+}
+
+std::string VideoReader::FormatName() const {
+    return m_format && m_format->iformat ? m_format->iformat->name : "";
+}
+
+std::string VideoReader::Open(const std::string& fileName, const std::string& formatName) {
+    Close();
+    const AVInputFormat* forced = nullptr;
+    if (!formatName.empty()) {
+        forced = av_find_input_format(formatName.c_str());
+        if (!forced) return "Unknown input format: " + formatName;
+    }
+    // Demuxers often say what is wrong ("moov atom not found") only in the log.
+    FfmpegLogCapture reason;
+    int ret = avformat_open_input(&m_format, fileName.c_str(), forced, nullptr);
+    if (ret < 0) return AvFailure(fileName, ret) + reason.Detail();
+    ret = avformat_find_stream_info(m_format, nullptr);
+    if (ret < 0) {
+        avformat_close_input(&m_format);
+        return AvFailure(fileName + ": could not find codec parameters", ret) + reason.Detail();
+    }
+    m_packet = av_packet_alloc();
+    if (!m_packet) {
+        avformat_close_input(&m_format);
+        return AvFailure(fileName, AVERROR(ENOMEM));
+    }
+    if (m_format->start_time != AV_NOPTS_VALUE) m_origin = ClampMediaTime(m_format->start_time);
+    return {};
+}
+
+std::string VideoReader::SelectVideoStream(int stream, const TReaderThreads& threads) {
+    avcodec_free_context(&m_codec);
+    m_stream = -1;
+    if (!m_format || stream < 0 || stream >= static_cast<int>(m_format->nb_streams)) return "no video stream.";
+    AVStream* st = m_format->streams[stream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return std::string("no decoder for codec ") + avcodec_get_name(st->codecpar->codec_id) + ".";
+    m_codec = avcodec_alloc_context3(codec);
+    if (!m_codec) return "out of memory.";
+    int ret = avcodec_parameters_to_context(m_codec, st->codecpar);
+    if (ret < 0) {
+        // No half-made decoder stays behind: the reading calls take m_codec as "a stream is selected".
+        avcodec_free_context(&m_codec);
+        return AvFailure("Could not set up the video decoder", ret);
+    }
+    m_codec->pkt_timebase = st->time_base;
+    m_codec->thread_count = threads.Count;
+    if (threads.Type != 0) m_codec->thread_type = threads.Type;
+    FfmpegLogCapture reason;  // a decoder refusing its parameters says why only in the log
+    ret = avcodec_open2(m_codec, codec, nullptr);
+    if (ret < 0) {
+        avcodec_free_context(&m_codec);
+        return AvFailure(std::string("Could not open the video decoder ") + codec->name, ret) + reason.Detail();
+    }
+    m_stream = stream;
+    if (m_format->start_time == AV_NOPTS_VALUE && st->start_time != AV_NOPTS_VALUE)
+        m_origin = ClampMediaTime(av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
+    m_inputDone = false;
+    return {};
+}
+
+int VideoReader::ReadFrame(AVFrame* frame) {
+    if (!m_codec) return AVERROR(EINVAL);
+    for (;;) {
+        int ret = avcodec_receive_frame(m_codec, frame);
+        if (ret == 0) {
+            m_lastTime = FrameTime(frame);
+            return 0;
+        }
+        if (ret != AVERROR(EAGAIN)) return ret;
+        if (m_inputDone) return AVERROR_EOF;
+        ret = av_read_frame(m_format, m_packet);
+        if (ret == AVERROR_EOF || (ret < 0 && avio_feof(m_format->pb))) {
+            avcodec_send_packet(m_codec, nullptr);
+            m_inputDone = true;
+            continue;
+        }
+        if (ret < 0) return ret;
+        if (m_packet->stream_index == m_stream) {
+            // Pictures nobody refers to and nobody will be shown need no decoding.
+            bool skip = false;
+            if (m_skipBefore != kNoSkip && m_packet->pts != AV_NOPTS_VALUE)
+                skip = ToMediaTime(m_packet->pts) < m_skipBefore;
+            m_codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            ret = avcodec_send_packet(m_codec, m_packet);
+            // A damaged packet only costs its own picture; the next ones decode again.
+            if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
+                av_packet_unref(m_packet);
+                return ret;
+            }
+        }
+        av_packet_unref(m_packet);
+    }
+}
+
+void VideoReader::ResetDecoding() {
+    // Also after a refused seek: the caller then no longer trusts the position,
+    // and a decoder left half-way through a drain would hand out nothing more.
+    avcodec_flush_buffers(m_codec);
+    m_inputDone = false;
+}
+
+int VideoReader::SeekStream(int64_t streamTime, int flags) {
+    if (!m_codec) return AVERROR(EINVAL);
+    const int ret = av_seek_frame(m_format, m_stream, streamTime, flags);
+    ResetDecoding();
+    return ret;
+}
+
+bool VideoReader::SeeksByBytes() const {
+    // Only formats without seeking of their own resync cleanly from any byte; the
+    // others would take a header for media.
+    const AVInputFormat* format = m_format ? m_format->iformat : nullptr;
+    return format && !(format->flags & AVFMT_NO_BYTE_SEEK) && !format->read_seek && !format->read_seek2;
+}
+
+int VideoReader::SeekToByte(int64_t position) {
+    if (!m_codec) return AVERROR(EINVAL);
+    const int ret = av_seek_frame(m_format, -1, position, AVSEEK_FLAG_BYTE);
+    ResetDecoding();
+    return ret;
+}
+
+int VideoReader::NextKeyPacket(int64_t& time, int64_t& position) {
+    for (;;) {
+        int ret = av_read_frame(m_format, m_packet);
+        if (ret < 0) return ret;
+        const bool found = m_packet->stream_index == m_stream && (m_packet->flags & AV_PKT_FLAG_KEY) &&
+                           m_packet->pos >= 0 && (m_packet->pts != AV_NOPTS_VALUE || m_packet->dts != AV_NOPTS_VALUE);
+        if (found) {
+            const int64_t stamp = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+            time = ToMediaTime(stamp);
+            position = m_packet->pos;
+        }
+        av_packet_unref(m_packet);
+        if (found) return 0;
+    }
+}
+
+int VideoReader::SeekToStart() {
+    if (!m_codec) return AVERROR(EINVAL);
+    int ret = -1;
+    if (SeeksByBytes()) ret = av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
+    if (ret < 0) {
+        const AVStream* st = Stream();
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        ret = av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
+    }
+    ResetDecoding();
+    return ret;
+}
+
+int64_t VideoReader::FrameTime(const AVFrame* frame) const {
+    const AVStream* st = Stream();
+    int64_t stamp = frame->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE) stamp = frame->pts;
+    if (stamp == AV_NOPTS_VALUE || !st) return m_lastTime;
+    return ToMediaTime(stamp);
+}
+
+int64_t VideoReader::ToMediaTime(int64_t streamStamp) const {
+    // Both terms lie within the limit, so the difference cannot overflow.
+    return ClampMediaTime(ClampMediaTime(av_rescale_q(streamStamp, Stream()->time_base, AV_TIME_BASE_Q)) - m_origin);
+}
+
+int64_t VideoReader::ToStreamTime(int64_t mediaTime) const {
+    const AVStream* st = Stream();
+    if (!st) return mediaTime;
+    return av_rescale_q(ClampMediaTime(mediaTime) + m_origin, AV_TIME_BASE_Q, st->time_base);
+}
+
+int64_t VideoReader::FrameDuration() const {
+    AVRational rate = StreamFrameRate(Stream());
+    if (rate.num <= 0 || rate.den <= 0) return 40000;
+    return av_rescale(1000000, rate.den, rate.num);
+}
+
+}  // namespace orbisk

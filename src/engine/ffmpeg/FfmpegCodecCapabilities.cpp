@@ -1,0 +1,250 @@
+#include "engine/ffmpeg/FfmpegCodecCapabilities.h"
+
+#include <algorithm>
+#include <cstdlib>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/rational.h>
+}
+
+#include "engine/ffmpeg/TranscodeHandles.h"
+
+namespace orbisk {
+
+namespace {
+
+constexpr int kUsualSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000,
+                                     32000, 44100, 48000, 64000, 88200, 96000};
+
+struct FixedSize {
+    int width;
+    int height;
+};
+// Plain H.263 (not H.263+) and H.261 code a picture-size index, not a size.
+constexpr FixedSize kH263Sizes[] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+constexpr FixedSize kH261Sizes[] = {{176, 144}, {352, 288}};
+
+const AVCodec* FindEncoder(const std::string& name) {
+    return name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
+}
+
+// A context for a trial opening: one thread, quiet (a refusal is the expected
+// answer, not an error to print), experimental encoders allowed.
+CodecContextPtr TrialContext(const AVCodec* codec) {
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) return context;
+    context->thread_count = 1;
+    context->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    context->log_level_offset = 100;  // below the 0xff mask of av_log, above every level it prints
+    return context;
+}
+
+bool Opens(AVCodecContext* context, const AVCodec* codec) { return avcodec_open2(context, codec, nullptr) >= 0; }
+
+bool OpensAudio(const AVCodec* codec, int rate, const AVChannelLayout& layout) {
+    CodecContextPtr context = TrialContext(codec);
+    if (!context) return false;
+    context->sample_rate = rate;
+    context->time_base = {1, rate};
+    context->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    if (av_channel_layout_copy(&context->ch_layout, &layout) < 0) return false;
+    return Opens(context.get(), codec);
+}
+
+bool OpensAtSampleRate(const AVCodec* codec, int rate) {
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const AVChannelLayout* layout = &stereo;
+    if (codec->ch_layouts && codec->ch_layouts[0].nb_channels > 0) {
+        layout = &codec->ch_layouts[0];
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels > 0; ++l)
+            if (av_channel_layout_compare(l, &stereo) == 0) layout = &stereo;
+    }
+    return OpensAudio(codec, rate, *layout);
+}
+
+AVPixelFormat DefaultPixelFormat(const AVCodec* codec) {
+    return codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_NONE;
+}
+
+// The frame-rate trial judges at the strictness a real encoding uses: mpeg1video
+// takes its unofficial rates only when told to be lax.
+bool OpensVideo(const AVCodec* codec, AVPixelFormat pixFmt, int width, int height, AVRational rate,
+                bool defaultStrictness) {
+    CodecContextPtr context = TrialContext(codec);
+    if (!context) return false;
+    if (defaultStrictness) context->strict_std_compliance = FF_COMPLIANCE_NORMAL;
+    context->width = width;
+    context->height = height;
+    context->pix_fmt = pixFmt;
+    context->framerate = rate;
+    context->time_base = av_inv_q(rate);
+    return Opens(context.get(), codec);
+}
+
+bool Contains(const std::vector<int>& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+int AlignDown(int value, int step) { return std::max(step, value / step * step); }
+
+}  // namespace
+
+std::vector<int> FfmpegCodecCapabilities::SampleRates(const std::string& encoder) const {
+    const AVCodec* codec = FindEncoder(encoder);
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO) return {};
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_sampleRates.find(encoder); found != m_sampleRates.end()) return found->second;
+    }
+    std::vector<int> rates;
+    if (codec->supported_samplerates) {
+        for (const int* rate = codec->supported_samplerates; *rate; ++rate) rates.push_back(*rate);
+    } else {
+        for (int rate : kUsualSampleRates)
+            if (OpensAtSampleRate(codec, rate)) rates.push_back(rate);
+        if (rates.size() == std::size(kUsualSampleRates)) rates.clear();
+    }
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+
+    std::lock_guard lock(m_mutex);
+    m_sampleRates[encoder] = rates;
+    return rates;
+}
+
+std::vector<TRational> FfmpegCodecCapabilities::FrameRates(const std::string& encoder) const {
+    const AVCodec* codec = FindEncoder(encoder);
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO || !codec->supported_framerates) return {};
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_frameRates.find(encoder); found != m_frameRates.end()) return found->second;
+    }
+    std::vector<TRational> rates;
+    const AVPixelFormat pixFmt = DefaultPixelFormat(codec);
+    for (const AVRational* rate = codec->supported_framerates; rate->num && rate->den; ++rate) {
+        if (OpensVideo(codec, pixFmt, 64, 48, *rate, true)) rates.push_back({rate->num, rate->den});
+    }
+    std::sort(rates.begin(), rates.end(), [](TRational a, TRational b) {
+        return static_cast<int64_t>(a.num) * b.den < static_cast<int64_t>(b.num) * a.den;
+    });
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+
+    std::lock_guard lock(m_mutex);
+    m_frameRates[encoder] = rates;
+    return rates;
+}
+
+bool FfmpegCodecCapabilities::OpensAtSize(const std::string& encoder, int pixFmt, int width, int height) const {
+    const std::string key = encoder + "|" + std::to_string(pixFmt) + "|" + std::to_string(width) + "x" +
+                            std::to_string(height);
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_sizeTrials.find(key); found != m_sizeTrials.end()) return found->second;
+    }
+    const bool opens = OpensVideo(FindEncoder(encoder), static_cast<AVPixelFormat>(pixFmt), width, height,
+                                  AVRational{25, 1}, false);
+    std::lock_guard lock(m_mutex);
+    m_sizeTrials[key] = opens;
+    return opens;
+}
+
+std::pair<int, int> FfmpegCodecCapabilities::NearestFrameSize(const std::string& encoder, const std::string& pixFmt,
+                                                              int width, int height) const {
+    const AVCodec* codec = FindEncoder(encoder);
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO || width <= 0 || height <= 0) return {width, height};
+
+    auto nearestFixed = [&](const auto& sizes) {
+        const int64_t area = static_cast<int64_t>(width) * height;
+        FixedSize best = sizes[0];
+        for (const FixedSize& size : sizes) {
+            if (std::llabs(static_cast<int64_t>(size.width) * size.height - area) <
+                std::llabs(static_cast<int64_t>(best.width) * best.height - area))
+                best = size;
+        }
+        return std::pair{best.width, best.height};
+    };
+    if (codec->id == AV_CODEC_ID_H263) return nearestFixed(kH263Sizes);
+    if (codec->id == AV_CODEC_ID_H261) return nearestFixed(kH261Sizes);
+
+    AVPixelFormat format = pixFmt.empty() ? AV_PIX_FMT_NONE : av_get_pix_fmt(pixFmt.c_str());
+    if (format == AV_PIX_FMT_NONE) format = DefaultPixelFormat(codec);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    const int stepW = descriptor ? 1 << descriptor->log2_chroma_w : 1;
+    const int stepH = descriptor ? 1 << descriptor->log2_chroma_h : 1;
+    const std::pair aligned{AlignDown(width, stepW), AlignDown(height, stepH)};
+    if (format == AV_PIX_FMT_NONE) return aligned;
+
+    // Some encoders want more than the chroma grid (wmv1/wmv2 an even width,
+    // others multiples of 4 or 16); try coarser grids until one opens.
+    std::pair<int, int> tried{0, 0};
+    for (int grid : {1, 2, 4, 8, 16}) {
+        const std::pair candidate{AlignDown(width, std::max(stepW, grid)), AlignDown(height, std::max(stepH, grid))};
+        if (candidate == tried) continue;
+        tried = candidate;
+        if (OpensAtSize(encoder, format, candidate.first, candidate.second)) return candidate;
+    }
+    return aligned;
+}
+
+const ICodecCapabilities& FfmpegCapabilities() {
+    static const FfmpegCodecCapabilities instance;
+    return instance;
+}
+
+std::vector<AVChannelLayout> EncoderChannelLayouts(const std::string& encoder) {
+    std::vector<AVChannelLayout> layouts;
+    const AVCodec* codec = FindEncoder(encoder);
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO || !codec->ch_layouts) return layouts;
+    for (const AVChannelLayout* layout = codec->ch_layouts; layout->nb_channels > 0; ++layout)
+        layouts.push_back(*layout);
+    return layouts;
+}
+
+int NearestEncoderChannelCount(const std::string& encoder, int wanted) {
+    const AVCodec* codec = FindEncoder(encoder);
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO || wanted <= 0) return wanted;
+    if (!codec->ch_layouts) {
+        // No list (the WMA encoders stop at two): the largest count up to wanted
+        // that opens, in the default layout of that count.
+        const std::vector<int> rates = FfmpegCapabilities().SampleRates(encoder);
+        const int rate = rates.empty() || Contains(rates, 44100) ? 44100 : rates.back();
+        for (int count = wanted; count > 1; --count) {
+            AVChannelLayout layout{};
+            av_channel_layout_default(&layout, count);
+            const bool opens = OpensAudio(codec, rate, layout);
+            av_channel_layout_uninit(&layout);
+            if (opens) return count;
+        }
+        return 1;
+    }
+    int best = 0;
+    for (const AVChannelLayout& layout : EncoderChannelLayouts(encoder)) {
+        const int count = layout.nb_channels;
+        if (best == 0 || std::abs(count - wanted) < std::abs(best - wanted) ||
+            (std::abs(count - wanted) == std::abs(best - wanted) && count < best))
+            best = count;
+    }
+    return best == 0 ? wanted : best;
+}
+
+int NearestEncoderSampleRate(const std::string& encoder, int wanted) {
+    const std::vector<int> rates = FfmpegCapabilities().SampleRates(encoder);
+    int best = 0;
+    for (int rate : rates) {  // ascending, so taking ties ("<=") keeps the higher rate
+        if (best == 0 || std::abs(rate - wanted) <= std::abs(best - wanted)) best = rate;
+    }
+    return best == 0 ? wanted : best;
+}
+
+TRational NearestEncoderFrameRate(const std::string& encoder, TRational wanted) {
+    const std::vector<TRational> rates = FfmpegCapabilities().FrameRates(encoder);
+    if (rates.empty() || wanted.den == 0) return wanted;
+    std::vector<AVRational> list;
+    for (TRational rate : rates) list.push_back({rate.num, rate.den});
+    list.push_back({0, 0});
+    const int index = av_find_nearest_q_idx({wanted.num, wanted.den}, list.data());
+    return rates[static_cast<size_t>(index)];
+}
+
+}  // namespace orbisk

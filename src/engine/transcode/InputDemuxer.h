@@ -1,0 +1,60 @@
+// The source side of a run: opens the file with the task's input options,
+// picks the streams to convert the way the ffmpeg tool picks them, seeks to an
+// input -ss and hands out packets on a clock that starts at the seek target.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/options/OptionRouting.h"
+#include "engine/options/OptionSet.h"
+#include "engine/ffmpeg/TranscodeHandles.h"
+
+namespace orbisk {
+
+class InputDemuxer {
+public:
+    // Opens and reads stream information. error is "<file>: <reason>".
+    bool Open(const InputSpec& spec, std::string& error);
+
+    // The stream ffmpeg would map for this output format and file name, or -1.
+    // Video: largest picture (attached pictures such as cover art count as
+    // almost nothing); audio: most channels. -vn/-an on the input exclude a kind.
+    int ChooseVideoStream(const AVOutputFormat* format, const std::string& outputName) const;
+    int ChooseAudioStream(const AVOutputFormat* format, const std::string& outputName) const;
+
+    // Tells the demuxer to skip every stream not marked used: less parsing and
+    // no packets to throw away.
+    void DiscardUnused(int videoStream, int audioStream);
+
+    // Seeks to an input -ss (to the key frame at or before it). A failed seek
+    // is not fatal, as in the tool: decoding then simply starts earlier.
+    void SeekToStart();
+
+    // Next packet of a used stream, with time stamps moved so that the input
+    // start (or the -ss target) is 0. Returns 0, AVERROR_EOF or another error.
+    // A stream that appears only while reading (a new program in MPEG-TS) was
+    // never chosen, so its packets are skipped like those of a discarded one.
+    int ReadPacket(AVPacket* packet);
+
+    AVFormatContext* Context() const { return m_context.get(); }
+    AVStream* Stream(int index) const { return m_context->streams[index]; }
+    const std::vector<GenericOption>& CodecOptions() const { return m_options.codec; }
+
+    // Expected length of what will be read, microseconds; 0 when unknown.
+    int64_t ExpectedDuration() const;
+
+private:
+    int ChooseStream(AVMediaType type, const AVOutputFormat* format, const std::string& outputName) const;
+
+    InputSpec m_spec;
+    RoutedOptions m_options;
+    InputContextPtr m_context;
+    int64_t m_tsOffset = 0;  // added to every time stamp, AV_TIME_BASE units
+    unsigned m_openedStreams = 0;  // streams known once opened; only they can be chosen
+};
+
+// Opens and closes the source once: the check that a task can be queued.
+bool ProbeSource(const InputSpec& spec, std::string& error);
+
+}  // namespace orbisk

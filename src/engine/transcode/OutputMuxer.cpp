@@ -1,0 +1,235 @@
+#include "engine/transcode/OutputMuxer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/FfmpegLog.h"
+
+extern "C" {
+#include <libavcodec/version.h>
+}
+
+namespace orbisk {
+
+OutputMuxer::~OutputMuxer() {
+    if (!m_finished) Abandon();
+}
+
+bool OutputMuxer::Create(const std::string& fileName, const std::string& format, std::string& error) {
+    m_fileName = fileName;
+    int ret = avformat_alloc_output_context2(&m_context, nullptr, format.empty() ? nullptr : format.c_str(),
+                                             fileName.c_str());
+    if (!m_context) {
+        if (!format.empty())
+            error = "Requested output format '" + format + "' is not a suitable output format";
+        else
+            error = AvFailure("Unable to find a suitable output format for '" + fileName + "'",
+                              ret < 0 ? ret : AVERROR(EINVAL));
+        return false;
+    }
+    const std::string exists = "File '" + fileName + "' already exists";
+    if (m_context->oformat->flags & AVFMT_NOFILE) {
+        // Muxers that open their own files (the picture writer) would replace
+        // one of this name unasked. Devices such as /dev/null are no files of
+        // the user's and stay usable.
+        struct stat info;
+        if (::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            error = exists;
+            return false;
+        }
+        return true;
+    }
+
+    // O_EXCL makes "does it exist" and "create it" one step: another task or
+    // program cannot slip a file in between, and we never truncate one.
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int code = errno;
+        error = code == EEXIST ? exists : AvFailure(fileName, AVERROR(code));
+        return false;
+    }
+    ::close(fd);
+    m_created = true;
+    ret = avio_open2(&m_context->pb, fileName.c_str(), AVIO_FLAG_WRITE, &m_context->interrupt_callback, nullptr);
+    if (ret < 0) {
+        error = AvFailure(fileName, ret);
+        return false;
+    }
+    return true;
+}
+
+void OutputMuxer::CopyMetadata(const AVDictionary* source) {
+    av_dict_copy(&m_context->metadata, source, AV_DICT_DONT_OVERWRITE);
+    // Facts about the source file that would be false for the new one.
+    for (const char* key : {"duration", "creation_time", "company_name", "product_name", "product_version", "encoder"})
+        av_dict_set(&m_context->metadata, key, nullptr, 0);
+}
+
+AVStream* OutputMuxer::AddStream(AVMediaType type, const AVStream* source) {
+    AVStream* stream = avformat_new_stream(m_context, nullptr);
+    if (!stream) return nullptr;
+    stream->codecpar->codec_type = type;
+    // The source's marks (default, language...) carry over, as in the tool.
+    stream->disposition = source ? source->disposition : 0;
+    const AVDictionary* metadata = source ? source->metadata : nullptr;
+    if (metadata) {
+        av_dict_copy(&stream->metadata, metadata, 0);
+        av_dict_set(&stream->metadata, "encoder", nullptr, 0);
+    }
+    m_ready.push_back(false);
+    m_lastDts.push_back(AV_NOPTS_VALUE);
+    return stream;
+}
+
+bool OutputMuxer::StreamReady(int index, const AVCodecContext* encoder, AVRational frameRate, std::string& error) {
+    AVStream* stream = m_context->streams[index];
+    int ret = avcodec_parameters_from_context(stream->codecpar, encoder);
+    if (ret < 0) {
+        error = AvFailure("Error initializing the output stream codec parameters", ret);
+        return false;
+    }
+    stream->time_base = av_add_q(encoder->time_base, AVRational{0, 1});
+    // Name the encoder in the stream's tags, as files written by the tool do.
+    if (!(encoder->flags & AV_CODEC_FLAG_BITEXACT) && !(m_context->flags & AVFMT_FLAG_BITEXACT))
+        av_dict_set(&stream->metadata, "encoder",
+                    (std::string(LIBAVCODEC_IDENT) + " " + encoder->codec->name).c_str(), 0);
+    if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+        stream->avg_frame_rate = frameRate;
+        stream->sample_aspect_ratio = encoder->sample_aspect_ratio;
+    }
+    m_ready[index] = true;
+    for (bool ready : m_ready)
+        if (!ready) return true;
+    return WriteHeader(error);
+}
+
+bool OutputMuxer::WriteHeader(std::string& error) {
+    Dictionary options = m_options;
+    FfmpegLogCapture reason;
+    int ret = avformat_write_header(m_context, options.Slot());
+    if (ret < 0) {
+        error = AvFailure("Could not write header for output file " + m_fileName +
+                              " (incorrect codec parameters ?)",
+                          ret) +
+                reason.Detail();
+        return false;
+    }
+    m_headerWritten = true;
+    std::vector<Held> held;
+    held.swap(m_held);
+    for (Held& item : held) {
+        if (!WriteNow(item.index, item.packet.get(), item.base, error)) return false;
+    }
+    return true;
+}
+
+bool OutputMuxer::Write(int index, AVPacket* packet, AVRational base, std::string& error) {
+    if (!m_headerWritten) {
+        // A stream whose encoder never opens (its decoder yields nothing) would
+        // make the others wait forever; give up where the tool gives up.
+        m_heldBytes += packet->size;
+        if (m_held.size() >= 128 && m_heldBytes > 50 * 1024 * 1024) {
+            error = "Too many packets buffered for output stream #" + std::to_string(index) + " of " + m_fileName;
+            return false;
+        }
+        PacketPtr copy = MakePacket();
+        if (!copy) {
+            error = AvFailure("Holding a packet for " + m_fileName, AVERROR(ENOMEM));
+            return false;
+        }
+        av_packet_move_ref(copy.get(), packet);
+        m_held.push_back(Held{index, base, std::move(copy)});
+        return true;
+    }
+    return WriteNow(index, packet, base, error);
+}
+
+bool OutputMuxer::WriteNow(int index, AVPacket* packet, AVRational base, std::string& error) {
+    AVStream* stream = m_context->streams[index];
+    packet->stream_index = index;
+    av_packet_rescale_ts(packet, base, stream->time_base);
+
+    if (!(m_context->oformat->flags & AVFMT_NOTIMESTAMPS)) {
+        // Muxers refuse a decode time after the presentation time or going
+        // backwards; repair both the way the tool does instead of failing.
+        if (packet->dts != AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE && packet->dts > packet->pts) {
+            int64_t last = m_lastDts[index];
+            int64_t a = packet->pts, b = packet->dts, c = last == AV_NOPTS_VALUE ? 0 : last + 1;
+            int64_t lo = std::min({a, b, c}), hi = std::max({a, b, c});
+            packet->pts = packet->dts = a + b + c - lo - hi;
+        }
+        int64_t last = m_lastDts[index];
+        if (packet->dts != AV_NOPTS_VALUE && last != AV_NOPTS_VALUE) {
+            int64_t minimum = last + !(m_context->oformat->flags & AVFMT_TS_NONSTRICT);
+            if (packet->dts < minimum) {
+                if (packet->pts >= packet->dts) packet->pts = std::max(packet->pts, minimum);
+                packet->dts = minimum;
+            }
+        }
+    }
+    m_lastDts[index] = packet->dts;
+
+    int64_t end = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (end != AV_NOPTS_VALUE) {
+        end = av_rescale_q(end + packet->duration, stream->time_base, AV_TIME_BASE_Q);
+        if (end > m_outputTime) m_outputTime = end;
+    }
+
+    int ret = av_interleaved_write_frame(m_context, packet);
+    if (ret < 0) {
+        error = AvFailure("Error muxing a packet for " + m_fileName, ret);
+        return false;
+    }
+    return true;
+}
+
+bool OutputMuxer::Finish(std::string& error) {
+    if (!m_headerWritten) {
+        // A stream that never got data still needs the header before the trailer.
+        if (!WriteHeader(error)) return false;
+    }
+    int ret = av_write_trailer(m_context);
+    if (ret < 0) {
+        error = AvFailure("Error writing trailer of " + m_fileName, ret);
+        return false;
+    }
+    m_finalBytes = BytesWritten();
+    if (!(m_context->oformat->flags & AVFMT_NOFILE)) {
+        ret = avio_closep(&m_context->pb);
+        if (ret < 0) {
+            error = AvFailure("Error closing file " + m_fileName, ret);
+            return false;
+        }
+    }
+    avformat_free_context(m_context);
+    m_context = nullptr;
+    m_finished = true;
+    return true;
+}
+
+void OutputMuxer::Abandon() {
+    m_held.clear();
+    if (m_context) {
+        if (m_context->pb && !(m_context->oformat->flags & AVFMT_NOFILE)) avio_closep(&m_context->pb);
+        avformat_free_context(m_context);
+        m_context = nullptr;
+    }
+    if (m_created) {
+        ::unlink(m_fileName.c_str());
+        m_created = false;
+    }
+    m_finished = true;
+}
+
+int64_t OutputMuxer::BytesWritten() const {
+    if (!m_context || !m_context->pb) return m_finalBytes;
+    int64_t position = avio_tell(m_context->pb);
+    return position > 0 ? position : 0;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,81 @@
+// The output file: picks the muxer (-f, else from the file name), creates the
+// file without ever replacing an existing one, holds packets back until every
+// stream's encoder is open, then writes header, interleaved packets and trailer.
+//
+// An output that does not finish (failure or stop) is deleted, so a file that
+// exists after a run is always a whole one. Muxers that open their own files
+// (picture sequences) are only kept from replacing one; what they wrote stays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ffmpeg/TranscodeHandles.h"
+
+namespace orbisk {
+
+class OutputMuxer {
+public:
+    OutputMuxer() = default;
+    OutputMuxer(const OutputMuxer&) = delete;
+    OutputMuxer& operator=(const OutputMuxer&) = delete;
+    ~OutputMuxer();  // abandons (and deletes) an unfinished file
+
+    // Chooses the muxer and creates the file exclusively. Fails with a text
+    // naming the file when it already exists.
+    bool Create(const std::string& fileName, const std::string& format, std::string& error);
+
+    const AVOutputFormat* Format() const { return m_context->oformat; }
+    AVFormatContext* Context() const { return m_context; }
+    bool WantsGlobalHeader() const { return m_context->oformat->flags & AVFMT_GLOBALHEADER; }
+
+    // A new output stream of this kind made from `source` (its tags and
+    // dispositions are copied); codec parameters follow in StreamReady.
+    AVStream* AddStream(AVMediaType type, const AVStream* source);
+
+    // The stream's encoder is open: takes its parameters. Once every stream is
+    // ready the header is written and held-back packets go out.
+    bool StreamReady(int index, const AVCodecContext* encoder, AVRational frameRate, std::string& error);
+
+    // Writes one packet whose time stamps are on `base`. Before the header it
+    // is held back. The packet is consumed (left empty).
+    bool Write(int index, AVPacket* packet, AVRational base, std::string& error);
+
+    // Writes the trailer and closes the file.
+    bool Finish(std::string& error);
+
+    int64_t BytesWritten() const;
+    // End of the latest packet written, microseconds of output.
+    int64_t OutputTime() const { return m_outputTime; }
+    // Muxer options (-movflags and the like), applied at the header.
+    Dictionary& Options() { return m_options; }
+    // Copies the source's tags (title and the like) as the tool does.
+    void CopyMetadata(const AVDictionary* source);
+
+private:
+    struct Held {
+        int index;
+        AVRational base;
+        PacketPtr packet;
+    };
+    // Closes and deletes the file: every way out that does not reach Finish.
+    void Abandon();
+    bool WriteHeader(std::string& error);
+    bool WriteNow(int index, AVPacket* packet, AVRational base, std::string& error);
+
+    AVFormatContext* m_context = nullptr;
+    std::string m_fileName;
+    bool m_created = false;        // the file is ours to delete
+    bool m_headerWritten = false;
+    bool m_finished = false;
+    Dictionary m_options;
+    std::vector<bool> m_ready;
+    std::vector<int64_t> m_lastDts;
+    std::vector<Held> m_held;
+    int64_t m_heldBytes = 0;
+    int64_t m_outputTime = 0;
+    int64_t m_finalBytes = 0;  // the file's size once closed
+};
+
+}  // namespace orbisk

@@ -1,0 +1,96 @@
+#include "engine/transcode/StreamDecoder.h"
+
+#include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/FfmpegLog.h"
+#include "engine/options/OptionRouting.h"
+
+namespace orbisk {
+
+bool StreamDecoder::Open(AVFormatContext* input, AVStream* stream, const std::vector<GenericOption>& codecOptions,
+                         std::string& error) {
+    m_stream = stream;
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        error = std::string("Decoder (codec ") + avcodec_get_name(stream->codecpar->codec_id) +
+                ") not found for input stream #" + std::to_string(stream->index);
+        return false;
+    }
+    m_context.reset(avcodec_alloc_context3(codec));
+    if (!m_context) {
+        error = AvFailure("Decoder", AVERROR(ENOMEM));
+        return false;
+    }
+    int ret = avcodec_parameters_to_context(m_context.get(), stream->codecpar);
+    if (ret < 0) {
+        error = AvFailure("Decoder parameters", ret);
+        return false;
+    }
+    m_context->pkt_timebase = stream->time_base;
+    m_frameRate = av_guess_frame_rate(input, stream, nullptr);
+    // Stream information no longer fills this in; some decoders time their
+    // frames by it.
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) m_context->framerate = stream->avg_frame_rate;
+
+    Dictionary options = CodecOptionsForStream(codecOptions, input, stream, codec, false);
+    // Decoding is usually the first bottleneck: thread on every core unless told otherwise.
+    if (!options.Has("threads")) options.Set("threads", "auto");
+    FfmpegLogCapture reason;  // a decoder refusing its parameters says why only in the log
+    ret = avcodec_open2(m_context.get(), codec, options.Slot());
+    if (ret < 0) {
+        error = AvFailure(std::string("Error while opening decoder for input stream #") +
+                              std::to_string(stream->index),
+                          ret) +
+                reason.Detail();
+        return false;
+    }
+    return true;
+}
+
+int StreamDecoder::Send(const AVPacket* packet) {
+    if (packet) {
+        m_lastPacketPts = packet->pts;
+        m_lastPacketDuration = packet->duration;
+    }
+    const int ret = avcodec_send_packet(m_context.get(), packet);
+    return ret == AVERROR(EAGAIN) ? ret : 0;
+}
+
+int StreamDecoder::Receive(AVFrame* frame) {
+    // Errors surface here too (with frame threads a bad packet shows up a few
+    // calls later); each is one lost picture. A decoder that only fails is
+    // treated as drained for this packet rather than spun on.
+    for (int failures = 0; failures < 64; ++failures) {
+        int ret = avcodec_receive_frame(m_context.get(), frame);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return ret;
+        if (ret < 0) continue;
+        if (m_context->codec_type == AVMEDIA_TYPE_VIDEO) {
+            frame->pts = frame->best_effort_timestamp;
+        } else {
+            StampAudio(frame);
+        }
+        return 0;
+    }
+    return AVERROR(EAGAIN);
+}
+
+void StreamDecoder::StampAudio(AVFrame* frame) {
+    const AVRational sampleBase{1, frame->sample_rate > 0 ? frame->sample_rate : m_context->sample_rate};
+    AVRational sourceBase = m_stream->time_base;
+    int64_t pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE && m_lastPacketPts != AV_NOPTS_VALUE) pts = m_lastPacketPts;
+    // A jump between packets larger than a packet is a real gap: restart the
+    // smoothing so the gap stays a gap instead of being spread out.
+    if (m_lastPacketDuration && m_prevPacketPts != AV_NOPTS_VALUE && m_lastPacketPts != AV_NOPTS_VALUE &&
+        m_lastPacketPts - m_prevPacketPts > m_lastPacketDuration)
+        m_rescaleLast = AV_NOPTS_VALUE;
+    m_prevPacketPts = m_lastPacketPts;
+
+    if (pts == AV_NOPTS_VALUE) {
+        frame->pts = m_nextAudioPts == AV_NOPTS_VALUE ? 0 : m_nextAudioPts;
+    } else {
+        frame->pts = av_rescale_delta(sourceBase, pts, sampleBase, frame->nb_samples, &m_rescaleLast, sampleBase);
+    }
+    m_nextAudioPts = frame->pts + frame->nb_samples;
+}
+
+}  // namespace orbisk

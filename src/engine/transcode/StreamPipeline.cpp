@@ -1,0 +1,270 @@
+#include "engine/transcode/StreamPipeline.h"
+
+#include "engine/ffmpeg/AvError.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+}
+
+namespace orbisk {
+
+bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& muxer, const InputSpec& input,
+                          const OutputSpec& output, const RoutedOptions& outputOptions, std::string& error) {
+    m_inputStream = demuxer.Stream(inputIndex);
+    m_type = m_inputStream->codecpar->codec_type;
+    m_muxer = &muxer;
+    const bool video = IsVideo();
+    if (!m_decoded || !m_filtered || !m_packet) {
+        error = AvFailure("Stream pipeline", AVERROR(ENOMEM));
+        return false;
+    }
+
+    if (!m_decoder.Open(demuxer.Context(), m_inputStream, demuxer.CodecOptions(), error)) return false;
+    if (!m_encoder.Find(m_type, video ? output.videoCodec : output.audioCodec, muxer.Format(), output.fileName, error))
+        return false;
+
+    AVStream* stream = muxer.AddStream(m_type, m_inputStream);
+    if (!stream) {
+        error = AvFailure("Could not add an output stream", AVERROR(ENOMEM));
+        return false;
+    }
+    m_outputIndex = stream->index;
+    // The stream needs its codec before stream specifiers such as "a" or
+    // "v:0" can be matched against it.
+    stream->codecpar->codec_id = m_encoder.Codec()->id;
+    m_encoderSettings.options =
+        CodecOptionsForStream(outputOptions.codec, muxer.Context(), stream, m_encoder.Codec(), true);
+    m_encoderSettings.bitRate = video ? output.videoBitRate : output.audioBitRate;
+    m_encoderSettings.threads = output.threads;
+    m_encoderSettings.frameRate = output.frameRate;
+    m_encoderSettings.aspect = output.aspect;
+    m_encoderSettings.globalHeader = muxer.WantsGlobalHeader();
+
+    // The filter graph threads as the encoder does (-threads, else automatic).
+    m_filterSettings.threads = output.threads > 0 ? output.threads : 0;
+    Dictionary scaler = outputOptions.scaler;
+    if (!scaler.Has("flags")) scaler.Set("flags", "bicubic");  // the tool's default scaler quality
+    m_filterSettings.scaleOptions = JoinFilterOptions(scaler);
+    m_filterSettings.resampleOptions = JoinFilterOptions(outputOptions.resampler);
+    m_filterSettings.description = video ? output.videoFilter : output.audioFilter;
+    m_filterSettings.inputSeek = input.seekStart != kNoTime;
+    m_filterSettings.inputDuration = input.duration;
+    m_filterSettings.outputStart = output.seekStart;
+    m_filterSettings.outputDuration = output.duration;
+    m_outputStart = output.seekStart == kNoTime ? 0 : output.seekStart;
+    m_outputDuration = output.duration == kNoTime ? 0 : output.duration;
+
+    if (video) {
+        m_encoder.ApplyStrictness(m_encoderSettings.options);
+        if (!m_encoder.PixelFormatArgs(output.pixelFormat, m_formatArgs, error)) return false;
+        m_syncMode = ChooseVideoSyncMode(muxer.Format(), demuxer.Context()->nb_streams);
+    } else {
+        // Where the tool would fail (an encoder that cannot take the source's
+        // channels and does not say so), remix to what it accepts instead.
+        int channels = output.channels;
+        const AVCodecParameters* par = m_inputStream->codecpar;
+        if (channels <= 0 && m_filterSettings.description.empty()) {
+            int accepted = m_encoder.AcceptedChannels(par->ch_layout.nb_channels);
+            if (accepted < par->ch_layout.nb_channels) channels = accepted;
+        }
+        m_formatArgs = m_encoder.AudioFormatArgs(output.sampleRate, channels);
+    }
+    return true;
+}
+
+bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
+    const bool reopen = m_encoder.Opened();
+    AVCodecContext* encoder = m_encoder.Context();
+    if (IsVideo()) {
+        const int32_t* matrix = reinterpret_cast<const int32_t*>(
+            av_stream_get_side_data(m_inputStream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+        const VideoSourceParams params =
+            frame ? VideoSourceParams::FromFrame(*frame, m_inputStream->time_base, m_decoder.GuessedFrameRate(), matrix)
+                  : VideoSourceParams::FromCodec(*m_inputStream->codecpar, m_inputStream->time_base,
+                                                 m_decoder.GuessedFrameRate(), matrix);
+        if (params.format < 0 || params.width <= 0 || params.height <= 0) {
+            error = "Cannot determine format of input stream #" + std::to_string(m_inputStream->index) + " after EOF";
+            return false;
+        }
+        // Once the encoder is open its size is fixed too: a rebuilt graph
+        // scales back to it.
+        const std::string formats = reopen ? m_encoder.OpenedFormatArgs() : m_formatArgs;
+        if (!m_video.Configure(params, m_filterSettings, formats, reopen ? encoder->width : 0,
+                               reopen ? encoder->height : 0, error))
+            return false;
+        if (reopen) return true;
+        if (!m_encoder.OpenVideo(m_video.Sink(), m_encoderSettings, error)) return false;
+        VideoFrameSync::Clock clock;
+        clock.encoderBase = encoder->time_base;
+        clock.outputRate = m_encoder.FrameRate();
+        clock.filterBase = m_video.SinkTimeBase();
+        clock.streamBase = m_inputStream->time_base;
+        clock.outputStart = m_outputStart;
+        clock.outputDuration = m_outputDuration;
+        clock.userFilters = !m_filterSettings.description.empty();
+        m_sync.Init(m_syncMode, clock);
+        return m_muxer->StreamReady(m_outputIndex, encoder, m_encoder.FrameRate(), error);
+    }
+
+    AudioSourceParams params = frame ? AudioSourceParams::FromFrame(*frame)
+                                     : AudioSourceParams::FromCodec(*m_inputStream->codecpar);
+    if (params.format < 0 || params.sampleRate <= 0 || params.layout.nb_channels <= 0) {
+        error = "Cannot determine format of input stream #" + std::to_string(m_inputStream->index) + " after EOF";
+        return false;
+    }
+    const std::string formats = reopen ? m_encoder.OpenedFormatArgs() : m_formatArgs;
+    if (!m_audio.Configure(params, m_filterSettings, formats, error)) return false;
+    if (!reopen) {
+        if (!m_encoder.OpenAudio(m_audio.Sink(), m_encoderSettings, error)) return false;
+        if (!m_muxer->StreamReady(m_outputIndex, encoder, AVRational{0, 1}, error)) return false;
+    }
+    if (!(m_encoder.Codec()->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) m_audio.SetFrameSize(encoder->frame_size);
+    return true;
+}
+
+bool StreamPipeline::Feed(const AVPacket* packet, std::string& error) {
+    if (m_finished) return true;
+    for (;;) {
+        const int sent = m_decoder.Send(packet);
+        int received = 0;
+        while (m_decoder.Receive(m_decoded.get()) == 0) {
+            ++received;
+            if (!HandleDecoded(m_decoded.get(), error)) return false;
+            if (m_finished) return true;
+        }
+        // The decoder had frames waiting: now that they are out, the packet
+        // fits. A decoder that neither takes nor gives loses the packet.
+        if (sent != AVERROR(EAGAIN) || received == 0) return true;
+    }
+}
+
+FilterGraphStage& StreamPipeline::Stage() {
+    if (IsVideo()) return m_video;
+    return m_audio;
+}
+
+bool StreamPipeline::HandleDecoded(AVFrame* frame, std::string& error) {
+    FilterGraphStage& stage = Stage();
+    const bool changed = stage.Configured() &&
+                         (IsVideo() ? !m_video.Source().SameInput(*frame) : !m_audio.Source().SameInput(*frame));
+    // What is still inside the old graph comes out before it is replaced; an
+    // output -t may be reached on the way, and then no new graph is needed.
+    if (changed && !DrainFilter(error)) return false;
+    if (m_finished) {
+        av_frame_unref(frame);
+        return true;
+    }
+    if ((!stage.Configured() || changed) && !Configure(frame, error)) return false;
+    int ret = stage.Push(frame);
+    av_frame_unref(frame);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        error = AvFailure("Error while filtering", ret);
+        return false;
+    }
+    return DrainFilter(error);
+}
+
+bool StreamPipeline::DrainFilter(std::string& error) {
+    FilterGraphStage& stage = Stage();
+    while (!m_finished) {
+        int ret = stage.Pull(m_filtered.get());
+        if (ret == AVERROR(EAGAIN)) return true;
+        if (ret == AVERROR_EOF) return Finish(error);
+        if (ret < 0) {
+            error = AvFailure("Error while filtering", ret);
+            return false;
+        }
+        if (IsVideo()) {
+            ret = m_sync.Process(m_filtered.get(), av_buffersink_get_frame_rate(m_video.Sink()),
+                                 [this](AVFrame* picture) { return Encode(picture); });
+            av_frame_unref(m_filtered.get());
+            if (ret < 0) {
+                error = m_encodeError;
+                return false;
+            }
+            if (m_sync.Finished()) return Finish(error);
+        } else {
+            bool ok = EncodeAudio(m_filtered.get(), error);
+            av_frame_unref(m_filtered.get());
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
+bool StreamPipeline::EncodeAudio(AVFrame* frame, std::string& error) {
+    const AVRational base = m_encoder.Context()->time_base;
+    if (frame->pts != AV_NOPTS_VALUE)
+        frame->pts = av_rescale_q(frame->pts, m_audio.SinkTimeBase(), base) -
+                     av_rescale_q(m_outputStart, AV_TIME_BASE_Q, base);
+    // Output -t on the encoder clock: the trim has already cut the samples, this
+    // only catches what a trim cannot see (time stamps that jump).
+    if (m_outputDuration > 0 && av_compare_ts(m_audioNextPts, base, m_outputDuration, AV_TIME_BASE_Q) >= 0)
+        return Finish(error);
+    if (frame->pts == AV_NOPTS_VALUE) frame->pts = m_audioNextPts;
+    m_audioNextPts = frame->pts + frame->nb_samples;
+    if (Encode(frame) < 0) {
+        error = m_encodeError;
+        return false;
+    }
+    return true;
+}
+
+int StreamPipeline::Encode(AVFrame* frame) {
+    int ret = m_encoder.Send(frame);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
+        return ret;
+    }
+    if (frame && IsVideo()) ++m_framesEncoded;
+    const AVRational base = m_encoder.Context()->time_base;
+    for (;;) {
+        ret = m_encoder.Receive(m_packet.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return 0;
+        if (ret < 0) {
+            m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
+            return ret;
+        }
+        if (!m_muxer->Write(m_outputIndex, m_packet.get(), base, m_encodeError)) {
+            av_packet_unref(m_packet.get());
+            return AVERROR_EXTERNAL;
+        }
+    }
+}
+
+bool StreamPipeline::Finish(std::string& error) {
+    if (m_finished) return true;
+    m_finished = true;
+    if (!m_encoder.Opened()) return true;
+    if (IsVideo()) {
+        if (m_sync.Process(nullptr, av_buffersink_get_frame_rate(m_video.Sink()),
+                           [this](AVFrame* picture) { return Encode(picture); }) < 0) {
+            error = m_encodeError;
+            return false;
+        }
+    }
+    if (Encode(nullptr) < 0) {
+        error = m_encodeError;
+        return false;
+    }
+    return true;
+}
+
+bool StreamPipeline::Flush(std::string& error) {
+    if (m_finished) return true;
+    if (!Feed(nullptr, error)) return false;
+    if (m_finished) return true;
+    // A stream that never yielded a frame still gets its encoder, so the file
+    // has every stream it announced (the tool does the same).
+    FilterGraphStage& stage = Stage();
+    if (!stage.Configured() && !Configure(nullptr, error)) return false;
+    int ret = stage.Push(nullptr);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        error = AvFailure("Error while filtering", ret);
+        return false;
+    }
+    if (!DrainFilter(error)) return false;
+    return Finish(error);
+}
+
+}  // namespace orbisk

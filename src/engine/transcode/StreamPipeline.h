@@ -1,0 +1,79 @@
+// One converted stream from packet to muxed packet:
+//   StreamDecoder -> VideoFilterStage / AudioResampleStage -> (VideoFrameSync)
+//   -> StreamEncoder -> OutputMuxer
+//
+// The filter graph and the encoder are set up when the first picture or
+// samples arrive, from what the decoder really delivers rather than from what
+// the container header claims; a later change of picture size or audio format
+// rebuilds the graph and keeps the encoder as it is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/transcode/AudioResampleStage.h"
+#include "engine/transcode/InputDemuxer.h"
+#include "engine/transcode/OutputMuxer.h"
+#include "engine/transcode/StreamDecoder.h"
+#include "engine/transcode/StreamEncoder.h"
+#include "engine/transcode/VideoFilterStage.h"
+#include "engine/transcode/VideoFrameSync.h"
+
+namespace orbisk {
+
+class StreamPipeline {
+public:
+    // Opens the decoder, finds the encoder and adds the output stream.
+    bool Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& muxer, const InputSpec& input,
+              const OutputSpec& output, const RoutedOptions& outputOptions, std::string& error);
+
+    // Decodes a packet of this stream and carries everything it yields through
+    // to the muxer. Damaged packets are skipped.
+    bool Feed(const AVPacket* packet, std::string& error);
+
+    // End of input: drains decoder, filters and encoder.
+    bool Flush(std::string& error);
+
+    bool IsVideo() const { return m_type == AVMEDIA_TYPE_VIDEO; }
+    // No more output will come (a trim or -t ended it); its packets can be skipped.
+    bool Finished() const { return m_finished; }
+    int64_t FramesEncoded() const { return m_framesEncoded; }
+
+private:
+    FilterGraphStage& Stage();
+    bool HandleDecoded(AVFrame* frame, std::string& error);
+    bool Configure(const AVFrame* frame, std::string& error);
+    bool DrainFilter(std::string& error);
+    bool EncodeAudio(AVFrame* frame, std::string& error);
+    int Encode(AVFrame* frame);
+    bool Finish(std::string& error);
+
+    AVMediaType m_type = AVMEDIA_TYPE_UNKNOWN;
+    int m_outputIndex = -1;
+    AVStream* m_inputStream = nullptr;
+    OutputMuxer* m_muxer = nullptr;
+
+    StreamDecoder m_decoder;
+    StreamEncoder m_encoder;
+    VideoFilterStage m_video;
+    AudioResampleStage m_audio;
+    VideoFrameSync m_sync;
+
+    FilterGraphSettings m_filterSettings;
+    EncoderSettings m_encoderSettings;
+    std::string m_formatArgs;  // format / aformat arguments for the encoder
+    VideoSyncMode m_syncMode = VideoSyncMode::VariableRate;
+    int64_t m_outputStart = 0;     // output -ss, microseconds
+    int64_t m_outputDuration = 0;  // output -t, microseconds
+
+    FramePtr m_decoded = MakeFrame();
+    FramePtr m_filtered = MakeFrame();
+    PacketPtr m_packet = MakePacket();
+    int64_t m_audioNextPts = 0;  // next audio pts on the encoder clock
+    int64_t m_framesEncoded = 0;
+    bool m_finished = false;  // also once the filter graph has ended
+    std::string m_encodeError;  // set by Encode, which runs inside the frame sync
+};
+
+}  // namespace orbisk

@@ -1,0 +1,90 @@
+// One task's transcoding run: demux, decode, filter, encode, mux.
+//
+// Threads: Run executes on the calling (worker) thread until the task ends;
+// TaskControl is the only object other threads touch while it runs.
+// Failures: reported in TranscodeResult::error with the FFmpeg text (av_strerror).
+// Files: Run never writes over an existing file, and removes its output when it
+// fails or is stopped; a completed output has its trailer written. Muxers that
+// write their own files (image sequences such as "out%03d.jpg") are kept from
+// writing over the named file, but what they wrote is not removed on failure.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "engine/options/OptionSet.h"
+
+namespace orbisk {
+
+// Pause and stop requests from the owner's thread to the worker.
+class TaskControl {
+public:
+    void RequestStop() {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+    void Pause() {
+        std::lock_guard lock(m_mutex);
+        m_paused = true;
+    }
+    void Resume() {
+        std::lock_guard lock(m_mutex);
+        m_paused = false;
+        m_changed.notify_all();
+    }
+    bool StopRequested() const {
+        std::lock_guard lock(m_mutex);
+        return m_stop;
+    }
+    bool Paused() const {
+        std::lock_guard lock(m_mutex);
+        return m_paused;
+    }
+    // Called by the worker between packets: blocks while paused.
+    // Returns false when the task is to stop (also when stopped during a pause).
+    bool Checkpoint() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_paused || m_stop; });
+        return !m_stop;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stop = false;
+    bool m_paused = false;
+};
+
+struct TranscodeProgress {
+    int64_t outputTime = 0;   // microseconds of output written
+    int64_t totalTime = 0;    // expected output length: -t, else input duration less its start offset; 0 unknown
+    int64_t videoFrames = 0;  // video frames encoded
+    int64_t outputBytes = 0;
+    bool hasVideo = false;    // the output has a video stream
+};
+
+struct TranscodeResult {
+    bool completed = false;  // ran to its end, trailer written
+    bool stopped = false;    // ended by TaskControl::RequestStop
+    std::string error;       // non-empty when it failed
+};
+
+using ProgressSink = std::function<void(const TranscodeProgress&)>;
+
+class Transcoder {
+public:
+    // Opens the source with these options and reads its stream information, then
+    // closes it again. Used by AddTask to refuse a source that cannot be opened.
+    static bool ProbeInput(const InputSpec& input, std::string& error);
+
+    // Runs one task to its end. progress is called often (per packet or frame);
+    // the caller limits how often it reports.
+    static TranscodeResult Run(const InputSpec& input, const OutputSpec& output, TaskControl& control,
+                               const ProgressSink& progress);
+};
+
+}  // namespace orbisk

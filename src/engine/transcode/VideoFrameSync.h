@@ -1,0 +1,53 @@
+// Fits filtered pictures to the output frame rate on their way into the video
+// encoder: time stamps move to the encoder's clock (1/rate), and for muxers
+// that store a constant rate pictures are repeated or dropped to keep it.
+//
+// This is the tool's video sync: "cfr" for containers without variable frame
+// rate support (AVI is treated as variable, as the tool does), "vfr" otherwise,
+// where pictures are only dropped when two land on the same tick.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/ffmpeg/TranscodeHandles.h"
+
+namespace orbisk {
+
+enum class VideoSyncMode { Passthrough, ConstantRate, VariableRate, ConstantRateKeepStart };
+
+VideoSyncMode ChooseVideoSyncMode(const AVOutputFormat* format, unsigned inputStreamCount);
+
+class VideoFrameSync {
+public:
+    struct Clock {
+        AVRational encoderBase{1, 25};  // 1 / output frame rate
+        AVRational outputRate{25, 1};   // the rate the output promises
+        AVRational filterBase{1, 25};   // time base of the filtered frames
+        AVRational streamBase{1, 25};   // input stream, for picture durations
+        int64_t outputStart = 0;        // output -ss, microseconds (0 none)
+        int64_t outputDuration = 0;     // output -t, microseconds (0 none)
+        bool userFilters = false;       // a -vf graph may change durations
+    };
+
+    void Init(VideoSyncMode mode, const Clock& clock);
+
+    // Takes a filtered picture (nullptr at the end of the stream) and calls
+    // encode once per picture to encode, with pts on the encoder's clock.
+    // Stops early when encode returns a negative error, and returns it.
+    // sinkRate is the rate the filter graph reports for its output.
+    int Process(AVFrame* frame, AVRational sinkRate, const std::function<int(AVFrame*)>& encode);
+
+    bool Finished() const { return m_finished; }
+
+private:
+    VideoSyncMode m_mode = VideoSyncMode::VariableRate;
+    Clock m_clock;
+    FramePtr m_last = MakeFrame();
+    int64_t m_syncPts = 0;  // next output tick
+    int64_t m_frameNumber = 0;
+    int64_t m_lastNb0[3] = {0, 0, 0};
+    bool m_finished = false;
+};
+
+}  // namespace orbisk
