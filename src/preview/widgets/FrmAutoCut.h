@@ -1,0 +1,52 @@
+// "Auto Cut": the small modal dialog that asks how many whole seconds to cut
+// from the head and the end of the selected task, or of every task. Created
+// for each use, so it always opens with 0, 0 and the box unchecked.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace orbisk {
+
+class TFrmAutoCut : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmAutoCut(QWidget* parent = nullptr);
+
+    QLabel* LabelTop = nullptr;
+    QSpinBox* SpinEditHead = nullptr;
+    QLabel* LabelSec1 = nullptr;
+    QLabel* LabelEnd = nullptr;
+    QSpinBox* SpinEditEnd = nullptr;
+    QLabel* LabelSec2 = nullptr;
+    QCheckBox* CheckBoxApply = nullptr;
+    QPushButton* BtnOk = nullptr;
+    QPushButton* BtnCancel = nullptr;
+
+    static constexpr int kClientWidth = 324;
+    static constexpr int kClientHeight = 152;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// What a confirmed dialog asks for.
+struct TAutoCutChoice {
+    int Head = 0;  // seconds
+    int End = 0;
+    bool AllRows = false;
+};
+
+// Shows the dialog modally over `owner`, centred on it, with `caption` as its
+// title; `prepare` may relabel it (the current language) before it shows.
+// Nothing unless it was closed with OK.
+std::optional<TAutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& caption,
+                                                const std::function<void(TFrmAutoCut&)>& prepare = {});
+
+}  // namespace orbisk

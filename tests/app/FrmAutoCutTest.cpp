@@ -1,0 +1,82 @@
+#include "preview/widgets/FrmAutoCut.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <memory>
+
+std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** argv) {
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+namespace orbisk {
+namespace {
+
+// Acts on the dialog once its modal loop runs, as a user would.
+void WhenShown(const std::function<void(TFrmAutoCut&)>& act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<TFrmAutoCut*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+class FrmAutoCutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner.setGeometry(100, 80, 800, 600);
+        owner.show();
+    }
+    QWidget owner;
+};
+
+TEST_F(FrmAutoCutTest, OpensCentredWithItsControlsAtTheirLimits) {
+    WhenShown([this](TFrmAutoCut& dialog) {
+        EXPECT_EQ(dialog.objectName(), "FrmAutoCut");
+        EXPECT_EQ(dialog.windowTitle(), "Auto Cut");
+        EXPECT_TRUE(dialog.isModal());
+        EXPECT_EQ(dialog.size(), QSize(324, 152));
+        EXPECT_LE((dialog.geometry().center() - owner.geometry().center()).manhattanLength(), 2) << "centred";
+        for (const char* name : {"LabelTop", "LabelSec1", "LabelEnd", "LabelSec2"})
+            EXPECT_NE(dialog.findChild<QWidget*>(name), nullptr) << name;
+        EXPECT_EQ(dialog.SpinEditHead->minimum(), 0);
+        EXPECT_EQ(dialog.SpinEditHead->maximum(), 60);
+        EXPECT_EQ(dialog.SpinEditHead->singleStep(), 10);
+        EXPECT_EQ(dialog.SpinEditEnd->maximum(), 3600);
+        EXPECT_EQ(dialog.SpinEditEnd->singleStep(), 10);
+        EXPECT_FALSE(dialog.CheckBoxApply->isChecked());
+        dialog.SpinEditHead->stepUp();
+        dialog.SpinEditHead->stepUp();
+        dialog.SpinEditEnd->setValue(5000);  // typed past the limit: held at 3600
+        dialog.CheckBoxApply->click();
+        dialog.BtnOk->click();
+    });
+    const std::optional<TAutoCutChoice> choice = ShowAutoCutDialog(&owner, "Auto Cut");
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->Head, 20);
+    EXPECT_EQ(choice->End, 3600);
+    EXPECT_TRUE(choice->AllRows);
+}
+
+TEST_F(FrmAutoCutTest, EveryUseStartsAfreshAndCancelChangesNothing) {
+    WhenShown([](TFrmAutoCut& dialog) {
+        dialog.SpinEditHead->setValue(30);
+        dialog.BtnCancel->click();
+    });
+    EXPECT_FALSE(ShowAutoCutDialog(&owner, "Auto Cut"));
+
+    WhenShown([](TFrmAutoCut& dialog) {
+        EXPECT_EQ(dialog.SpinEditHead->value(), 0);
+        EXPECT_EQ(dialog.SpinEditEnd->value(), 0);
+        dialog.reject();  // the title bar's close box
+    });
+    EXPECT_FALSE(ShowAutoCutDialog(&owner, "Auto Cut"));
+    EXPECT_EQ(owner.findChild<TFrmAutoCut*>(), nullptr) << "released after use";
+}
+
+}  // namespace
+}  // namespace orbisk
