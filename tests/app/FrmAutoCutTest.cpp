@@ -10,6 +10,9 @@
 #include <memory>
 
 std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** argv) {
+    // The build lists the tests by running this program, with no display and
+    // without the environment ctest gives it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QApplication>(argc, argv);
 }
 
