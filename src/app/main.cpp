@@ -1,14 +1,12 @@
-// Program entry. The main window arrives with its own issue; until then the
-// program opens an empty window with the product's title.
+// Program entry: the main window in the program folder, which is the base of
+// LibAV/, Languages/, Tmp/ and Options.ini.
 #include <QApplication>
-#include <QWidget>
+
+#include "app/widgets/FrmDUruzazivu.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setObjectName("FrmDUruzazivu");
-    window.setWindowTitle("Orbisk Video Converter");
-    window.resize(800, 600);
+    orbisk::TFrmDUruzazivu window(QCoreApplication::applicationDirPath());
     window.show();
     return app.exec();
 }

@@ -1,0 +1,292 @@
+#include "app/widgets/FrmDUruzazivu.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include "output/widgets/SettingsPanel.h"
+#include "preview/widgets/ClipBar.h"
+#include "preview/widgets/PreviewPane.h"
+#include "preview/widgets/SourcePreview.h"
+#include "tasks/widgets/TaskListView.h"
+
+namespace orbisk {
+
+namespace {
+
+const QColor kBodyColour(220, 228, 237);
+
+QString WithTrailingSlash(const QString& path) {
+    if (path.isEmpty() || path.endsWith(u'/')) return path;
+    return path + u'/';
+}
+
+// The window's ground: the title band in its blue gradient over a white line,
+// the body below in a light blue-grey.
+QPixmap Background(QSize size) {
+    QPixmap pixmap(size);
+    QPainter painter(&pixmap);
+    painter.fillRect(pixmap.rect(), kBodyColour);
+    QLinearGradient band(0, 0, 0, 31);
+    band.setColorAt(0, QColor(26, 102, 162));
+    band.setColorAt(1, QColor(13, 106, 175));
+    painter.fillRect(QRect(0, 0, size.width(), 31), band);
+    painter.fillRect(QRect(0, 31, size.width(), 1), Qt::white);
+    return pixmap;
+}
+
+QLabel* WhiteBoldLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(200, 210, 225));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* Heading(QWidget* parent, const char* name, const char* text, QRect geometry) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPushButton* MainButton(QWidget* parent, const char* name, const char* text, QRect geometry) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    return button;
+}
+
+// A disabled main button looks as it does when enabled.
+void KeepLookWhenDisabled(QWidget* widget) {
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Button, QPalette::WindowText})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+TFrmDUruzazivu::TFrmDUruzazivu(const QString& appPath, QWidget* parent)
+    : QWidget(parent), m_appPath(WithTrailingSlash(appPath)), m_boxes(this), m_dialogs(this) {
+    setObjectName("FrmDUruzazivu");
+    setWindowTitle("Orbisk Video Converter");
+    setFixedSize(kClientWidth, kClientHeight);
+    FormCreate();
+}
+
+TFrmDUruzazivu::~TFrmDUruzazivu() {
+    // Nothing the widgets announce while they go may reach the handlers.
+    Updating = true;
+    if (!m_closed && m_preview) m_preview->ClosePreview();
+    m_currentItem = nullptr;
+    delete PanelFace;
+    delete m_preview;
+}
+
+void TFrmDUruzazivu::FormCreate() {
+    // AppPath came with the constructor. Floating-point exceptions are masked by
+    // default on this platform, so nothing needs masking before FFmpeg runs, and
+    // Qt paints every widget double-buffered already.
+
+    ImageBk = new QLabel(this);
+    ImageBk->setObjectName("ImageBk");
+    ImageBk->setGeometry(0, 0, kClientWidth, kClientHeight);
+    ImageBkPic = new QLabel(this);
+    ImageBkPic->setObjectName("ImageBkPic");
+    ImageBkPic->hide();
+    ImageBk->setPixmap(Background(ImageBk->size()));
+
+    BuildTitleStrip();
+    PanelFace = new QWidget(this);
+    PanelFace->setObjectName("PanelFace");
+    PanelFace->setGeometry(0, 32, kClientWidth, kClientHeight - 32);
+    BuildSourcePanel();
+    BuildOutputPanel();
+
+    ImageLock = new QLabel(this);
+    ImageLock->setObjectName("ImageLock");
+    ImageLock->hide();
+
+    for (QWidget* button : std::initializer_list<QWidget*>{BtnAdd, BtnClear, BtnSave, PanelPreview->BtnPreview})
+        KeepLookWhenDisabled(button);
+
+    // The drop target is ListViewFiles itself; it hands over only what was dropped on it.
+    m_preview = new TSourcePreview(*PanelPreview, *PanelClip, m_messages, Updating, this);
+    ConnectTaskList();
+
+    Updating = false;
+    PanelOutput->InitFormatLists(m_messages.Text("MS_Auto"));
+    PanelOutput->ApplyFormat();
+    m_preview->ClosePreview();
+
+    LoadSettings();
+}
+
+void TFrmDUruzazivu::BuildTitleStrip() {
+    LabelFormTop = new QLabel(this);
+    LabelFormTop->setObjectName("LabelFormTop");
+    LabelFormTop->setGeometry(0, 0, kClientWidth, 31);
+
+    LabelTitle = WhiteBoldLabel(this, "LabelTitle", "Orbisk Video Converter");
+    LabelTitle->setGeometry(29, 8, 400, 16);
+
+    ImageLanguage = new QLabel(this);
+    ImageLanguage->setObjectName("ImageLanguage");
+    ImageLanguage->setGeometry(446, 11, 18, 13);
+    QPixmap blankFlag(18, 13);
+    blankFlag.fill(Qt::white);
+    ImageLanguage->setPixmap(blankFlag);
+    ImageLanguage->setCursor(Qt::PointingHandCursor);
+    ImageLanguage->installEventFilter(this);
+
+    LabelLanguage = WhiteBoldLabel(this, "LabelLanguage", "Change Language");
+    LabelLanguage->setGeometry(470, 8, 160, 16);
+    LabelLanguage->setCursor(Qt::PointingHandCursor);
+    LabelLanguage->installEventFilter(this);
+
+    PopupMenuLanguage = new QMenu(this);
+    PopupMenuLanguage->setObjectName("PopupMenuLanguage");
+
+    // The window keeps its system frame until it draws its own; these two stay
+    // hidden until then.
+    BtnSysMinSize = new QPushButton(this);
+    BtnSysMinSize->setObjectName("BtnSysMinSize");
+    BtnSysMinSize->setToolTip("Minimize");
+    BtnSysMinSize->setGeometry(742, 1, 33, 20);
+    BtnSysMinSize->hide();
+    BtnSysClose = new QPushButton(this);
+    BtnSysClose->setObjectName("BtnSysClose");
+    BtnSysClose->setToolTip("Close");
+    BtnSysClose->setGeometry(775, 1, 47, 20);
+    BtnSysClose->hide();
+    connect(BtnSysMinSize, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(BtnSysClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TFrmDUruzazivu::BuildSourcePanel() {
+    PanelSource = new QWidget(PanelFace);
+    PanelSource->setObjectName("PanelSource");
+    PanelSource->setGeometry(6, 6, TPreviewPane::kWidth, kClientHeight - 32 - 12);
+
+    LabelSource = Heading(PanelSource, "LabelSource", "Source Files", QRect(0, 0, 200, 26));
+    BtnAdd = MainButton(PanelSource, "BtnAdd", "Add", QRect(TPreviewPane::kWidth - 180, 0, 88, 26));
+    BtnClear = MainButton(PanelSource, "BtnClear", "Remove", QRect(TPreviewPane::kWidth - 88, 0, 88, 26));
+
+    ListViewFiles = new TTaskListView(PanelSource);
+    ListViewFiles->setGeometry(0, 30, TPreviewPane::kWidth, 150);
+
+    PopupMenuRemove = new QMenu(this);
+    PopupMenuRemove->setObjectName("PopupMenuRemove");
+    PM_Removeall = PopupMenuRemove->addAction("Remove All");
+    PM_Removeall->setObjectName("PM_Removeall");
+    PM_RemoveSelected = PopupMenuRemove->addAction("Remove Selected");
+    PM_RemoveSelected->setObjectName("PM_RemoveSelected");
+    PM_RemoveSelected->setProperty("Tag", 0);
+    PM_RemoveUnselected = PopupMenuRemove->addAction("Remove Unselected");
+    PM_RemoveUnselected->setObjectName("PM_RemoveUnselected");
+    PM_RemoveUnselected->setProperty("Tag", 1);
+
+    PopupMenuTask = new QMenu(this);
+    PopupMenuTask->setObjectName("PopupMenuTask");
+    PM_RemoveSel = PopupMenuTask->addAction("Remove selected");
+    PM_RemoveSel->setObjectName("PM_RemoveSel");
+
+    PanelPreview = new TPreviewPane(PanelSource);
+    PanelPreview->move(0, PanelSource->height() - TPreviewPane::kHeight);
+}
+
+void TFrmDUruzazivu::BuildOutputPanel() {
+    PanelOutput = new TSettingsPanel(PanelFace);
+    PanelOutput->move(kClientWidth - 6 - TSettingsPanel::kWidth, 6);
+
+    PanelClip = new TClipBar(PanelOutput);
+    PanelClip->move(0, 402);
+
+    BtnSave = MainButton(PanelOutput, "BtnSave", "Convert",
+                         QRect(TSettingsPanel::kWidth - 130, TSettingsPanel::kHeight - 34, 130, 34));
+}
+
+void TFrmDUruzazivu::LoadSettings() {
+    // Until the settings file is read here, the output folder is the user's
+    // Videos folder, else the program folder.
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    PanelOutput->SetOutputFolder(!videos.isEmpty() && QDir(videos).exists() ? videos : m_appPath);
+}
+
+void TFrmDUruzazivu::SaveSettings() {}
+
+bool TFrmDUruzazivu::EnsureLibraries() {
+    if (!m_encoder.LibrariesLoaded() && !m_encoder.LoadLibraries((m_appPath + "LibAV").toStdString())) {
+        m_boxes.ShowError(m_messages.Text("MS_ErrorLib"), m_messages.Text("MS_Error"));
+        return false;
+    }
+    m_preview->SetDecoder(m_encoder.Decoder());
+    return true;
+}
+
+void TFrmDUruzazivu::LockMainWindow() {
+    ImageLock->setPixmap(PanelFace->grab());
+    ImageLock->setGeometry(PanelFace->geometry());
+    ImageLock->show();
+    ImageLock->raise();
+    PanelSource->hide();
+    PanelOutput->hide();
+    LabelLanguage->setEnabled(false);
+    ImageLanguage->setEnabled(false);
+}
+
+void TFrmDUruzazivu::UnlockMainWindow() {
+    PanelSource->show();
+    PanelOutput->show();
+    LabelLanguage->setEnabled(true);
+    ImageLanguage->setEnabled(true);
+    ImageLock->hide();
+}
+
+void TFrmDUruzazivu::LabelLanguageClick() {
+    const QPoint corner = ImageLanguage->mapToGlobal(QPoint(-1, ImageLanguage->height() + 1));
+    PopupMenuLanguage->popup(corner);
+}
+
+bool TFrmDUruzazivu::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == LabelLanguage || watched == ImageLanguage) && event->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QWidget*>(watched)->isEnabled()) LabelLanguageClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmDUruzazivu::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TFrmDUruzazivu::FormClose() {
+    if (m_closed) return;
+    m_closed = true;
+    Updating = true;
+    m_preview->ClosePreview();
+    ListViewFiles->FreeAllTasks();
+    m_currentItem = nullptr;
+    SaveSettings();
+}
+
+}  // namespace orbisk

@@ -1,0 +1,143 @@
+// The main window: the task list with the source preview on the left, the
+// output settings on the right, the title strip with the language selector.
+// It creates the subsystems' widgets and wires them; their rules live in the
+// core and in their own widget classes. Runs on the UI thread only.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <QWidget>
+
+#include "app/widgets/FileDialogs.h"
+#include "app/widgets/MessageBoxes.h"
+#include "engine/api/FFEncoder.h"
+#include "i18n/MessageCatalogue.h"
+#include "tasks/TaskRecord.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace orbisk {
+
+class TClipBar;
+class TPreviewPane;
+class TSettingsPanel;
+class TSourcePreview;
+class TTaskItem;
+class TTaskListView;
+
+class TFrmDUruzazivu : public QWidget {
+    Q_OBJECT
+public:
+    // appPath: the program folder (AppPath), the base of LibAV/, Languages/,
+    // Tmp/ and Options.ini.
+    explicit TFrmDUruzazivu(const QString& appPath, QWidget* parent = nullptr);
+    ~TFrmDUruzazivu() override;
+
+    QString AppPath() const { return m_appPath; }
+    TMessageCatalogue& Messages() { return m_messages; }
+    TMessageBoxes& Boxes() { return m_boxes; }
+    TFileDialogs& Dialogs() { return m_dialogs; }
+    TFFEncoder& FFEncoder() { return m_encoder; }
+
+    TTaskListView* TaskList() const { return ListViewFiles; }
+    TSettingsPanel* Settings() const { return PanelOutput; }
+    TSourcePreview* Preview() const { return m_preview; }
+    TTaskItem* CurrentItem() const { return m_currentItem; }
+
+    // Loads the engine from AppPath + "LibAV" unless loaded; false after an error box.
+    bool EnsureLibraries();
+    // The batch freezes the window behind a still picture of its working area.
+    void LockMainWindow();
+    void UnlockMainWindow();
+
+    // Adds a row for each file in order (the Add button's part after its dialog).
+    void AddFiles(const QStringList& files);
+    // The drop handler: dropped files in the order they were dropped.
+    void DropFiles(const QStringList& files);
+    // Appends a row and selects it, which stores the task shown before and
+    // probes the new one.
+    TTaskItem* AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
+                          const QString& clipTime);
+    // The panel and the preview's clip into a task / a task into them.
+    void StoreTask(TCusOutputOptions& record);
+    void LoadTask(const TCusOutputOptions& record);
+
+    // Handlers, public so the other windows and the tests reach them as a user would.
+    void BtnAddClick();
+    void BtnClearClick();
+    void PM_RemoveallClick();
+    void PM_RemoveSelectedClick(int tag);
+    void PopupMenuTaskPopup();
+    void PM_RemoveSelClick();
+    void ListViewFilesSelectItem(TTaskItem* item, bool selected);
+    void ComboBoxFormatChange();
+    void EditPathButtonClick();
+    void EditPathWatermarkButtonClick();
+    void LabelLanguageClick();
+
+    bool Updating = false;
+
+    // Controls of the window itself (the subsystems' controls live in their widgets).
+    QLabel* ImageBk = nullptr;
+    QLabel* ImageBkPic = nullptr;
+    QLabel* LabelFormTop = nullptr;
+    QLabel* LabelTitle = nullptr;
+    QLabel* ImageLanguage = nullptr;
+    QLabel* LabelLanguage = nullptr;
+    QMenu* PopupMenuLanguage = nullptr;
+    QPushButton* BtnSysMinSize = nullptr;
+    QPushButton* BtnSysClose = nullptr;
+    QWidget* PanelFace = nullptr;
+    QWidget* PanelSource = nullptr;
+    QLabel* LabelSource = nullptr;
+    QPushButton* BtnAdd = nullptr;
+    QPushButton* BtnClear = nullptr;
+    TTaskListView* ListViewFiles = nullptr;
+    QMenu* PopupMenuRemove = nullptr;
+    QAction* PM_Removeall = nullptr;
+    QAction* PM_RemoveSelected = nullptr;
+    QAction* PM_RemoveUnselected = nullptr;
+    QMenu* PopupMenuTask = nullptr;
+    QAction* PM_RemoveSel = nullptr;
+    TPreviewPane* PanelPreview = nullptr;
+    TSettingsPanel* PanelOutput = nullptr;
+    TClipBar* PanelClip = nullptr;
+    QPushButton* BtnSave = nullptr;
+    QLabel* ImageLock = nullptr;
+
+    static constexpr int kClientWidth = 842;
+    static constexpr int kClientHeight = 544;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void BuildTitleStrip();
+    void BuildSourcePanel();
+    void BuildOutputPanel();
+    void ConnectTaskList();
+    void LoadSettings();
+    void SaveSettings();
+    // After a removal: no selected row left means no current task.
+    void AfterRemoval();
+    void RemoveRows(const std::function<bool(TTaskItem*)>& which);
+    void UpdateClipTimeColumn();
+    void OutputLookChanged();
+
+    QString m_appPath;
+    TMessageCatalogue m_messages;
+    TMessageBoxes m_boxes;
+    TFileDialogs m_dialogs;
+    TFFEncoder m_encoder;
+    TSourcePreview* m_preview = nullptr;
+    TTaskItem* m_currentItem = nullptr;
+    bool m_closed = false;
+};
+
+}  // namespace orbisk

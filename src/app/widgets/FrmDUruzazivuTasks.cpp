@@ -1,0 +1,234 @@
+// The main window's task list and its binding to the settings panel and the
+// preview: adding, dropping, selecting, removing, storing and loading.
+#include <QAction>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/widgets/FrmDUruzazivu.h"
+#include "output/PanelBinding.h"
+#include "output/widgets/SettingsPanel.h"
+#include "preview/AutoCut.h"
+#include "preview/MediaTime.h"
+#include "preview/widgets/ClipBar.h"
+#include "preview/widgets/PreviewPane.h"
+#include "preview/widgets/SourcePreview.h"
+#include "tasks/TaskFiles.h"
+#include "tasks/widgets/TaskListView.h"
+
+namespace orbisk {
+
+namespace {
+
+// Raises the window's Updating flag for a scope, lowering it also when the
+// scope is left early.
+class TUpdatingScope {
+public:
+    explicit TUpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~TUpdatingScope() { m_flag = false; }
+    TUpdatingScope(const TUpdatingScope&) = delete;
+    TUpdatingScope& operator=(const TUpdatingScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
+void TFrmDUruzazivu::ConnectTaskList() {
+    connect(BtnAdd, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnAddClick);
+    connect(BtnClear, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnClearClick);
+    connect(PM_Removeall, &QAction::triggered, this, &TFrmDUruzazivu::PM_RemoveallClick);
+    connect(PM_RemoveSelected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(0); });
+    connect(PM_RemoveUnselected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(1); });
+    connect(PM_RemoveSel, &QAction::triggered, this, &TFrmDUruzazivu::PM_RemoveSelClick);
+    connect(ListViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenuTaskPopup();
+        PopupMenuTask->popup(ListViewFiles->viewport()->mapToGlobal(at));
+    });
+    connect(ListViewFiles, &TTaskListView::FilesDropped, this, &TFrmDUruzazivu::DropFiles);
+    // The row losing the selection first: its task is stored while its source is
+    // still open, before the new row's source replaces it.
+    connect(ListViewFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                if (Updating) return;
+                for (const QModelIndex& index : deselected.indexes())
+                    if (index.column() == ColFile)
+                        ListViewFilesSelectItem(static_cast<TTaskItem*>(ListViewFiles->itemFromIndex(index)), false);
+                for (const QModelIndex& index : selected.indexes())
+                    if (index.column() == ColFile)
+                        ListViewFilesSelectItem(static_cast<TTaskItem*>(ListViewFiles->itemFromIndex(index)), true);
+            });
+
+    connect(PanelOutput, &TSettingsPanel::FormatChanged, this, &TFrmDUruzazivu::ComboBoxFormatChange);
+    connect(PanelOutput, &TSettingsPanel::OutputLookChanged, this, &TFrmDUruzazivu::OutputLookChanged);
+    connect(PanelOutput, &TSettingsPanel::EditPathButtonClicked, this, &TFrmDUruzazivu::EditPathButtonClick);
+    connect(PanelOutput, &TSettingsPanel::EditPathWatermarkButtonClicked, this,
+            &TFrmDUruzazivu::EditPathWatermarkButtonClick);
+    connect(m_preview, &TSourcePreview::ClipChanged, this, &TFrmDUruzazivu::UpdateClipTimeColumn);
+}
+
+void TFrmDUruzazivu::BtnAddClick() {
+    if (!EnsureLibraries()) return;
+    const QStringList files = m_dialogs.GetOpenFileNames(VideoDialogFilter(m_messages.Text("MS_Video")));
+    AddFiles(files);
+}
+
+void TFrmDUruzazivu::AddFiles(const QStringList& files) {
+    for (const QString& file : files) AddTaskRow(file, PanelOutput->FormatText(), QString(), QString());
+}
+
+void TFrmDUruzazivu::DropFiles(const QStringList& files) {
+    if (files.isEmpty() || !EnsureLibraries()) return;
+    AddFiles(DropAddOrder(files));
+}
+
+TTaskItem* TFrmDUruzazivu::AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
+                                      const QString& clipTime) {
+    TTaskItem* item = ListViewFiles->AppendRow(sourceFile, formatText, totalTime, clipTime);
+    ListViewFiles->setCurrentItem(item);
+    return item;
+}
+
+void TFrmDUruzazivu::ListViewFilesSelectItem(TTaskItem* item, bool selected) {
+    if (Updating || !item) return;
+    if (!selected) {
+        if (item->Record().Valid) StoreTask(item->Record());
+        return;
+    }
+    if (item == m_currentItem) return;
+    m_currentItem = item;
+    TCusOutputOptions& record = item->Record();
+    if (!record.Valid) {
+        m_preview->ClosePreview();
+        return;
+    }
+
+    const TSourceProbe probe = m_preview->OpenSource(QString::fromStdString(record.SourceFile));
+    if (probe.Outcome != ProbeVideo) {
+        record.Valid = false;
+        item->SetIconIndex(IconUnusable);
+        return;
+    }
+    item->SetIconIndex(IconVideo);
+    const QString total = QString::fromStdString(TimeText(m_preview->State().SourceDuration));
+    item->setText(ColTotalTime, total);
+    if (item->text(ColClipTime).isEmpty()) item->setText(ColClipTime, total);
+    LoadTask(record);
+}
+
+void TFrmDUruzazivu::StoreTask(TCusOutputOptions& record) {
+    if (!record.Valid) return;
+    if (IDecoder* decoder = m_preview->Decoder()) ReadSourceFacts(*decoder, record);
+    StorePanelIntoTask(PanelOutput->Values(), m_preview->Values(), record);
+}
+
+void TFrmDUruzazivu::LoadTask(const TCusOutputOptions& stored) {
+    const TCusOutputOptions record = stored;  // the load may outlive a change of the row
+    if (!record.Valid) return;
+    if (!record.Stored) {
+        // A new task keeps what the panel shows; it gets those values when it is stored.
+        m_preview->LoadNewTask();
+        return;
+    }
+    {
+        TUpdatingScope updating(Updating);
+        PanelOutput->LoadTask(record);
+    }
+    m_preview->LoadTask(record);
+}
+
+void TFrmDUruzazivu::UpdateClipTimeColumn() {
+    if (!m_currentItem) return;
+    const TPreviewState& state = m_preview->State();
+    const bool clipOn = PanelClip->CheckBoxCut->isEnabled() && PanelClip->CheckBoxCut->isChecked();
+    m_currentItem->setText(ColClipTime, QString::fromStdString(ClipTimeText(
+                                            clipOn, state.ClipFrom, state.ClipTo,
+                                            m_currentItem->text(ColTotalTime).toStdString())));
+}
+
+void TFrmDUruzazivu::BtnClearClick() {
+    PopupMenuRemove->popup(BtnClear->mapToGlobal(QPoint(2, BtnClear->height())));
+}
+
+void TFrmDUruzazivu::PM_RemoveallClick() {
+    if (ListViewFiles->RowCount() == 0) return;
+    if (!m_boxes.AskQuestion(m_messages.Text("MS_InfoDelAll"), m_messages.Text("MS_Info"))) return;
+    {
+        TUpdatingScope updating(Updating);
+        m_currentItem = nullptr;
+        ListViewFiles->FreeAllTasks();
+    }
+    m_preview->ClosePreview();
+    PanelOutput->ResetPanel();
+    m_currentItem = nullptr;
+}
+
+void TFrmDUruzazivu::PM_RemoveSelectedClick(int tag) {
+    if (ListViewFiles->RowCount() == 0) return;
+    // "Selected" here means checked; the highlighted row plays no part.
+    const bool removeChecked = tag == 0;
+    const QString question = m_messages.Text(removeChecked ? "MS_InfoDelSel" : "MS_InfoDelUnSel");
+    if (!m_boxes.AskQuestion(question, m_messages.Text("MS_Info"))) return;
+    RemoveRows([removeChecked](TTaskItem* item) { return item->Checked() == removeChecked; });
+}
+
+void TFrmDUruzazivu::PopupMenuTaskPopup() { PM_RemoveSel->setEnabled(ListViewFiles->SelectedRow() != nullptr); }
+
+void TFrmDUruzazivu::PM_RemoveSelClick() {
+    TTaskItem* highlighted = ListViewFiles->SelectedRow();
+    if (!highlighted) return;
+    RemoveRows([highlighted](TTaskItem* item) { return item == highlighted; });
+}
+
+void TFrmDUruzazivu::RemoveRows(const std::function<bool(TTaskItem*)>& which) {
+    {
+        TUpdatingScope updating(Updating);
+        bool selectedGone = false;
+        for (int row = ListViewFiles->RowCount() - 1; row >= 0; --row) {
+            TTaskItem* item = ListViewFiles->Row(row);
+            if (!which(item)) continue;
+            if (item == m_currentItem) m_currentItem = nullptr;
+            if (item->isSelected()) selectedGone = true;
+            delete item;
+        }
+        // The view may move the selection to a neighbour of a deleted row; a
+        // removed selected row leaves none, as the task list expects.
+        if (selectedGone) ListViewFiles->clearSelection();
+    }
+    AfterRemoval();
+}
+
+void TFrmDUruzazivu::AfterRemoval() {
+    if (ListViewFiles->SelectedRow()) return;
+    m_preview->ClosePreview();
+    PanelOutput->ResetPanel();
+    m_currentItem = nullptr;
+}
+
+void TFrmDUruzazivu::ComboBoxFormatChange() {
+    if (Updating) return;
+    TTaskItem* selected = ListViewFiles->SelectedRow();
+    if (selected && selected->Record().Valid) selected->setText(ColFormat, PanelOutput->FormatText());
+    PanelOutput->ApplyFormat();
+    m_preview->UpdatePreview();
+}
+
+void TFrmDUruzazivu::OutputLookChanged() {
+    if (!Updating) m_preview->UpdatePreview();
+}
+
+void TFrmDUruzazivu::EditPathButtonClick() {
+    const QString chosen = m_dialogs.GetExistingDirectory(PanelOutput->OutputFolder());
+    PanelOutput->SetOutputFolderIfExists(chosen);
+}
+
+void TFrmDUruzazivu::EditPathWatermarkButtonClick() {
+    const QString file =
+        m_dialogs.GetOpenFileName("Images (*.png *.bmp *.jpg *.jpeg *.gif *.psd *.ico)");
+    if (file.isEmpty()) return;
+    if (PanelOutput->LoadWatermarkFile(file)) OutputLookChanged();
+}
+
+}  // namespace orbisk

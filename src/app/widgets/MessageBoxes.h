@@ -1,0 +1,37 @@
+// The one way the windows talk to the user through message boxes: a notice
+// (information icon, OK), a question (question icon, Yes/No, true for Yes) and
+// an error (error icon, OK). Tests install an answerer in place of the boxes,
+// which sees every box and answers the questions.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace orbisk {
+
+class TMessageBoxes {
+public:
+    enum TKind { Notice, Question, Error };
+
+    // Receives a box instead of the screen; its result answers a question
+    // (true: Yes) and is ignored for the other kinds.
+    using Answerer = std::function<bool(TKind kind, const QString& text, const QString& caption)>;
+
+    explicit TMessageBoxes(QWidget* parent = nullptr);
+
+    void SetAnswerer(Answerer answerer);
+
+    void ShowNotice(const QString& text, const QString& caption);
+    bool AskQuestion(const QString& text, const QString& caption);
+    void ShowError(const QString& text, const QString& caption);
+
+private:
+    bool Show(TKind kind, const QString& text, const QString& caption);
+
+    QWidget* m_parent;
+    Answerer m_answerer;
+};
+
+}  // namespace orbisk

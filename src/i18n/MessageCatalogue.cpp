@@ -1,0 +1,70 @@
+#include "i18n/MessageCatalogue.h"
+
+#include <array>
+#include <utility>
+
+namespace orbisk {
+
+namespace {
+
+struct TDefaultText {
+    const char* Key;
+    const char* Text;
+};
+
+// In the order a language file's Messages section lists them.
+constexpr std::array<TDefaultText, 23> kDefaults{{
+    {"MS_Auto", "Auto"},
+    {"MS_Preview", "Preview"},
+    {"MS_Ready", "Ready"},
+    {"MS_Pause", "Pause"},
+    {"MS_Resume", "Resume"},
+    {"MS_Close", "Ok"},
+    {"MS_Error", "Error"},
+    {"MS_ErrorLib", "Can not load library!"},
+    {"MS_ErrorOpen", "File open error:"},
+    {"MS_ErrorCvt", "Cannot do convert, error:"},
+    {"MS_Info", "Information"},
+    {"MS_InfoWait", "Please wait for the last task to complete"},
+    {"MS_InfoNoFile", "Please add and select video files."},
+    {"MS_InfoNoTask", "No conversion tasks!"},
+    {"MS_InfoCancelTask", "Really want to cancel all the tasks?"},
+    {"MS_InfoComplet", "Completed all the tasks."},
+    {"MS_InfoSeek", "Can not be positioned correctly!"},
+    {"MS_InfoConfirm", "1% conversion tasks are about to start:2%Are you sure?"},
+    {"MS_InfoDelAll", "Remove all tasks, are you sure?"},
+    {"MS_InfoDelSel", "Remove checked tasks, are you sure?"},
+    {"MS_InfoDelUnSel", "Remove unchecked tasks, are you sure?"},
+    {"MS_InfoLocat", "Locating..."},
+    {"MS_Video", "Video"},
+}};
+
+}  // namespace
+
+TMessageCatalogue::TMessageCatalogue() { Reset(); }
+
+QString TMessageCatalogue::Text(const QString& key) const { return m_texts.value(key); }
+
+void TMessageCatalogue::SetText(const QString& key, const QString& text) {
+    auto it = m_texts.find(key);
+    if (it != m_texts.end()) *it = text;
+}
+
+void TMessageCatalogue::Reset() {
+    m_texts.clear();
+    for (const TDefaultText& entry : kDefaults) m_texts.insert(QString::fromLatin1(entry.Key), QString::fromUtf8(entry.Text));
+}
+
+QStringList TMessageCatalogue::Keys() {
+    QStringList keys;
+    for (const TDefaultText& entry : kDefaults) keys << QString::fromLatin1(entry.Key);
+    return keys;
+}
+
+QString TMessageCatalogue::EnglishText(const QString& key) {
+    for (const TDefaultText& entry : kDefaults)
+        if (key == QLatin1String(entry.Key)) return QString::fromUtf8(entry.Text);
+    return {};
+}
+
+}  // namespace orbisk

@@ -1,0 +1,86 @@
+#include "output/PanelBinding.h"
+
+#include "output/Watermark.h"
+#include "preview/FrameNavigator.h"
+
+namespace orbisk {
+
+namespace {
+
+// Item 0 is "Auto", which a task keeps as an empty text.
+std::string ChoiceText(const TListChoice& choice) { return choice.Index > 0 ? choice.Text : std::string(); }
+
+}  // namespace
+
+std::string TaskOutputDir(const std::string& folderText) {
+    if (folderText.empty() || folderText.back() == '/') return folderText;
+    return folderText + '/';
+}
+
+void StorePanelIntoTask(const TPanelValues& panel, const TPreviewValues& preview, TCusOutputOptions& record) {
+    if (!record.Valid) return;
+    record.Stored = true;
+
+    record.TrackMax = preview.TrackMax;
+    record.TrackPos = preview.TrackPos;
+    record.TrackSelStart = preview.TrackSelStart;
+    record.TrackSelEnd = preview.TrackSelEnd;
+    record.PreviewPos = preview.PreviewPosition;
+
+    record.OutputDir = TaskOutputDir(panel.OutputFolder);
+    record.FormatIndex = panel.FormatIndex;
+    record.VideoEncoder = ChoiceText(panel.VideoEncoder);
+    record.FrameSize = ChoiceText(panel.FrameSize);
+    record.VideoBitRate = ChoiceText(panel.VideoBitRate);
+    record.FrameRate = ChoiceText(panel.FrameRate);
+    record.AspectRatio = ChoiceText(panel.AspectRatio);
+    record.AudioEncoder = ChoiceText(panel.AudioEncoder);
+    record.AudioBitRate = ChoiceText(panel.AudioBitRate);
+    record.SampleRate = ChoiceText(panel.SampleRate);
+    record.SizeMode = panel.SizeMode;
+    record.ChannelIndex = panel.ChannelIndex;
+
+    record.CutEnabled = preview.CutEnabled;
+    record.CutChecked = preview.CutChecked;
+    record.ClipStart = preview.ClipFrom;
+    record.ClipSeekStart = preview.ClipSeekFrom;
+    record.ClipEnd = preview.ClipTo;
+    record.ClipStartAdjusted = AdjustedClipStart(preview.ClipFrom, preview.FirstFrameTime);
+
+    record.Rotate = panel.RotateVisible ? panel.Rotate : std::string("0");
+    record.FlipIndex = panel.FlipIndex;
+
+    const bool watermarkShown = panel.WatermarkVisible && panel.WatermarkEnabled && panel.WatermarkChecked;
+    record.WatermarkActive = panel.WatermarkEnabled && panel.WatermarkChecked;
+    record.WatermarkFile = panel.WatermarkFile;
+    record.WatermarkPos = panel.WatermarkPos;
+    record.MarginX = panel.MarginX;
+    record.MarginY = panel.MarginY;
+    record.SizeScale = panel.SizeScale;
+
+    TWatermarkLayout layout;
+    layout.Shown = watermarkShown;
+    layout.ImageWidth = panel.WatermarkImageWidth;
+    layout.ImageHeight = panel.WatermarkImageHeight;
+    layout.Scale = panel.SizeScale;
+    layout.FrameWidth = preview.FrameWidth;
+    layout.FrameHeight = preview.FrameHeight;
+    layout.Position = panel.WatermarkPos;
+    layout.MarginX = panel.MarginX;
+    layout.MarginY = panel.MarginY;
+    const TWatermarkPoint point = WatermarkPosition(layout);
+    record.WatermarkX = point.X;
+    record.WatermarkY = point.Y;
+}
+
+int MatchingItem(const std::vector<std::string>& items, const std::string& text, int fallback) {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == text) return static_cast<int>(i);
+    return fallback;
+}
+
+bool MarginXApplies(int watermarkPos) { return watermarkPos / 3 != 1; }
+
+bool MarginYApplies(int watermarkPos) { return watermarkPos % 3 != 1; }
+
+}  // namespace orbisk

@@ -1,0 +1,75 @@
+// What storing the settings panel into a task writes, and how a task's stored
+// texts select list items again, as plain values: the window copies its
+// controls into these records and back, and holds no rule of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tasks/TaskRecord.h"
+
+namespace orbisk {
+
+// A drop-down list's selection: its item index and the selected item's text.
+struct TListChoice {
+    int Index = 0;
+    std::string Text;
+};
+
+// The settings panel as the store reads it.
+struct TPanelValues {
+    std::string OutputFolder;  // the text of the folder box as typed
+    int FormatIndex = 0;
+    TListChoice VideoEncoder, FrameSize, VideoBitRate, FrameRate, AspectRatio;
+    TListChoice AudioEncoder, AudioBitRate, SampleRate;
+    int SizeMode = 0;
+    int ChannelIndex = 0;
+    std::string Rotate;
+    bool RotateVisible = true;  // hidden with the video settings of an audio-only format
+    int FlipIndex = 0;
+    bool WatermarkVisible = true;
+    bool WatermarkEnabled = true;
+    bool WatermarkChecked = false;
+    std::string WatermarkFile;
+    int WatermarkPos = 0;
+    int MarginX = 0;
+    int MarginY = 0;
+    double SizeScale = 1;
+    int WatermarkImageWidth = 0;  // the image the panel holds; 0 x 0 when none
+    int WatermarkImageHeight = 0;
+};
+
+// The preview's state of the shown task as the store reads it.
+struct TPreviewValues {
+    int32_t TrackMax = 0;
+    int32_t TrackPos = 0;
+    int32_t TrackSelStart = 0;
+    int32_t TrackSelEnd = 0;
+    int64_t PreviewPosition = 0;
+    int64_t ClipFrom = 0;
+    int64_t ClipSeekFrom = 0;
+    int64_t ClipTo = 0;
+    int64_t FirstFrameTime = 0;  // kUnknownFirstFrame before the first frame
+    bool CutEnabled = false;
+    bool CutChecked = false;
+    int FrameWidth = 0;  // the frame the preview decoded, for the watermark's place
+    int FrameHeight = 0;
+};
+
+// The store, apart from the facts read from the open source: nothing for a
+// record that is not Valid; otherwise Stored and every panel and clip field.
+void StorePanelIntoTask(const TPanelValues& panel, const TPreviewValues& preview, TCusOutputOptions& record);
+
+// The output folder as a task keeps it: a '/' appended unless empty or there.
+std::string TaskOutputDir(const std::string& folderText);
+
+// The index of the item whose text is `text`, else `fallback`.
+int MatchingItem(const std::vector<std::string>& items, const std::string& text, int fallback);
+
+// Which watermark margins a position uses: X for the Left and Right columns,
+// Y for the Top and Bottom rows.
+bool MarginXApplies(int watermarkPos);
+bool MarginYApplies(int watermarkPos);
+
+}  // namespace orbisk

@@ -1,0 +1,14 @@
+#include "output/widgets/ButtonEdit.h"
+
+#include <QAction>
+
+namespace orbisk {
+
+TButtonEdit::TButtonEdit(const QString& name, const QIcon& buttonIcon, QWidget* parent) : QLineEdit(parent) {
+    setObjectName(name);
+    m_button = addAction(buttonIcon, QLineEdit::TrailingPosition);
+    m_button->setObjectName(name + "Button");
+    connect(m_button, &QAction::triggered, this, &TButtonEdit::ButtonClicked);
+}
+
+}  // namespace orbisk

@@ -1,0 +1,26 @@
+// A one-line edit with a button at its right end (the folder button of
+// EditPath, the file button of EditPathWatermark). The button's action is
+// named after the edit with "Button" appended.
+#pragma once
+
+#include <QLineEdit>
+
+class QAction;
+
+namespace orbisk {
+
+class TButtonEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TButtonEdit(const QString& name, const QIcon& buttonIcon, QWidget* parent = nullptr);
+
+    QAction* Button() const { return m_button; }
+
+signals:
+    void ButtonClicked();
+
+private:
+    QAction* m_button;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,30 @@
+// ImagePrev: shows one picture on a sky-blue ground, shrunk to fit when it is
+// larger than the view and centred; never enlarged, never scrolled.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace orbisk {
+
+class TImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImageView(QWidget* parent = nullptr);
+
+    void SetPicture(const QImage& picture);
+    void ClearPicture();
+    const QImage& Picture() const { return m_picture; }
+
+signals:
+    void Clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QImage m_picture;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,261 @@
+#include "preview/widgets/SourcePreview.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <utility>
+
+#include "i18n/MessageCatalogue.h"
+#include "preview/FrameNavigator.h"
+#include "preview/MediaTime.h"
+#include "preview/SliderScale.h"
+#include "preview/widgets/ClipBar.h"
+#include "preview/widgets/ImageView.h"
+#include "preview/widgets/PreviewPane.h"
+#include "preview/widgets/TrackBar.h"
+
+namespace orbisk {
+
+namespace {
+
+// Raises a flag for a scope and puts back what it was, also when the scope is
+// left early.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~TFlagScope() { m_flag = m_old; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+QString Text(int64_t time) { return QString::fromStdString(TimeText(time)); }
+
+QImage ImageOf(const TBitmap& bitmap) {
+    if (bitmap.Width <= 0 || bitmap.Height <= 0) return {};
+    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Stride, QImage::Format_RGB888).copy();
+}
+
+}  // namespace
+
+TSourcePreview::TSourcePreview(TPreviewPane& pane, TClipBar& clip, const TMessageCatalogue& messages,
+                               bool& updating, QObject* parent)
+    : QObject(parent), m_pane(pane), m_clip(clip), m_messages(messages), m_updating(updating) {
+    connect(m_clip.CheckBoxCut, &QCheckBox::clicked, this, &TSourcePreview::CheckBoxCutClick);
+    connect(m_pane.ImagePrev, &TImageView::Clicked, this, &TSourcePreview::FocusTrackBar);
+}
+
+TSourcePreview::~TSourcePreview() = default;
+
+void TSourcePreview::SetDecoder(IDecoder* decoder) {
+    if (decoder == m_decoder) return;
+    m_decoder = decoder;
+    m_navigator = decoder ? std::make_unique<TFrameNavigator>(*decoder) : nullptr;
+}
+
+void TSourcePreview::SetOutputLook(std::function<QImage(const QImage&)> outputLook) {
+    m_outputLook = std::move(outputLook);
+}
+
+TSourceProbe TSourcePreview::OpenSource(const QString& fileName) {
+    ClosePreview();
+    if (!m_decoder) return {};
+    TSourceProbe probe = ProbeSource(*m_decoder, fileName.toStdString());
+    if (probe.Outcome != ProbeVideo) return probe;
+
+    m_state.TakeProbe(probe);
+    EnablePreviewControls(true);
+    if (probe.FirstFrameDecoded) ShowCurrentFrame();
+    SetupTrackScale();
+    m_pane.LabelFile->setText(fileName);
+    m_pane.LabelFile->setProperty("Tag", 1);
+    FocusTrackBar();
+    return probe;
+}
+
+void TSourcePreview::ClosePreview() {
+    if (m_decoder) m_decoder->CloseFile();
+    m_frameBitmap = QImage();
+    m_pane.ImagePrev->ClearPicture();
+    m_pane.PanelViewBk->hide();
+    m_state.ResetOnClose();
+    EnablePreviewControls(false);
+    m_pane.LabelPTS->setText(Text(0));
+}
+
+void TSourcePreview::ShowCurrentFrame() {
+    if (m_decoder && m_decoder->FramePTS() != kNoTime) {
+        m_state.PreviewPosition = m_decoder->FramePTS();
+        if (m_state.FirstFrameTime == kUnknownFirstFrame) m_state.FirstFrameTime = m_state.PreviewPosition;
+        m_pane.LabelPTS->setText(Text(m_state.PreviewPosition));
+
+        if (!m_state.PositionBusy && m_state.SourceDuration > 0) {
+            TFlagScope busy(m_state.PositionBusy);
+            const std::optional<int32_t> position =
+                TimeToPosition(m_state.PreviewPosition, m_pane.TrackBarPlay->maximum(), m_state.SourceDuration);
+            if (position) m_pane.TrackBarPlay->setValue(*position);
+        }
+
+        TBitmap bitmap;
+        if (m_decoder->CopyFrameToBitmap(bitmap)) {
+            m_frameBitmap = ImageOf(bitmap);
+            m_pane.PanelViewBk->show();
+            UpdatePreview();
+        }
+    }
+    ShowFrameSize();
+}
+
+void TSourcePreview::UpdatePreview() {
+    if (m_pane.PanelViewBk->isHidden()) return;
+    const bool sourceMode = m_pane.BtnPreview->property("Tag").toInt() != 0;
+    if (sourceMode || !m_outputLook)
+        m_pane.ImagePrev->SetPicture(m_frameBitmap);
+    else
+        m_pane.ImagePrev->SetPicture(m_outputLook(m_frameBitmap));
+    ShowFrameSize();
+}
+
+void TSourcePreview::ShowFrameSize() {
+    const QImage& picture = m_pane.ImagePrev->Picture();
+    if (picture.isNull()) return;
+    m_pane.LabelVideoSize->setText(QString("%1x%2").arg(picture.width()).arg(picture.height()));
+}
+
+void TSourcePreview::EnablePreviewControls(bool on) {
+    TFlagScope updating(m_updating);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_pane.TrackBarPlay, m_pane.BtnPrvKeyFrame,
+                                                            m_pane.BtnNextFrame, m_pane.BtnNextKeyFrame,
+                                                            m_pane.LabelPTS, m_clip.CheckBoxCut})
+        control->setEnabled(on);
+
+    const bool clipControls = on && m_clip.CheckBoxCut->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{m_clip.BtnSetStart, m_clip.BtnSetEnd,
+                                                            m_clip.BtnGotoStart, m_clip.BtnGotoEnd,
+                                                            m_clip.LabelStart, m_clip.LabelEnd, m_clip.BtnAutoCut})
+        control->setEnabled(clipControls);
+    if (on) return;
+
+    m_pane.TrackBarPlay->setValue(0);
+    m_pane.TrackBarPlay->SetSelection(0, 0);
+    m_clip.LabelStart->setText("N/A");
+    m_clip.LabelEnd->setText("N/A");
+    m_pane.LabelVideoSize->setText("N/A");
+    SetReady();
+}
+
+void TSourcePreview::SetReady() {
+    m_pane.LabelFile->setText(m_messages.Text("MS_Ready"));
+    m_pane.LabelFile->setProperty("Tag", 0);
+}
+
+void TSourcePreview::SetupTrackScale() {
+    TTrackBar& slider = *m_pane.TrackBarPlay;
+    const bool wasEnabled = slider.isEnabled();
+    // The slider's change handler ignores a disabled slider, so rescaling moves no frame.
+    slider.setEnabled(false);
+    const TrackScale scale = RescaleTrack(m_state.StepCount, slider.maximum(), slider.value());
+    slider.setMaximum(scale.maximum);
+    slider.setPageStep(scale.pageSize);
+    slider.setValue(scale.position);
+    m_state.LastTrackPosition = scale.position;
+    slider.setEnabled(wasEnabled);
+}
+
+void TSourcePreview::FocusTrackBar() {
+    TTrackBar& slider = *m_pane.TrackBarPlay;
+    if (slider.isEnabled() && slider.isVisible()) slider.setFocus();
+}
+
+void TSourcePreview::CheckBoxCutClick() {
+    const bool checked = m_clip.CheckBoxCut->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{m_clip.BtnSetStart, m_clip.BtnSetEnd,
+                                                            m_clip.BtnGotoStart, m_clip.BtnGotoEnd,
+                                                            m_clip.LabelStart, m_clip.LabelEnd, m_clip.BtnAutoCut})
+        control->setEnabled(checked);
+    if (m_updating) return;
+
+    TTrackBar& slider = *m_pane.TrackBarPlay;
+    if (checked) {
+        if (m_state.ClipFrom == kNoClipStart) {
+            m_state.ClipFrom = 0;
+            m_state.ClipTo = m_state.SourceDuration;
+            m_state.SavedSelStart = 0;
+            m_state.SavedSelEnd = slider.maximum();
+            m_clip.LabelStart->setText(Text(0));
+            m_clip.LabelEnd->setText(Text(m_state.ClipTo));
+        }
+        slider.SetSelection(m_state.SavedSelStart, m_state.SavedSelEnd);
+    } else {
+        slider.SetSelection(0, 0);
+    }
+    FocusTrackBar();
+    emit ClipChanged();
+}
+
+TPreviewValues TSourcePreview::Values() const {
+    TPreviewValues values;
+    const TTrackBar& slider = *m_pane.TrackBarPlay;
+    values.TrackMax = slider.maximum();
+    values.TrackPos = slider.value();
+    values.TrackSelStart = slider.SelStart();
+    values.TrackSelEnd = slider.SelEnd();
+    values.PreviewPosition = m_state.PreviewPosition;
+    values.ClipFrom = m_state.ClipFrom;
+    values.ClipSeekFrom = m_state.ClipSeekFrom;
+    values.ClipTo = m_state.ClipTo;
+    values.FirstFrameTime = m_state.FirstFrameTime;
+    values.CutEnabled = m_clip.CheckBoxCut->isEnabled();
+    values.CutChecked = m_clip.CheckBoxCut->isChecked();
+    values.FrameWidth = m_frameBitmap.width();
+    values.FrameHeight = m_frameBitmap.height();
+    return values;
+}
+
+void TSourcePreview::LoadNewTask() {
+    TFlagScope updating(m_updating);
+    m_clip.CheckBoxCut->setChecked(false);
+}
+
+void TSourcePreview::LoadTask(const TCusOutputOptions& record) {
+    {
+        TFlagScope updating(m_updating);
+        m_state.ClipFrom = record.ClipStart;
+        m_state.ClipSeekFrom = record.ClipSeekStart;
+        m_state.ClipTo = record.ClipEnd;
+        m_state.PreviewPosition = record.PreviewPos;
+        m_state.SavedSelStart = record.TrackSelStart;
+        m_state.SavedSelEnd = record.TrackSelEnd;
+
+        m_clip.CheckBoxCut->setEnabled(record.CutEnabled);
+        m_clip.CheckBoxCut->setChecked(record.CutEnabled && record.CutChecked);
+
+        TTrackBar& slider = *m_pane.TrackBarPlay;
+        slider.setMaximum(record.TrackMax);
+        slider.setValue(record.TrackPos);
+        slider.SetSelection(record.TrackSelStart, record.TrackSelEnd);
+    }
+
+    m_pane.LabelPTS->setText(Text(m_state.PreviewPosition));
+    CheckBoxCutClick();
+    ShowClipLabels();
+    if (m_navigator) m_navigator->PositionAt(true, false, false, m_state.PreviewPosition);
+    ShowCurrentFrame();
+}
+
+void TSourcePreview::ShowClipLabels() {
+    if (m_clip.CheckBoxCut->isChecked()) {
+        m_clip.LabelStart->setText(Text(m_state.ClipFrom));
+        m_clip.LabelEnd->setText(Text(m_state.ClipTo));
+    } else {
+        m_clip.LabelStart->setText("N/A");
+        m_clip.LabelEnd->setText("N/A");
+    }
+    emit ClipChanged();
+}
+
+}  // namespace orbisk

@@ -1,0 +1,30 @@
+// TrackBarPlay: a horizontal slider that also shows a selection range (the
+// clip marks) as a band under its groove.
+#pragma once
+
+#include <QSlider>
+
+namespace orbisk {
+
+class TTrackBar : public QSlider {
+    Q_OBJECT
+public:
+    explicit TTrackBar(QWidget* parent = nullptr);
+
+    int SelStart() const { return m_selStart; }
+    int SelEnd() const { return m_selEnd; }
+    void SetSelStart(int position);
+    void SetSelEnd(int position);
+    void SetSelection(int start, int end);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int PixelOf(int position) const;
+
+    int m_selStart = 0;
+    int m_selEnd = 0;
+};
+
+}  // namespace orbisk

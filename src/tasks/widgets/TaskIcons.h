@@ -1,0 +1,11 @@
+// ImageList16: the four 16 x 16 pictures of the task list's rows, drawn by the
+// program itself (video, audio, picture, unusable; see TTaskIcon).
+#pragma once
+
+#include <QIcon>
+
+namespace orbisk {
+
+QIcon TaskIcon(int index);
+
+}  // namespace orbisk

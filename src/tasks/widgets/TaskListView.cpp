@@ -1,0 +1,116 @@
+#include "tasks/widgets/TaskListView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+#include "tasks/TaskFiles.h"
+#include "tasks/widgets/TaskIcons.h"
+
+namespace orbisk {
+
+TTaskItem::TTaskItem(const QString& sourceFile) : m_record(NewTaskRecord(sourceFile.toStdString())) {
+    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
+}
+
+void TTaskItem::SetIconIndex(int index) {
+    m_iconIndex = index;
+    setIcon(ColFile, TaskIcon(index));
+}
+
+bool TTaskItem::Checked() const { return checkState(ColFile) == Qt::Checked; }
+
+void TTaskItem::SetChecked(bool checked) { setCheckState(ColFile, checked ? Qt::Checked : Qt::Unchecked); }
+
+TTaskListView::TTaskListView(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName("ListViewFiles");
+    setColumnCount(5);
+    setHeaderLabels({"Video File", "Output Format", "Total Time", "Clip Time", "Progress"});
+    const int widths[] = {150, 90, 80, 80, 80};
+    for (int column = 0; column < 5; ++column) setColumnWidth(column, widths[column]);
+    header()->setSectionsClickable(false);
+    header()->setStretchLastSection(false);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(16, 16));
+    setAllColumnsShowFocus(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    // The selection stays visible while the list has no focus.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+TTaskItem* TTaskListView::AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
+                                    const QString& clipTime) {
+    auto* item = new TTaskItem(sourceFile);
+    item->setText(ColFile, QFileInfo(sourceFile).fileName());
+    item->SetIconIndex(IconForFile(sourceFile));
+    item->setText(ColFormat, formatText);
+    item->setText(ColTotalTime, totalTime);
+    item->setText(ColClipTime, clipTime);
+    item->setText(ColProgress, QString());
+    item->SetChecked(true);
+    addTopLevelItem(item);
+    return item;
+}
+
+TTaskItem* TTaskListView::Row(int index) const { return static_cast<TTaskItem*>(topLevelItem(index)); }
+
+TTaskItem* TTaskListView::SelectedRow() const {
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    return items.isEmpty() ? nullptr : static_cast<TTaskItem*>(items.first());
+}
+
+void TTaskListView::FreeAllTasks() { clear(); }
+
+QStringList DroppedLocalFiles(const QMimeData* mime) {
+    QStringList files;
+    if (!mime || !mime->hasUrls()) return files;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir()) continue;
+        files << path;
+    }
+    return files;
+}
+
+void TTaskListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedLocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTaskListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedLocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTaskListView::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedLocalFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Handled here in full: the view's own drop handling would try to move rows.
+    event->acceptProposedAction();
+    emit FilesDropped(files);
+}
+
+}  // namespace orbisk

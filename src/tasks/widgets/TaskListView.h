@@ -1,0 +1,67 @@
+// ListViewFiles: one row per source file, each row owning its task record.
+// A report view with check boxes, one selected row at most and the columns
+// "Video File", "Output Format", "Total Time", "Clip Time", "Progress". Files
+// dropped from a file manager onto this list (and only here) are announced
+// with FilesDropped in the order they were dropped.
+#pragma once
+
+#include <QStringList>
+#include <QTreeWidget>
+
+#include "tasks/TaskRecord.h"
+
+namespace orbisk {
+
+enum TTaskColumn : int { ColFile = 0, ColFormat = 1, ColTotalTime = 2, ColClipTime = 3, ColProgress = 4 };
+
+// A row and its record; deleting the row releases the record with it.
+class TTaskItem : public QTreeWidgetItem {
+public:
+    explicit TTaskItem(const QString& sourceFile);
+
+    TCusOutputOptions& Record() { return m_record; }
+    const TCusOutputOptions& Record() const { return m_record; }
+
+    int IconIndex() const { return m_iconIndex; }
+    void SetIconIndex(int index);
+
+    bool Checked() const;
+    void SetChecked(bool checked);
+
+private:
+    TCusOutputOptions m_record;
+    int m_iconIndex = 0;
+};
+
+class TTaskListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TTaskListView(QWidget* parent = nullptr);
+
+    // AddTaskRow's list part: a checked row with the file name, its icon by
+    // extension, the four sub-items. Does not select it.
+    TTaskItem* AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
+                         const QString& clipTime);
+
+    int RowCount() const { return topLevelItemCount(); }
+    TTaskItem* Row(int index) const;
+    // The highlighted row, or nullptr.
+    TTaskItem* SelectedRow() const;
+
+    // Releases every record and empties the list.
+    void FreeAllTasks();
+
+signals:
+    // Local files (folders left out) dropped onto this list, first dropped first.
+    void FilesDropped(const QStringList& files);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// The local files a drop carries, in order; folders and remote addresses left out.
+QStringList DroppedLocalFiles(const QMimeData* mime);
+
+}  // namespace orbisk

@@ -1,0 +1,44 @@
+// The message catalogue: every key with its English text until a language
+// gives another, and a key set empty stays empty.
+#include "i18n/MessageCatalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace orbisk {
+namespace {
+
+TEST(MessageCatalogue, HoldsEveryKeyWithItsEnglishText) {
+    TMessageCatalogue catalogue;
+    const std::pair<const char*, const char*> expected[] = {
+        {"MS_Auto", "Auto"},
+        {"MS_Ready", "Ready"},
+        {"MS_Close", "Ok"},
+        {"MS_Error", "Error"},
+        {"MS_ErrorLib", "Can not load library!"},
+        {"MS_Info", "Information"},
+        {"MS_InfoConfirm", "1% conversion tasks are about to start:2%Are you sure?"},
+        {"MS_InfoDelAll", "Remove all tasks, are you sure?"},
+        {"MS_InfoDelSel", "Remove checked tasks, are you sure?"},
+        {"MS_InfoDelUnSel", "Remove unchecked tasks, are you sure?"},
+        {"MS_Video", "Video"},
+    };
+    for (const auto& [key, text] : expected) EXPECT_EQ(catalogue.Text(key), QString::fromUtf8(text)) << key;
+    EXPECT_EQ(TMessageCatalogue::Keys().size(), 23);
+    for (const QString& key : TMessageCatalogue::Keys()) {
+        EXPECT_FALSE(catalogue.Text(key).isEmpty()) << key.toStdString();
+        EXPECT_EQ(catalogue.Text(key), TMessageCatalogue::EnglishText(key));
+    }
+}
+
+TEST(MessageCatalogue, SetsKnownKeysOnlyAndResetsToEnglish) {
+    TMessageCatalogue catalogue;
+    catalogue.SetText("MS_Ready", "");
+    catalogue.SetText("MS_Unknown", "x");
+    EXPECT_EQ(catalogue.Text("MS_Ready"), "");
+    EXPECT_EQ(catalogue.Text("MS_Unknown"), "");
+    catalogue.Reset();
+    EXPECT_EQ(catalogue.Text("MS_Ready"), "Ready");
+}
+
+}  // namespace
+}  // namespace orbisk
