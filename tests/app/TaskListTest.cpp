@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/WindowFixture.h"
 #include "output/widgets/SettingsPanel.h"
@@ -113,6 +114,23 @@ TEST_F(TaskList, AnUnreadableFileIsUnusableAndShowsNoMessage) {
     EXPECT_EQ(Row(0).IconIndex(), IconUnusable);
     EXPECT_FALSE(Row(0).Record().Valid);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TaskList, AClickBesideTheRowsStoresTheTaskAndTheSameRowAgainLoadsNothing) {
+    window->show();
+    Drop({VideoFile("a.avi")});
+    ASSERT_FALSE(Row(0).Record().Stored);
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, QPoint(20, List().viewport()->height() - 5));
+    EXPECT_EQ(List().SelectedRow(), nullptr);
+    EXPECT_TRUE(Row(0).Record().Stored);
+    EXPECT_EQ(window->CurrentItem(), &Row(0));
+
+    // Selecting it again neither probes nor loads: the panel keeps a change made meanwhile.
+    Find<QComboBox>("ComboBoxAudioChannel")->setCurrentIndex(1);
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualItemRect(&Row(0)).center());
+    EXPECT_EQ(List().SelectedRow(), &Row(0));
+    EXPECT_EQ(Find<QComboBox>("ComboBoxAudioChannel")->currentIndex(), 1);
+    EXPECT_EQ(Row(0).Record().ChannelIndex, 0);
 }
 
 // Four rows, checked, unchecked, checked, unchecked, the last one highlighted.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 
 #include "tasks/TaskFiles.h"
@@ -75,6 +76,14 @@ TTaskItem* TTaskListView::SelectedRow() const {
 }
 
 void TTaskListView::FreeAllTasks() { clear(); }
+
+void TTaskListView::mousePressEvent(QMouseEvent* event) {
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        clearSelection();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
 
 QStringList DroppedLocalFiles(const QMimeData* mime) {
     QStringList files;

@@ -56,6 +56,8 @@ signals:
     void FilesDropped(const QStringList& files);
 
 protected:
+    // A click beside the rows clears the selection, so the row loses it.
+    void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
