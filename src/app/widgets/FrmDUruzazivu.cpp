@@ -89,6 +89,12 @@ TFrmDUruzazivu::TFrmDUruzazivu(const QString& appPath, QWidget* parent)
     setObjectName("FrmDUruzazivu");
     setWindowTitle("Orbisk Video Converter");
     setFixedSize(kClientWidth, kClientHeight);
+    // The designed font, Tahoma 8 pt, or the closest sans font installed: the
+    // list's column widths and the panel's captions are measured for it.
+    QFont::insertSubstitutions("Tahoma", {"DejaVu Sans", "Liberation Sans", "Sans Serif"});
+    QFont designFont("Tahoma");
+    designFont.setPointSize(8);
+    setFont(designFont);
     FormCreate();
 }
 
