@@ -10,6 +10,11 @@ __attribute__((weak)) std::unique_ptr<QCoreApplication> OrbiskMakeTestApplicatio
 }
 
 int main(int argc, char** argv) {
+    // Headless unless told otherwise: the build lists the tests of window test
+    // executables too, where no display may exist.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     ::testing::InitGoogleTest(&argc, argv);
     auto app = OrbiskMakeTestApplication(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,202 @@
+#include "app/widgets/FormShadow.h"
+
+#include "app/ShadowPicture.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <optional>
+
+#include <xcb/xcb.h>
+
+namespace orbisk {
+
+namespace {
+
+std::optional<bool> g_supportedOverride;
+
+xcb_connection_t* X11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A compositing manager announces itself by owning the selection _NET_WM_CM_S<screen>.
+bool CompositorRunning(xcb_connection_t* connection) {
+    const QByteArray name = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    if (!atom) {
+        return false;
+    }
+    const xcb_atom_t selection = atom->atom;
+    free(atom);
+    if (selection == XCB_ATOM_NONE) {
+        return false;
+    }
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool running = owner && owner->owner != XCB_WINDOW_NONE;
+    free(owner);
+    return running;
+}
+
+// The window a window manager placed `window` in: its ancestor just below the root.
+xcb_window_t TopLevelAncestor(xcb_connection_t* connection, xcb_window_t window) {
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree) {
+            return window;
+        }
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) {
+            return window;
+        }
+        window = parent;
+    }
+    return window;
+}
+
+}  // namespace
+
+TFormShadow::TFormShadow()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
+    setObjectName("FormShadow");
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TFormShadow::~TFormShadow() { SetOwnerForm(nullptr); }
+
+void TFormShadow::SetOwnerForm(QWidget* owner) {
+    if (owner == m_owner) {
+        return;
+    }
+    if (m_owner) {
+        m_owner->removeEventFilter(this);
+    }
+    m_owner = owner;
+    if (m_owner) {
+        m_owner->installEventFilter(this);
+    }
+    m_dirty = true;
+    RefreshOwnerFrame();
+}
+
+void TFormShadow::SetShadowVisible(bool visible) {
+    if (visible == m_shown) {
+        return;
+    }
+    m_shown = visible;
+    RefreshOwnerFrame();
+}
+
+void TFormShadow::SetShadowColor(QRgb colour) {
+    if (colour == m_colour) {
+        return;
+    }
+    m_colour = colour;
+    if (!m_picture.isNull()) {
+        m_picture.reinterpretAsFormat(QImage::Format_ARGB32);
+        ComposeShadow(m_picture, m_colour, false);
+        m_picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        update();
+    }
+}
+
+QRect TFormShadow::ShadowGeometry(const QRect& ownerFrame) {
+    return ownerFrame.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
+}
+
+bool TFormShadow::ShadowsSupported() {
+    if (g_supportedOverride) {
+        return *g_supportedOverride;
+    }
+    // Asked each time: a compositor can be started or stopped while the program runs.
+    xcb_connection_t* connection = X11Connection();
+    return connection && CompositorRunning(connection);
+}
+
+void TFormShadow::OverrideShadowsSupported(bool supported) { g_supportedOverride = supported; }
+
+bool TFormShadow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_owner) {
+        switch (event->type()) {
+            case QEvent::Show:
+                SetShadowVisible(true);
+                RefreshOwnerFrame();
+                break;
+            case QEvent::Hide:
+                SetShadowVisible(false);
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowStateChange:
+            case QEvent::WindowActivate:
+                RefreshOwnerFrame();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormShadow::RefreshOwnerFrame() {
+    const bool ownerNormal = m_owner && m_owner->isVisible() &&
+                             !(m_owner->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (!ownerNormal || !m_shown || !ShadowsSupported()) {
+        hide();
+        return;
+    }
+    RenderShadow();
+    setGeometry(ShadowGeometry(m_owner->frameGeometry()));
+    if (!isVisible()) {
+        show();
+    }
+    PlaceBehindOwner();
+}
+
+void TFormShadow::RenderShadow() {
+    const QSize wanted = m_owner->size() + QSize(2 * kShadowMargin, 2 * kShadowMargin);
+    if (m_picture.size() != wanted) {
+        m_dirty = true;
+    }
+    if (!m_dirty) {
+        return;
+    }
+    m_dirty = false;
+    m_picture = RenderShadowPicture(m_owner->size(), m_owner->mask(), m_colour);
+    ++m_renderCount;
+    update();
+}
+
+void TFormShadow::PlaceBehindOwner() {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !m_owner || !m_owner->windowHandle() || !windowHandle()) {
+        return;
+    }
+    // The shadow bypasses the window manager, so it is stacked directly against the
+    // frame the manager put the owner in.
+    const xcb_window_t ownerTop = TopLevelAncestor(connection, static_cast<xcb_window_t>(m_owner->winId()));
+    const uint32_t values[] = {ownerTop, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(winId()),
+                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(connection);
+}
+
+void TFormShadow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, m_picture);
+}
+
+}  // namespace orbisk
