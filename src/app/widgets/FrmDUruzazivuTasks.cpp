@@ -87,6 +87,10 @@ void TFrmDUruzazivu::DropFiles(const QStringList& files) {
 TTaskItem* TFrmDUruzazivu::AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
                                       const QString& clipTime) {
     TTaskItem* item = ListViewFiles->AppendRow(sourceFile, formatText, totalTime, clipTime);
+    // The row shows before its source is probed, also in the middle of a long drop;
+    // a repaint of the list alone, since handling other events here could start
+    // another add or a removal in the middle of this one.
+    if (ListViewFiles->isVisible()) ListViewFiles->viewport()->repaint();
     ListViewFiles->setCurrentItem(item);
     return item;
 }

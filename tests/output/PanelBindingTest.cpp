@@ -1,0 +1,130 @@
+// Storing the settings panel and the preview's clip into a task: what each
+// field takes, and the cases where the panel's value is not stored as shown.
+#include "output/PanelBinding.h"
+
+#include <gtest/gtest.h>
+
+#include "preview/SourceProbe.h"
+
+namespace orbisk {
+namespace {
+
+TPanelValues SomePanel() {
+    TPanelValues panel;
+    panel.OutputFolder = "/home/u/Videos";
+    panel.FormatIndex = 1;
+    panel.VideoEncoder = {3, "XviD"};
+    panel.FrameSize = {4, "320x240"};
+    panel.VideoBitRate = {0, "Auto"};
+    panel.AudioBitRate = {6, "128"};
+    panel.SizeMode = 2;
+    panel.ChannelIndex = 1;
+    panel.Rotate = "90";
+    panel.FlipIndex = 2;
+    panel.WatermarkChecked = true;
+    panel.WatermarkFile = "/m.png";
+    panel.WatermarkPos = 8;
+    panel.MarginX = 10;
+    panel.MarginY = 20;
+    panel.SizeScale = 2;
+    panel.WatermarkImageWidth = 30;
+    panel.WatermarkImageHeight = 10;
+    return panel;
+}
+
+TPreviewValues SomePreview() {
+    TPreviewValues preview;
+    preview.TrackMax = 250;
+    preview.TrackPos = 25;
+    preview.TrackSelStart = 10;
+    preview.TrackSelEnd = 200;
+    preview.PreviewPosition = 1000000;
+    preview.ClipFrom = 400000;
+    preview.ClipSeekFrom = 0;
+    preview.ClipTo = 8000000;
+    preview.FirstFrameTime = -40000;
+    preview.CutEnabled = true;
+    preview.CutChecked = true;
+    preview.FrameWidth = 640;
+    preview.FrameHeight = 360;
+    return preview;
+}
+
+TEST(PanelBinding, StoresEveryFieldOfAValidTask) {
+    TCusOutputOptions record = NewTaskRecord("/v/a.avi");
+    StorePanelIntoTask(SomePanel(), SomePreview(), record);
+    EXPECT_TRUE(record.Stored);
+    EXPECT_EQ(record.OutputDir, "/home/u/Videos/");
+    EXPECT_EQ(record.FormatIndex, 1);
+    EXPECT_EQ(record.VideoEncoder, "XviD");
+    EXPECT_EQ(record.FrameSize, "320x240");
+    EXPECT_EQ(record.VideoBitRate, "");  // Auto
+    EXPECT_EQ(record.AudioBitRate, "128");
+    EXPECT_EQ(record.SizeMode, 2);
+    EXPECT_EQ(record.ChannelIndex, 1);
+    EXPECT_EQ(record.Rotate, "90");
+    EXPECT_EQ(record.FlipIndex, 2);
+    EXPECT_EQ(record.TrackMax, 250);
+    EXPECT_EQ(record.TrackPos, 25);
+    EXPECT_EQ(record.TrackSelStart, 10);
+    EXPECT_EQ(record.TrackSelEnd, 200);
+    EXPECT_EQ(record.PreviewPos, 1000000);
+    EXPECT_EQ(record.ClipStart, 400000);
+    EXPECT_EQ(record.ClipSeekStart, 0);
+    EXPECT_EQ(record.ClipEnd, 8000000);
+    EXPECT_EQ(record.ClipStartAdjusted, 440000);  // a first frame before the start shifts it
+    EXPECT_TRUE(record.WatermarkActive);
+    EXPECT_EQ(record.WatermarkFile, "/m.png");
+    // Right - Bottom on 640 x 360 with a 60 x 20 picture and margins 10, 20.
+    EXPECT_EQ(record.WatermarkX, 640 - 60 - 10);
+    EXPECT_EQ(record.WatermarkY, 360 - 20 - 20);
+    EXPECT_DOUBLE_EQ(record.SizeScale, 2);
+}
+
+TEST(PanelBinding, LeavesATaskThatIsNotValidAlone) {
+    TCusOutputOptions record = NewTaskRecord("/v/a.mp3");
+    record.Valid = false;
+    StorePanelIntoTask(SomePanel(), SomePreview(), record);
+    EXPECT_FALSE(record.Stored);
+    EXPECT_EQ(record.OutputDir, "");
+    EXPECT_EQ(record.FormatIndex, 0);
+}
+
+TEST(PanelBinding, HiddenRotationDisabledWatermarkAndEmptyFolder) {
+    TPanelValues panel = SomePanel();
+    panel.OutputFolder = "";
+    panel.RotateVisible = false;
+    panel.WatermarkEnabled = false;
+    TPreviewValues preview = SomePreview();
+    preview.FirstFrameTime = kUnknownFirstFrame;
+    TCusOutputOptions record = NewTaskRecord("/v/a.avi");
+    StorePanelIntoTask(panel, preview, record);
+    EXPECT_EQ(record.OutputDir, "");  // not a lone slash
+    EXPECT_EQ(record.Rotate, "0");
+    EXPECT_FALSE(record.WatermarkActive);
+    EXPECT_EQ(record.WatermarkX, 0);
+    EXPECT_EQ(record.WatermarkY, 0);
+    EXPECT_EQ(record.ClipStartAdjusted, 400000);
+
+    EXPECT_EQ(TaskOutputDir("/out/"), "/out/");
+}
+
+TEST(PanelBinding, StoredTextsSelectTheirItemOrTheFallback) {
+    const std::vector<std::string> items{"Auto", "128", "160"};
+    EXPECT_EQ(MatchingItem(items, "160", 0), 2);
+    EXPECT_EQ(MatchingItem(items, "12.2", 0), 0);
+    EXPECT_EQ(MatchingItem(items, "12.2", -1), -1);
+    EXPECT_EQ(MatchingItem(items, "", 0), 0);
+}
+
+TEST(PanelBinding, MarginsFollowTheWatermarksColumnAndRow) {
+    const bool xApplies[9] = {true, true, true, false, false, false, true, true, true};
+    const bool yApplies[9] = {true, false, true, true, false, true, true, false, true};
+    for (int position = 0; position < 9; ++position) {
+        EXPECT_EQ(MarginXApplies(position), xApplies[position]) << position;
+        EXPECT_EQ(MarginYApplies(position), yApplies[position]) << position;
+    }
+}
+
+}  // namespace
+}  // namespace orbisk
