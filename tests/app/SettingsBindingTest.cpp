@@ -179,6 +179,20 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     EXPECT_EQ(Row(1).Record().FrameSize, b.FrameSize);
 }
 
+TEST_F(SettingsBinding, ANewTaskStartsWithoutAClipWhateverTheTaskBeforeHad) {
+    window->AddFiles({VideoFile("a.avi")});
+    Find<QCheckBox>("CheckBoxCut")->click();
+    EXPECT_TRUE(Find<QWidget>("BtnSetStart")->isEnabled());
+    window->AddFiles({VideoFile("b.mkv")});
+    EXPECT_TRUE(Row(0).Record().CutChecked);
+    EXPECT_TRUE(Find<QCheckBox>("CheckBoxCut")->isEnabled());
+    EXPECT_FALSE(Find<QCheckBox>("CheckBoxCut")->isChecked());
+    for (const char* name : {"BtnSetStart", "BtnSetEnd", "BtnGotoStart", "BtnGotoEnd", "LabelStart", "LabelEnd",
+                             "BtnAutoCut"})
+        EXPECT_FALSE(Find<QWidget>(name)->isEnabled()) << name;
+    EXPECT_EQ(Row(1).text(ColClipTime), Row(1).text(ColTotalTime));
+}
+
 TEST_F(SettingsBinding, AnEmptyFolderStoresAnEmptyOutputDirAndAFolderGetsItsSlash) {
     window->AddFiles({VideoFile("a.avi"), VideoFile("b.mkv")});
     Find<QLineEdit>("EditPath")->setText("");

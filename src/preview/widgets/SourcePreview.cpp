@@ -219,6 +219,7 @@ TPreviewValues TSourcePreview::Values() const {
 void TSourcePreview::LoadNewTask() {
     TFlagScope updating(m_updating);
     m_clip.CheckBoxCut->setChecked(false);
+    CheckBoxCutClick();  // with Updating raised: only the clip controls follow the box
 }
 
 void TSourcePreview::LoadTask(const TCusOutputOptions& record) {
