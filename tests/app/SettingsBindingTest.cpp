@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 
 #include "app/WindowFixture.h"
 #include "output/widgets/RadioGroup.h"
@@ -181,7 +182,8 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
 
 TEST_F(SettingsBinding, ANewTaskStartsWithoutAClipWhateverTheTaskBeforeHad) {
     window->AddFiles({VideoFile("a.avi")});
-    Find<QCheckBox>("CheckBoxCut")->click();
+    QTest::mouseClick(Find<QWidget>("LabelCutClip"), Qt::LeftButton);  // the caption ticks the box
+    EXPECT_TRUE(Find<QCheckBox>("CheckBoxCut")->isChecked());
     EXPECT_TRUE(Find<QWidget>("BtnSetStart")->isEnabled());
     window->AddFiles({VideoFile("b.mkv")});
     EXPECT_TRUE(Row(0).Record().CutChecked);

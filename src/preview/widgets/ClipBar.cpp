@@ -1,6 +1,7 @@
 #include "preview/widgets/ClipBar.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -40,7 +41,7 @@ TClipBar::TClipBar(QWidget* parent) : QWidget(parent) {
     LabelCutClip = new QLabel("Cut clip", this);
     LabelCutClip->setObjectName("LabelCutClip");
     LabelCutClip->setGeometry(22, 2, 120, 22);
-    LabelCutClip->setBuddy(CheckBoxCut);
+    LabelCutClip->installEventFilter(this);
     BtnAutoCut = Button(this, "BtnAutoCut", "Auto Cut", QRect(kWidth - 90, 0, 90, 25));
 
     BtnSetStart = Button(this, "BtnSetStart", "Set Start", QRect(0, 27, 70, 25));
@@ -49,6 +50,14 @@ TClipBar::TClipBar(QWidget* parent) : QWidget(parent) {
     BtnSetEnd = Button(this, "BtnSetEnd", "Set End", QRect(198, 27, 70, 25));
     LabelEnd = TimeLabel(this, "LabelEnd", QRect(270, 28, 88, 23));
     BtnGotoEnd = Button(this, "BtnGotoEnd", "...", QRect(360, 27, 28, 25));
+}
+
+bool TClipBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LabelCutClip && event->type() == QEvent::MouseButtonRelease) {
+        if (CheckBoxCut->isEnabled()) CheckBoxCut->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace orbisk

@@ -28,6 +28,10 @@ public:
 
     static constexpr int kWidth = 388;
     static constexpr int kHeight = 52;
+
+protected:
+    // The caption beside the box clicks the box, as a check box's own text would.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace orbisk
