@@ -24,6 +24,5 @@ orbisk_forbid_links(orbisk_engine_transcode "orbisk_engine_(batch|decoder)")
 orbisk_forbid_links(orbisk_engine_batch "orbisk_engine_decoder")
 orbisk_forbid_links(orbisk_engine_decoder "orbisk_engine_(options|transcode|batch)")
 orbisk_forbid_links(orbisk_engine "Qt")
-# A --raw run of the tool maps no Qt: its catalogue mode is a module of its own.
-orbisk_forbid_links(orbisk-convert "Qt" "orbisk_core")
-orbisk_forbid_links(orbisk_convert_raw "Qt" "orbisk_core")
+# The command line works without a window, and reaches the engine only through its api.
+orbisk_forbid_links(orbisk-convert "Widgets" "orbisk_widgets" "^orbisk_engine$" "orbisk_engine_(ffmpeg|options|transcode|batch|decoder)")

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "tools/ToolFixtures.h"
@@ -154,7 +155,10 @@ const UsageCase kUsageCases[] = {
     {"CutTailTooLong", {"--cut-tail", "3601"}, "from 0 to 3600"},
     {"CutHeadNotWhole", {"--cut-head", "1.5"}, "from 0 to 60"},
     {"OutputDirMissing", {"--output-dir", "/nonexistent/folder"}, "is not an existing folder"},
-    {"UnknownOption", {"--speed", "fast"}, "unknown option"},
+    {"UnknownOption", {"--speed", "fast"}, "unknown option \"--speed\""},
+    {"UnknownSingleDashWord", {"-format", "3"}, "unknown option \"-format\""},
+    {"FlagGivenAValue", {"--plan=yes"}, "Unexpected value after '--plan'"},
+    {"RawAfterAFile", {"--raw"}, "--raw comes first"},
     {"ValueMissing", {"--frame-rate"}, "--frame-rate needs a value"},
     {"PlanAndInspect", {"--plan", "--inspect"}, "cannot be combined"},
     {"NoFile", {"NOFILE"}, "no FILE given"},
@@ -170,7 +174,8 @@ TEST(CatalogueCommand, HelpDocumentsEverySettingAndTheListsOfTheFormatAsked) {
                              "--frame-rate", "--aspect", "--audio-encoder", "--audio-bitrate", "--sample-rate",
                              "--channels", "--rotate", "--flip", "--watermark", "--watermark-position",
                              "--watermark-margin", "--watermark-scale", "--clip", "--cut-head", "--cut-tail",
-                             "--plan", "--inspect", "-q", "--raw", "Exit status", "18  WMA - Windows Media Audio"})
+                             "--plan", "--inspect", "-q", "--version", "--raw", "Exit status", "130",
+                             "18  WMA - Windows Media Audio"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
     // The default format's lists follow the general text.
     EXPECT_NE(result.out.find("Values for \"MP4 - MPEG-4 Video\""), std::string::npos);
@@ -242,12 +247,18 @@ TEST(CatalogueCommand, PlanPlacesTheWatermarkOnTheSourcePictureAndCleansUp) {
                          "--watermark-scale", "2", "--output-dir", OutputDir("plan-watermark"), NtscSource()});
     const std::string overlay = "[watermark] overlay=595:453 [out]\"";
     EXPECT_NE(plan.output.find(overlay), std::string::npos) << plan.output;
-    size_t movie = plan.output.find("movie=");
+    const std::string key = "movie=filename=";
+    const size_t movie = plan.output.find(key);
     ASSERT_NE(movie, std::string::npos) << plan.output;
-    std::string prepared = plan.output.substr(movie + 6, plan.output.find(" [watermark]") - movie - 6);
+    const size_t end = plan.output.find(":format_name=", movie);
+    ASSERT_NE(end, std::string::npos) << plan.output;
     // The graph escapes ':' only; a plain folder name comes through unchanged.
-    EXPECT_NE(prepared.find("/Tmp/"), std::string::npos) << prepared;
-    EXPECT_FALSE(fs::exists(prepared)) << "a plan leaves no prepared image behind";
+    const std::string prepared = plan.output.substr(movie + key.size(), end - movie - key.size());
+    // Each run prepares in a folder of its own inside Tmp/ and removes it.
+    const fs::path folder = fs::path(prepared).parent_path();
+    EXPECT_EQ(folder.parent_path(), fs::path(AppTmpDir())) << prepared;
+    EXPECT_EQ(folder.filename().string().rfind("convert-", 0), 0u) << prepared;
+    EXPECT_FALSE(fs::exists(folder)) << "a plan leaves no prepared image behind";
 }
 
 TEST(CatalogueCommand, PlanNamesFilesAsAQueueWould) {
@@ -260,6 +271,38 @@ TEST(CatalogueCommand, PlanNamesFilesAsAQueueWould) {
     ASSERT_EQ(plans.size(), 2u);
     EXPECT_EQ(plans[0].file, outDir + Stem(source) + "_new002.mp4");
     EXPECT_EQ(plans[1].file, outDir + Stem(source) + "_new003.mp4");
+}
+
+TEST(CatalogueCommand, SettingsTakeEitherFormTheLastCountsAndAfterDoubleDashAllAreFiles) {
+    // A source whose name starts like an option, in a folder of its own.
+    const fs::path folder = fs::path(TempDir()) / "dash-source";
+    fs::create_directories(folder);
+    fs::copy_file(PalSource(), folder / "-dash.mkv", fs::copy_options::overwrite_existing);
+    const std::string outDir = OutputDir("plan-forms");
+    ToolResult result = RunConvert({"--plan", "--format=1", "--output-dir=" + outDir, "--format", "3", "--", "-dash.mkv"},
+                                   folder.string());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<Plan> plans = Plans(result);
+    ASSERT_EQ(plans.size(), 1u) << result.out;
+    EXPECT_EQ(plans[0].file, outDir + "-dash_new001.mkv");
+}
+
+TEST(CatalogueCommand, FileNamesAreBytesNotNecessarilyUtf8) {
+    // "café" in Latin-1: not UTF-8, and still the name of the file.
+    const std::string latin1 = (fs::path(TempDir()) / "caf\xe9.mkv").string();
+    fs::copy_file(PalSource(), latin1, fs::copy_options::overwrite_existing);
+    ToolResult result = RunConvert({"--inspect", latin1});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out).at(0), "outcome: 1") << result.out;
+}
+
+TEST(CatalogueCommand, VersionIsPrintedAndNothingElseHappens) {
+    const std::string here = OutputDir("version");
+    ToolResult result = RunConvert({"--version", PalSource()}, here);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("orbisk-convert [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fs::is_empty(here));
 }
 
 TEST(CatalogueCommand, PlanDefaultsToTheCurrentFolder) {

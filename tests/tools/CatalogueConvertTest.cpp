@@ -218,16 +218,6 @@ TEST(CatalogueConvert, BatchConvertsTheGoodFilesReportsTheRestAndTellsProgress) 
     EXPECT_NE(result.err.find("[2/2] " + stem + "_new002.flv: 100%\n"), std::string::npos) << result.err;
 }
 
-// Runs the tool on a terminal of its own (util-linux's script); what the
-// terminal showed comes back, standard output and error together.
-ToolResult RunOnTerminal(const std::vector<std::string>& args) {
-    std::string command = ShellQuote(ConvertTool());
-    for (const std::string& arg : args) command += " " + ShellQuote(arg);
-    ToolResult result;
-    result.exitCode = RunCommand("script -qec " + ShellQuote(command) + " /dev/null </dev/null", &result.out);
-    return result;
-}
-
 TEST(CatalogueConvert, OnATerminalTheRunningLineIsRewrittenInPlaceAndWipedBeforeTheClosingLine) {
     const std::string source = MakeSource(Source::Plain);
     const std::string closing = "[1/1] " + fs::path(source).stem().string() + "_new001.flv: 100%";
@@ -296,6 +286,47 @@ TEST(CatalogueConvert, WatermarkLandsWhereThePositionSays) {
                &pixel);
     ASSERT_EQ(pixel.size(), 8u);
     for (unsigned char value : pixel) EXPECT_GT(value, 230) << "not the white watermark";
+}
+
+// ---------------------------------------------------------------- Ctrl-C
+
+// 20 seconds of a picture large enough that converting it takes a while.
+std::string SlowSource() {
+    return MakeMedia("cli-slow-640x360.mkv",
+                     "-f lavfi -i testsrc=size=640x360:rate=25:duration=20 "
+                     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 "
+                     "-c:v mpeg4 -q:v 5 -c:a aac -shortest");
+}
+
+TEST(CatalogueConvert, InterruptWhileConvertingExits130AndLeavesNeitherOutputNorScratchFile) {
+    const std::string outDir = TempDir() + "/interrupt-converting/";
+    fs::create_directories(outDir);
+    const std::string source = SlowSource();
+    const std::string first = outDir + fs::path(source).stem().string() + "_new001.mp4";
+    ToolResult run = RunInterrupted(
+        {"--format", "5", "--watermark", WhiteLogo(), "--output-dir", outDir, source, source},
+        "[ -e " + ShellQuote(first) + " ]");
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_NE(run.err.find("orbisk-convert: interrupted"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[1/2] " + fs::path(first).filename().string() + ": stopped"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(outDir)) << "the partial output is removed and the second task never starts";
+    EXPECT_EQ(ScratchFoldersOf(run.pid), std::vector<std::string>{});
+}
+
+TEST(CatalogueConvert, InterruptWhileWatermarksArePreparedExits130AndLeavesNoPreparedPicture) {
+    const std::string outDir = TempDir() + "/interrupt-preparing/";
+    fs::create_directories(outDir);
+    // Many files, so that the run is still preparing tasks when the first
+    // picture appears in its scratch folder.
+    std::vector<std::string> args{"--watermark", WhiteLogo(), "--output-dir", outDir};
+    for (int i = 0; i < 80; ++i) args.push_back(MakeSource(Source::Plain));
+    ToolResult run = RunInterrupted(
+        args, "ls " + ShellQuote(AppTmpDir()) + "/convert-$pid-*/*.png >/dev/null 2>&1");
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_NE(run.err.find("orbisk-convert: interrupted"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(outDir)) << "nothing was converted";
+    EXPECT_EQ(ScratchFoldersOf(run.pid), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ std::string Fresh(const std::string& name) {
 
 TEST(RawCommand, UsageErrorsExitWith2) {
     const std::vector<std::string> cases[] = {
-        {"--raw"}, {"--raw", "in.mp4", "", "out.mp4"}, {"--raw", "a", "b", "c", "d", "e"}};
+        {"--raw"}, {"--raw", "in.mp4", "", "out.mp4"}, {"--raw", "a", "b", "c", "d", "e"},
+        // -q belongs before INPUT: from INPUT on every word is one of the four.
+        {"--raw", "a", "b", "c", "d", "-q"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.size());
         ToolResult run = RunConvert(args);
@@ -40,27 +42,58 @@ TEST(RawCommand, UsageErrorsExitWith2) {
         EXPECT_NE(run.err.find("Usage"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
+    // --raw leads and takes no settings.
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } misplaced[] = {
+        {{"--format", "3", "--raw", "a", "b", "c", "d"}, "--raw comes first"},
+        {{"--raw", "--format", "3", "a", "b", "c", "d"}, "--raw takes no settings"},
+        {{"--raw", "--plan", "a", "b", "c", "d"}, "--raw takes no settings"},
+    };
+    for (const auto& c : misplaced) {
+        SCOPED_TRACE(c.message);
+        ToolResult run = RunConvert(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind(std::string("orbisk-convert: ") + c.message, 0), 0u) << run.err;
+    }
     ToolResult help = RunConvert({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("--raw INPUT"), std::string::npos);
+    EXPECT_NE(help.out.find("--raw [-q] INPUT"), std::string::npos);
 }
 
 TEST(RawCommand, ConvertsWithTheProgramsOptionTexts) {
     std::string output = Fresh("raw-ok.mp4");
-    ToolResult run = RunConvert({"--raw", Source(), "", output, kMp4Options});
+    // Option texts that start with "-" are words of --raw, not options of the tool.
+    ToolResult run = RunConvert({"--raw", Source(), "-ss 0.2", output, kMp4Options.substr(1)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // The progress line is rewritten in place; its last state has the final figures.
-    auto lastLine = run.err.rfind('\r');
-    ASSERT_NE(lastLine, std::string::npos) << run.err;
-    EXPECT_GE(std::stoi(run.err.substr(lastLine + 1)), 95) << run.err;
-    EXPECT_NE(run.err.find("/ 00:00:01.000", lastLine), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "") << "not a terminal: no progress line";
 
     ProbeResult probe = Probe(output);
     ASSERT_TRUE(probe.ok);
     EXPECT_EQ(probe.Stream("video", "codec_name"), "h264");
     EXPECT_EQ(probe.Stream("audio", "codec_name"), "mp3");
     EXPECT_EQ(probe.Stream("audio", "sample_rate"), "44100");
-    EXPECT_NEAR(std::stod(probe.Get("format.duration")), 1.0, 0.15);
+    EXPECT_NEAR(std::stod(probe.Get("format.duration")), 0.8, 0.15);
+}
+
+TEST(RawCommand, OnATerminalTheProgressLineFollowsTheRunUnlessQuiet) {
+    std::string output = Fresh("raw-terminal.mp4");
+    ToolResult shown = RunOnTerminal({"--raw", Source(), "", output, kMp4Options});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out;
+    // The line is rewritten in place; its last state has the final figures
+    // and stays on the screen.
+    auto lastLine = shown.out.rfind('\r', shown.out.size() - 3);
+    ASSERT_NE(lastLine, std::string::npos) << shown.out;
+    EXPECT_GE(std::stoi(shown.out.substr(lastLine + 1)), 95) << shown.out;
+    EXPECT_NE(shown.out.find("/ 00:00:01.000", lastLine), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.substr(shown.out.size() - 2), "\r\n") << "the last line is ended";
+
+    output = Fresh("raw-terminal-quiet.mp4");
+    ToolResult quiet = RunOnTerminal({"--raw", "-q", Source(), "", output, kMp4Options});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_TRUE(Probe(output).ok);
 }
 
 TEST(RawCommand, FailuresExitWith1AndLeaveNoFile) {
@@ -98,21 +131,16 @@ TEST(RawCommand, NeverWritesOverAnExistingFile) {
     EXPECT_EQ(content, "keep me");
 }
 
-TEST(RawCommand, InterruptStopsTheTaskAndRemovesTheOutput) {
+TEST(RawCommand, InterruptStopsTheTaskRemovesTheOutputAndExits130) {
     std::string source = MakeMedia("raw-long.mkv",
                                    "-f lavfi -i testsrc=size=640x360:rate=25:duration=20 -c:v mpeg4 -q:v 5");
     std::string output = Fresh("raw-interrupted.mp4");
-    std::string progress = Fresh("raw-interrupted.err");
-    // The interrupt is sent once the first progress line shows the task running:
-    // a fixed delay could hit a loaded machine before the tool catches signals.
-    std::string command = ShellQuote(ConvertTool()) + " --raw " + ShellQuote(source) + " '' " + ShellQuote(output) +
-                          " ' -c:v libx264 -preset slow -threads 1' 2>" + ShellQuote(progress) +
-                          " </dev/null & pid=$!; "
-                          "for i in $(seq 600); do grep -q % " + ShellQuote(progress) +
-                          " && break; sleep 0.1; done; kill -INT $pid; wait $pid; echo $?";
-    std::string status;
-    RunCommand(command, &status);
-    EXPECT_EQ(status, "1\n");
+    // The interrupt is sent once the output exists, so the task is running:
+    // a fixed delay could hit a loaded machine before the task starts.
+    ToolResult run = RunInterrupted({"--raw", source, "", output, " -c:v libx264 -preset slow -threads 1"},
+                                    "[ -e " + ShellQuote(output) + " ]");
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_NE(run.err.find("orbisk-convert: interrupted"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(output));
 }
 
@@ -130,6 +158,11 @@ TEST(RawCommand, WithoutLibAvBesideItTheLoadErrorIsTold) {
               std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(output));
+
+    // The version needs no engine.
+    ToolResult version = RunTool(tool.string(), {"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("orbisk-convert ", 0), 0u) << version.out;
 }
 
 }  // namespace

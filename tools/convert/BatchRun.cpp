@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "Interrupts.h"
+#include "OutputsInProgress.h"
 #include "ProgressLine.h"
-#include "RawCommand.h"
+#include "ToolCommandLine.h"
 
 namespace orbisk {
 
@@ -22,6 +23,8 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
     TProgressLine line(stderr, quiet);
     TBatchState state;
     state.TaskCount = encoder.TaskCount();
+    TOutputsInProgress writing;
+    const TInterruptCleanup cleanup([&writing] { writing.RemoveAll(); });
 
     auto outputName = [&encoder](int task) {
         TOutputOptions options;
@@ -29,7 +32,9 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
         return options.FileName;
     };
     encoder.SetOnProgress([&](const TProgressInfo& info) {
-        line.Update(info.TaskIndex + 1, state.TaskCount, info, outputName(info.TaskIndex));
+        const std::string name = outputName(info.TaskIndex);
+        writing.Writing(name);
+        line.Update(info.TaskIndex + 1, state.TaskCount, info, name);
     });
     encoder.SetOnTerminate([&](const TTerminateInfo& info) {
         if (info.TaskIndex < 0) {
@@ -37,23 +42,28 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
             return;
         }
         if (!info.Completed || info.Failed) ++state.Unfinished;
-        line.Finish(info.TaskIndex + 1, state.TaskCount, info, outputName(info.TaskIndex));
+        const std::string name = outputName(info.TaskIndex);
+        writing.Ended(name);
+        line.Finish(info.TaskIndex + 1, state.TaskCount, info, name);
     });
     encoder.SetThreadPriority(TThreadPriority::Normal);
 
-    CatchInterrupts();
-    if (!encoder.StartTask(1)) {
+    const auto forgetHandlers = [&encoder] {
+        // The handlers hold this call's locals.
         encoder.SetOnProgress({});
         encoder.SetOnTerminate({});
+    };
+    if (Interrupted() || !encoder.StartTask(1)) {
+        forgetHandlers();
+        if (Interrupted()) return InterruptExitCode();
         std::fprintf(stderr, "orbisk-convert: cannot start the conversion: %s\n", encoder.LastError().c_str());
         return kExitFailed;
     }
     PumpEventsStoppingOnInterrupt(events, encoder, [&] { return state.Ended; });
     encoder.ClearTasks();
-    // The handlers hold this call's locals.
-    encoder.SetOnProgress({});
-    encoder.SetOnTerminate({});
-    return state.Unfinished == 0 ? kExitCompleted : kExitFailed;
+    forgetHandlers();
+    if (state.Unfinished == 0) return kExitCompleted;
+    return Interrupted() ? InterruptExitCode() : kExitFailed;
 }
 
 }  // namespace orbisk

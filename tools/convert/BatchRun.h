@@ -8,7 +8,8 @@
 namespace orbisk {
 
 // events must be the encoder's poster. Returns kExitCompleted (ToolExit) when
-// every task completed, kExitFailed when one failed or the run was interrupted.
+// every task completed, kExitFailed when one failed, InterruptExitCode() when
+// an interrupt stopped the run before every task completed.
 int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet);
 
 }  // namespace orbisk

@@ -9,7 +9,9 @@
 #include "ConvertHelp.h"
 #include "ConvertSettings.h"
 #include "MainThreadQueue.h"
-#include "ScratchFiles.h"
+#include "RawCommand.h"
+#include "Interrupts.h"
+#include "ScratchFolder.h"
 #include "ToolPaths.h"
 #include "engine/api/FFEncoder.h"
 #include "output/ConversionTask.h"
@@ -65,8 +67,8 @@ void PrintCatalogueUsage(std::FILE* out, int32_t formatIndex) {
     PrintRawUsage(out);
 }
 
-int RunCatalogueCommand(const std::vector<std::string>& args) {
-    const TConvertParse parse = ParseConvertArguments(args, CurrentFolder());
+int RunCatalogueCommand(const TToolCommandLine& line) {
+    const TConvertParse parse = ParseConvertArguments(line, CurrentFolder());
     if (!parse.Ok) {
         Complain(parse.Error);
         return kExitUsage;
@@ -88,14 +90,22 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     }
     IDecoder& decoder = *encoder.Decoder();
 
+    TScratchFolder scratch(ExecutableFolder() + "/Tmp/");
+    const TInterruptCleanup cleanup([&scratch] { scratch.Remove(); });
+    if (request.Settings.Panel.WatermarkActive && scratch.Path().empty()) {
+        Complain("cannot prepare the watermark: " + scratch.Error());
+        return kExitFailed;
+    }
     TBuildContext context;
     context.Capabilities = encoder.Capabilities();
-    context.TmpDir = ExecutableFolder() + "/Tmp/";
-    TScratchFiles prepared(context.TmpDir);
+    context.TmpDir = scratch.Path();
 
     bool skipped = false;
     std::vector<std::string> queueErrors;
     for (const std::string& file : request.Files) {
+        // Checked between files: a prepared picture is removed with the
+        // scratch folder on the way out.
+        if (Interrupted()) break;
         const TSourceProbe probe = ProbeSource(decoder, file);
         if (request.Mode == TConvertMode::Inspect) std::printf("outcome: %d\n", probe.Outcome);
         if (probe.Outcome != ProbeVideo) {
@@ -121,7 +131,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
             // the plan names the files a conversion would write.
             const TInputOptions input = BuildInputOptions(task.Record);
             const TOutputOptions output =
-                prepared.Around([&] { return BuildOutputOptions(task.Record, context); });
+                scratch.Preparing([&] { return BuildOutputOptions(task.Record, context); });
             context.QueuedNames.push_back(output.FileName);
             std::printf("input:%s\noutput:%s\nfile: %s\n", input.Options.c_str(), output.Options.c_str(),
                         output.FileName.c_str());
@@ -129,10 +139,15 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
             continue;
         }
         std::string queueError =
-            prepared.Around([&] { return AddConversionTask(task.Record, encoder, context); });
+            scratch.Preparing([&] { return AddConversionTask(task.Record, encoder, context); });
         if (!queueError.empty()) queueErrors.push_back(file + ": " + queueError);
     }
     decoder.CloseFile();
+    if (Interrupted()) {
+        encoder.ClearTasks();
+        Complain("interrupted");
+        return InterruptExitCode();
+    }
 
     if (request.Mode != TConvertMode::Convert) return skipped ? kExitFailed : kExitCompleted;
 
@@ -148,6 +163,10 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
         return kExitFailed;
     }
     const int batch = RunBatch(encoder, events, request.Quiet);
+    if (batch != kExitCompleted && Interrupted()) {
+        Complain("interrupted");
+        return batch;
+    }
     return skipped ? kExitFailed : batch;
 }
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "ConvertSettings.h"
-#include "RawCommand.h"
+#include "ToolCommandLine.h"
 
 namespace orbisk {
 
-// Exit codes are the tool's (ToolExit): kExitCompleted when every task completed,
-// kExitFailed when a task failed or a file was skipped, kExitUsage for a bad
-// command line.
-// args: the words after the program name.
-int RunCatalogueCommand(const std::vector<std::string>& args);
+// line: read for Convert, Plan, Inspect or Help. Exit codes are the tool's
+// (ToolExit): kExitCompleted when every task completed, kExitFailed when a
+// task failed or a file was skipped, kExitUsage for a bad command line, and
+// InterruptExitCode() when interrupted.
+int RunCatalogueCommand(const TToolCommandLine& line);
 
 // The tool's whole help: this mode with the value lists of the format at
 // formatIndex (by default the panel's start-up format), then --raw.

@@ -22,14 +22,6 @@ namespace {
 const std::vector<std::string> kSizeModes{"stretch", "cut", "fit"};
 const std::vector<std::string> kFlips{"none", "vertical", "horizontal"};
 const std::vector<std::string> kRotations{"0", "90", "180", "270"};
-// Options that take a value; the flags are handled on their own.
-const std::vector<std::string> kValueOptions{
-    "--format",      "--output-dir",    "--video-encoder", "--size",           "--size-mode",
-    "--video-bitrate", "--frame-rate",  "--aspect",        "--audio-encoder",  "--audio-bitrate",
-    "--sample-rate", "--channels",      "--rotate",        "--flip",           "--watermark",
-    "--watermark-position", "--watermark-margin", "--watermark-scale", "--clip", "--cut-head",
-    "--cut-tail"};
-
 // Settings that only a format with video has; an audio-only format hides them.
 const std::vector<std::string> kVideoOptions{
     "--video-encoder", "--size", "--size-mode", "--video-bitrate", "--frame-rate", "--aspect",
@@ -261,54 +253,23 @@ bool Validate(Validator& check, const std::string& currentDir, TConvertSettings&
 
 }  // namespace
 
-TConvertParse ParseConvertArguments(const std::vector<std::string>& args, const std::string& currentDir) {
+TCusOutputOptions DefaultPanel() {
+    TCusOutputOptions panel;
+    panel.FormatIndex = 5;
+    panel.Rotate = "0";
+    panel.SizeScale = 1.0;
+    return panel;
+}
+
+TConvertParse ParseConvertArguments(const TToolCommandLine& line, const std::string& currentDir) {
     TConvertParse result;
     TConvertRequest& request = result.Request;
-    std::map<std::string, std::string> raw;
-    bool plan = false, inspect = false, help = false, optionsEnded = false;
-
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
-            request.Files.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-        } else if (word == "--plan") {
-            plan = true;
-        } else if (word == "--inspect") {
-            inspect = true;
-        } else if (word == "-q" || word == "--quiet") {
-            request.Quiet = true;
-        } else if (word == "--help" || word == "-h") {
-            help = true;
-        } else {
-            std::string name = word, value;
-            bool inlineValue = false;
-            if (size_t eq = word.find('='); eq != std::string::npos) {
-                name = word.substr(0, eq);
-                value = word.substr(eq + 1);
-                inlineValue = true;
-            }
-            if (std::find(kValueOptions.begin(), kValueOptions.end(), name) == kValueOptions.end()) {
-                result.Error = "unknown option " + Quoted(word) + " (see --help)";
-                return result;
-            }
-            if (!inlineValue) {
-                if (i + 1 >= args.size()) {
-                    result.Error = name + " needs a value";
-                    return result;
-                }
-                value = args[++i];
-            }
-            raw[name] = value;
-        }
-    }
+    request.Quiet = line.Quiet;
+    request.Files = line.Words;
 
     TConvertSettings& settings = request.Settings;
-    Validator check(raw);
-    if (help) {
+    Validator check(line.Settings);
+    if (line.Mode == TToolMode::Help) {
         // The help shows the lists of the format asked for, so a bad one still matters.
         request.Mode = TConvertMode::Help;
         if (!PickFormat(check, settings.Panel.FormatIndex)) {
@@ -318,11 +279,9 @@ TConvertParse ParseConvertArguments(const std::vector<std::string>& args, const 
         result.Ok = true;
         return result;
     }
-    if (plan && inspect) {
-        result.Error = "--plan and --inspect cannot be combined";
-        return result;
-    }
-    request.Mode = plan ? TConvertMode::Plan : inspect ? TConvertMode::Inspect : TConvertMode::Convert;
+    request.Mode = line.Mode == TToolMode::Plan      ? TConvertMode::Plan
+                   : line.Mode == TToolMode::Inspect ? TConvertMode::Inspect
+                                                     : TConvertMode::Convert;
     if (!Validate(check, currentDir, settings)) {
         result.Error = check.Error();
         return result;

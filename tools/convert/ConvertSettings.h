@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ToolCommandLine.h"
 #include "tasks/TaskRecord.h"
 
 namespace orbisk {
 
 // The panel as the program shows it at start-up: MP4, every list on Auto.
-inline TCusOutputOptions DefaultPanel() {
-    TCusOutputOptions panel;
-    panel.FormatIndex = 5;
-    panel.Rotate = "0";
-    panel.SizeScale = 1.0;
-    return panel;
-}
+TCusOutputOptions DefaultPanel();
 
 // What the panel would hold, in the form StoreTask writes it into a record
 // (list texts exactly as the lists spell them, "" for Auto), plus what the
@@ -55,7 +50,8 @@ struct TConvertParse {
     TConvertRequest Request;
 };
 
-// args: the words after the program name. currentDir is the default output folder.
-TConvertParse ParseConvertArguments(const std::vector<std::string>& args, const std::string& currentDir);
+// line: a command line read for the catalogue's modes (Convert, Plan, Inspect,
+// Help). currentDir is the default output folder.
+TConvertParse ParseConvertArguments(const TToolCommandLine& line, const std::string& currentDir);
 
 }  // namespace orbisk

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "preview/MediaTime.h"
+
 namespace orbisk {
 
 namespace {
@@ -29,13 +31,30 @@ std::string ProgressLineText(int taskNumber, int taskCount, const TProgressInfo&
     return text + BaseName(outputName) + " " + std::to_string(info.FramesPerSecond) + "FPS";
 }
 
+std::string RawProgressText(const TProgressInfo& info) {
+    std::string percent = "  ?%";
+    if (info.TotalTime > 0) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%3lld%%", static_cast<long long>(info.ElapsedTime * 100 / info.TotalTime));
+        percent = text;
+    }
+    const std::string total = info.TotalTime > 0 ? TimeText(info.TotalTime) : std::string("?");
+    const std::string speed =
+        info.FramesPerSecond < 0 ? std::string("Locating...") : std::to_string(info.FramesPerSecond) + " fps";
+    return percent + "  " + TimeText(info.ElapsedTime) + " / " + total + "  " + speed;
+}
+
 TProgressLine::TProgressLine(std::FILE* out, bool quiet)
     : m_out(out), m_quiet(quiet), m_interactive(isatty(fileno(out)) != 0) {}
 
 void TProgressLine::Update(int taskNumber, int taskCount, const TProgressInfo& info, const std::string& outputName) {
-    // Written to a file or a pipe, a line rewritten twice a second is only noise.
     if (m_quiet || !m_interactive) return;
-    std::string text = ProgressLineText(taskNumber, taskCount, info, outputName);
+    Show(ProgressLineText(taskNumber, taskCount, info, outputName));
+}
+
+void TProgressLine::Show(std::string text) {
+    if (m_quiet || !m_interactive) return;
+    // Blanks wipe what a longer previous line left behind.
     size_t length = text.size();
     if (length < m_shownLength) text.append(m_shownLength - length, ' ');
     std::fprintf(m_out, "\r%s", text.c_str());
@@ -57,6 +76,13 @@ void TProgressLine::Finish(int taskNumber, int taskCount, const TTerminateInfo& 
     }
     std::fprintf(m_out, "%s\n", text.c_str());
     std::fflush(m_out);
+}
+
+void TProgressLine::Keep() {
+    if (m_shownLength == 0) return;
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+    m_shownLength = 0;
 }
 
 void TProgressLine::ClearRunningLine() {

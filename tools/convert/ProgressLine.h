@@ -1,6 +1,7 @@
 // The one line on stderr that follows a batch: which task of how many, its
 // percentage, the output being written and the speed, as the progress window
-// shows them; and one closing line per task.
+// shows them; and one closing line per task. --raw shows its own figures on
+// the same kind of line.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +19,9 @@ int64_t TaskPercent(const TProgressInfo& info);
 std::string ProgressLineText(int taskNumber, int taskCount, const TProgressInfo& info,
                              const std::string& outputName);
 
+// --raw's line: "  50%  00:00:00.500 / 00:00:01.000  25 fps".
+std::string RawProgressText(const TProgressInfo& info);
+
 class TProgressLine {
 public:
     // quiet drops the running line and the lines of completed tasks; failures
@@ -26,6 +30,13 @@ public:
 
     void Update(int taskNumber, int taskCount, const TProgressInfo& info, const std::string& outputName);
     void Finish(int taskNumber, int taskCount, const TTerminateInfo& info, const std::string& outputName);
+
+    // The running line: rewritten in place on a terminal, never written
+    // anywhere else (to a file or a pipe a line rewritten twice a second is
+    // only noise), nor when quiet.
+    void Show(std::string text);
+    // Ends the running line where it stands, so its last figures stay.
+    void Keep();
 
 private:
     void ClearRunningLine();

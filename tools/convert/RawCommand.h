@@ -9,14 +9,9 @@
 
 namespace orbisk {
 
-enum ToolExit : int {
-    kExitCompleted = 0,  // the task ran to its end
-    kExitFailed = 1,     // it could not be queued, failed or was interrupted
-    kExitUsage = 2,      // the command line was wrong
-};
-
-// args: the words after "--raw".
-int RunRawCommand(const std::vector<std::string>& args);
+// words: the four words after "--raw" (and its -q). Exit codes are the tool's
+// (ToolExit); an interrupted run gives InterruptExitCode().
+int RunRawCommand(const std::vector<std::string>& words, bool quiet);
 
 void PrintRawUsage(std::FILE* out);
 

@@ -1,0 +1,41 @@
+// The outputs the engine is writing right now, as its progress events tell
+// them, so that a second Ctrl-C, which ends the process without waiting for
+// the engine to clean up, can still remove the partial files. Only files a
+// progress event named are ever removed: the engine reports a task only once
+// it has created the file itself, so a file of that name that was there
+// before is never touched.
+#pragma once
+
+#include <unistd.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace orbisk {
+
+class TOutputsInProgress {
+public:
+    // A progress event named this file: it exists and is being written.
+    void Writing(const std::string& file) {
+        std::lock_guard lock(m_mutex);
+        m_files.insert(file);
+    }
+    // Its task ended: the engine finished the file or removed it.
+    void Ended(const std::string& file) {
+        std::lock_guard lock(m_mutex);
+        m_files.erase(file);
+    }
+    // Removes every file still being written. Safe from any thread.
+    void RemoveAll() {
+        std::lock_guard lock(m_mutex);
+        for (const std::string& file : m_files) ::unlink(file.c_str());
+        m_files.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::string> m_files;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,118 @@
+#include "ToolCommandLine.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+
+#include "ArgumentText.h"
+
+namespace orbisk {
+
+namespace {
+
+// Names without dashes, as the parser knows them.
+const QStringList kSettingNames{
+    "format",        "output-dir",  "video-encoder", "size",          "size-mode",
+    "video-bitrate", "frame-rate",  "aspect",        "audio-encoder", "audio-bitrate",
+    "sample-rate",   "channels",    "rotate",        "flip",          "watermark",
+    "watermark-position", "watermark-margin", "watermark-scale", "clip", "cut-head",
+    "cut-tail"};
+
+// --raw counts only where it leads: "orbisk-convert [-q] --raw [-q] INPUT ...".
+// A settings value or a FILE before it makes it a misplaced option instead.
+bool RawLeads(const std::vector<std::string>& args) {
+    for (const std::string& word : args) {
+        if (word == "--raw") return true;
+        if (word == "--" || word.size() < 2 || word[0] != '-') return false;
+    }
+    return false;
+}
+
+// The word as typed that holds the first unknown option ("-format" rather
+// than the parser's "f").
+std::string UnknownWord(const std::vector<std::string>& args, const QStringList& unknown) {
+    for (const std::string& word : args) {
+        if (word == "--") break;
+        if (word.size() < 2 || word[0] != '-') continue;
+        const bool longForm = word[1] == '-';
+        const QString name = DecodeArgument(word.substr(longForm ? 2 : 1)).section(u'=', 0, 0);
+        if (longForm ? unknown.contains(name) : std::any_of(name.begin(), name.end(), [&](QChar c) {
+                return unknown.contains(QString(c));
+            }))
+            return word;
+    }
+    return unknown.isEmpty() ? std::string() : EncodeArgument(unknown.first());
+}
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+const std::vector<std::string>& SettingOptionNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const QString& name : kSettingNames) list.push_back("--" + name.toStdString());
+        return list;
+    }();
+    return names;
+}
+
+TToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
+    TToolCommandLine result;
+    const bool raw = RawLeads(args);
+
+    QCommandLineParser parser;
+    // "-q" is the only short option; "-qh" would be read as both.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    if (raw) parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption quiet(QStringList{"q", "quiet"});
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version("version"), rawOption("raw"), plan("plan"), inspect("inspect");
+    for (const QCommandLineOption& option : {quiet, help, version, rawOption, plan, inspect}) parser.addOption(option);
+    for (const QString& name : kSettingNames) parser.addOption(QCommandLineOption(name, QString(), "value"));
+
+    QStringList words = DecodeArguments(args);
+    words.prepend("orbisk-convert");
+    if (!parser.parse(words)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            result.Error = "unknown option " + Quote(UnknownWord(args, parser.unknownOptionNames())) + " (see --help)";
+        } else if (!args.empty() && parser.errorText().startsWith("Missing value")) {
+            // Only the last word can lack its value: any word after an option is taken as one.
+            result.Error = args.back() + " needs a value";
+        } else {
+            result.Error = parser.errorText().toStdString();
+        }
+        return result;
+    }
+
+    result.Quiet = parser.isSet(quiet);
+    for (const QString& name : kSettingNames)
+        if (parser.isSet(name)) result.Settings["--" + name.toStdString()] = EncodeArgument(parser.value(name));
+    for (const QString& word : parser.positionalArguments()) result.Words.push_back(EncodeArgument(word));
+
+    if (parser.isSet(help)) {
+        result.Mode = TToolMode::Help;
+    } else if (parser.isSet(version)) {
+        result.Mode = TToolMode::Version;
+    } else if (parser.isSet(rawOption)) {
+        if (!raw) {
+            result.Error = "--raw comes first, before its four words (see --help)";
+            return result;
+        }
+        if (!result.Settings.empty() || parser.isSet(plan) || parser.isSet(inspect)) {
+            result.Error = "--raw takes no settings, only -q (see --help)";
+            return result;
+        }
+        result.Mode = TToolMode::Raw;
+    } else if (parser.isSet(plan) && parser.isSet(inspect)) {
+        result.Error = "--plan and --inspect cannot be combined";
+        return result;
+    } else {
+        result.Mode = parser.isSet(plan) ? TToolMode::Plan : parser.isSet(inspect) ? TToolMode::Inspect
+                                                                                   : TToolMode::Convert;
+    }
+    result.Ok = true;
+    return result;
+}
+
+}  // namespace orbisk
