@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include "convert/widgets/BatchConversion.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/PreviewPane.h"
@@ -137,6 +138,7 @@ void TFrmDUruzazivu::FormCreate() {
     // The drop target is ListViewFiles itself; it hands over only what was dropped on it.
     m_preview = new TSourcePreview(*PanelPreview, *PanelClip, m_messages, Updating, this);
     ConnectTaskList();
+    ConnectBatch();
 
     Updating = false;
     PanelOutput->InitFormatLists(m_messages.Text("MS_Auto"));
@@ -280,6 +282,34 @@ bool TFrmDUruzazivu::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TFrmDUruzazivu::ConnectBatch() {
+    TBatchConversion::TLinks links;
+    links.MainWindow = this;
+    links.List = ListViewFiles;
+    links.Messages = &m_messages;
+    links.Boxes = &m_boxes;
+    links.LockMainWindow = [this] { LockMainWindow(); };
+    links.UnlockMainWindow = [this] { UnlockMainWindow(); };
+    links.BuildContext = [this] {
+        TBuildContext context;
+        context.Capabilities = m_encoder.Capabilities();
+        context.TmpDir = (m_appPath + "Tmp/").toStdString();
+        return context;
+    };
+    m_batch = new TBatchConversion(links);
+    connect(BtnSave, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnSaveClick);
+}
+
+void TFrmDUruzazivu::BtnSaveClick() {
+    if (m_currentItem) StoreTask(m_currentItem->Record());
+    m_batch->BtnSaveClick();
+}
+
+void TFrmDUruzazivu::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (m_batch) m_batch->MainWindowMoved();
+}
+
 void TFrmDUruzazivu::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
@@ -288,6 +318,8 @@ void TFrmDUruzazivu::closeEvent(QCloseEvent* event) {
 void TFrmDUruzazivu::FormClose() {
     if (m_closed) return;
     m_closed = true;
+    // A running batch ends here, its partly written file removed, before the tasks go.
+    m_batch->MainWindowClosing();
     Updating = true;
     m_preview->ClosePreview();
     ListViewFiles->FreeAllTasks();

@@ -25,6 +25,7 @@ class TClipBar;
 class TPreviewPane;
 class TSettingsPanel;
 class TSourcePreview;
+class TBatchConversion;
 class TTaskItem;
 class TTaskListView;
 
@@ -77,6 +78,10 @@ public:
     void EditPathButtonClick();
     void EditPathWatermarkButtonClick();
     void LabelLanguageClick();
+    // "Convert": stores the selected task, then the batch takes over.
+    void BtnSaveClick();
+    // The conversion side: FFEncoderDo, its events and the progress window.
+    TBatchConversion* Batch() const { return m_batch; }
 
     bool Updating = false;
 
@@ -113,6 +118,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -122,6 +128,7 @@ private:
     void BuildSourcePanel();
     void BuildOutputPanel();
     void ConnectTaskList();
+    void ConnectBatch();
     void LoadSettings();
     void SaveSettings();
     // After a removal: no selected row left means no current task.
@@ -137,6 +144,7 @@ private:
     TFFEncoder m_encoder;
     TSourcePreview* m_preview = nullptr;
     TTaskItem* m_currentItem = nullptr;
+    TBatchConversion* m_batch = nullptr;
     bool m_closed = false;
 };
 

@@ -1,0 +1,342 @@
+// "Convert" in the main window with the real engine: the question, queueing
+// and its failures, the progress window through a batch, pause, cancel, the
+// completion, and closing the window in the middle of a batch.
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/WindowFixture.h"
+#include "convert/widgets/BatchConversion.h"
+#include "convert/widgets/FrmPress.h"
+#include "output/widgets/SettingsPanel.h"
+
+namespace orbisk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kAvi = 1;
+constexpr int kMp4 = 5;
+constexpr int kMp3 = 16;
+
+// Queues in a real encoder and refuses to start, as when no worker thread can be made.
+class RefusingEncoder : public IEncoder {
+public:
+    void SetPoster(Poster poster) override { m_real.SetPoster(std::move(poster)); }
+    void SetOnProgress(ProgressHandler handler) override { m_real.SetOnProgress(std::move(handler)); }
+    void SetOnTerminate(TerminateHandler handler) override { m_real.SetOnTerminate(std::move(handler)); }
+    int AddTask(const std::string& file, const TInputOptions& options) override { return m_real.AddTask(file, options); }
+    int SetOutput(int task, const std::string& file, const TOutputOptions& options) override {
+        return m_real.SetOutput(task, file, options);
+    }
+    bool RemoveTask(int task) override { return m_real.RemoveTask(task); }
+    int TaskCount() const override { return m_real.TaskCount(); }
+    bool GetOutputOptions(int task, int output, TOutputOptions& options) const override {
+        return m_real.GetOutputOptions(task, output, options);
+    }
+    bool ClearTasks() override { return m_real.ClearTasks(); }
+    bool StartTask(int) override { return false; }
+    void Pause() override {}
+    void Resume() override {}
+    bool Paused() const override { return false; }
+    void Stop(bool) override {}
+    bool Working() const override { return false; }
+    std::string LastError() const override { return "Cannot start a worker thread: Resource temporarily unavailable"; }
+    void SetThreadPriority(TThreadPriority) override {}
+
+private:
+    TFFEncoder m_real;
+};
+
+class Convert : public WindowTest {
+protected:
+    void SetUp() override {
+        OpenWindow();
+        m_output = TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(m_output);
+        SetFolder(m_output);
+    }
+    void TearDown() override {
+        TFrmPress::CloseProgress();
+        WindowTest::TearDown();
+    }
+
+    void SetFolder(const std::string& folder) { window->Settings()->SetOutputFolder(QString::fromStdString(folder)); }
+    // The selected row's format, as the user picks it.
+    void SetFormat(int row) { window->Settings()->ComboBoxFormat->setCurrentIndex(row); }
+    // As the Add button does after its dialog.
+    void Add(const QStringList& files) {
+        ASSERT_TRUE(window->EnsureLibraries());
+        window->AddFiles(files);
+    }
+    void Press() { window->BtnSaveClick(); }
+
+    // Sources long enough to pause in the middle.
+    static QString LongVideo(const std::string& name) {
+        return QString::fromStdString(MakeMedia(
+            name, "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i sine=sample_rate=44100:duration=4 "
+                  "-shortest -c:v mpeg4"));
+    }
+
+    TFrmPress* Press_() const { return TFrmPress::Instance(); }
+    // The boxes shown so far, for a failure message.
+    std::string Shown() const {
+        std::string text;
+        for (const ShownBox& box : boxes) text += "[" + box.caption.toStdString() + "] " + box.text.toStdString() + "\n";
+        return text;
+    }
+    QPushButton* PressButton(const char* name) const { return Press_()->findChild<QPushButton*>(name); }
+    QLabel* PressLabel(const char* name) const { return Press_()->findChild<QLabel*>(name); }
+    bool Working() { return window->Batch()->FFEncoderDo().Working(); }
+    bool Locked() const { return window->PanelSource->isHidden() && window->PanelOutput->isHidden(); }
+
+    // Runs the event loop until pred holds or the time is up.
+    template <typename Pred>
+    bool PumpUntil(Pred pred, int timeoutMs = 60000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred()) {
+            if (timer.elapsed() > timeoutMs) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    bool BatchEnded() {
+        return PumpUntil([this] { return !window->Batch()->Driver().Active(); });
+    }
+
+    std::vector<std::string> Outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_output)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string OutputPath(const std::string& name) const { return m_output + "/" + name; }
+    // ffmpeg decodes the whole file without a complaint.
+    static bool DecodesCleanly(const std::string& path) {
+        std::string errors;
+        const int status =
+            RunCommand("ffmpeg -v error -nostdin -i " + ShellQuote(path) + " -f null - 2>&1", &errors);
+        return status == 0 && errors.empty();
+    }
+
+    std::string m_output;
+};
+
+TEST_F(Convert, QuestionListsTheFirstTwoAGapAndTheLastAndNoChangesNothing) {
+    Add({VideoFile("a.avi"), VideoFile("b.avi"), VideoFile("c.avi"), VideoFile("d.avi")});
+    answerYes = false;
+    Press();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Question);
+    EXPECT_EQ(boxes[0].caption, "Information");
+    EXPECT_EQ(boxes[0].text, "4 conversion tasks are about to start:\n1 - a.avi\n2 - b.avi\n......\n4 - d.avi\nAre you sure?");
+    EXPECT_FALSE(Working());
+    EXPECT_EQ(Press_(), nullptr);
+    EXPECT_FALSE(Locked());
+}
+
+TEST_F(Convert, WithoutCheckedRowsOrUsableTasksNothingStarts) {
+    Press();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Please add and select video files.");
+
+    boxes.clear();
+    Add({Mp3File("song.mp3")});  // probed unusable, still checked
+    ASSERT_FALSE(Row(0).Record().Valid);
+    Press();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].text.startsWith("1 conversion tasks are about to start:\n1 - song.mp3\n"));
+    EXPECT_EQ(boxes[1].kind, TMessageBoxes::Notice);
+    EXPECT_EQ(boxes[1].text, "No conversion tasks!");
+    EXPECT_FALSE(Working());
+    EXPECT_FALSE(Locked());
+}
+
+TEST_F(Convert, ATaskThatCannotBeQueuedIsListedAndNothingIsConverted) {
+    const std::string gone = TempDir() + "/gone.avi";
+    fs::copy_file(VideoFile("gone-source.avi").toStdString(), gone, fs::copy_options::overwrite_existing);
+    Add({VideoFile("good1.avi"), QString::fromStdString(gone), VideoFile("good2.avi")});
+    fs::remove(gone);
+    Press();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].kind, TMessageBoxes::Error);
+    EXPECT_EQ(boxes[1].caption, "Error");
+    EXPECT_TRUE(boxes[1].text.startsWith("File open error: ")) << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.contains("gone.avi")) << boxes[1].text.toStdString();
+    EXPECT_EQ(boxes[1].text.count('\n'), 1) << "one line for the one failing task";
+    EXPECT_FALSE(Working());
+    EXPECT_FALSE(Locked());
+    EXPECT_EQ(Press_(), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(Convert, TwoFailuresOutOfFiveAreCountedAndTheOthersConvertAsSet) {
+    // A row takes the panel's values when it loses the selection to the next row added.
+    const std::string missing = m_output + "/missing";
+    const QString source = VideoFile("five.avi");
+    Add({source});
+    Add({source});  // row 0 stored: MP4 into the test's folder
+    SetFolder(missing);
+    Add({source});  // row 1 stored: a folder that does not exist
+    SetFolder(m_output);
+    SetFormat(kAvi);
+    Add({source});  // row 2 stored: AVI into the test's folder
+    SetFolder(missing);
+    SetFormat(kMp4);
+    Add({source});  // row 3 stored: the missing folder again
+    SetFolder(m_output);
+    Press();         // row 4 stored now
+    ASSERT_NE(Press_(), nullptr) << (boxes.empty() ? "" : boxes.back().text.toStdString());
+    EXPECT_TRUE(Locked());
+    EXPECT_FALSE(window->ImageLock->isHidden());
+    EXPECT_FALSE(window->LabelLanguage->isEnabled());
+    ASSERT_TRUE(BatchEnded());
+
+    EXPECT_EQ(PressLabel("LabelOutPut")->text(), "Completed all the tasks. (2 Error)");
+    EXPECT_EQ(PressButton("BtnCancel")->text(), "Ok");
+    EXPECT_EQ(Press_()->findChild<QProgressBar*>("ProgressBarTotal")->value(), 100);
+    const QStringList cells = {Row(0).text(ColProgress), Row(1).text(ColProgress), Row(2).text(ColProgress),
+                               Row(3).text(ColProgress), Row(4).text(ColProgress)};
+    EXPECT_EQ(cells, (QStringList{"100%", "Error", "100%", "Error", "100%"}));
+    EXPECT_TRUE(Locked()) << "locked until Ok";
+
+    ASSERT_EQ(Outputs(), (std::vector<std::string>{"five_new001.avi", "five_new001.mp4", "five_new002.mp4"}));
+    for (const std::string& name : Outputs()) {
+        const ProbeResult probe = Probe(OutputPath(name));
+        const bool avi = name.ends_with(".avi");
+        EXPECT_EQ(probe.Get("format.format_name"), avi ? "avi" : "mov,mp4,m4a,3gp,3g2,mj2") << name;
+        EXPECT_EQ(probe.Stream("video", "codec_name"), avi ? "mpeg4" : "h264") << name;
+        EXPECT_EQ(probe.Stream("video", "width"), "160") << name;
+        EXPECT_EQ(probe.StreamCount("audio"), 1) << name;
+        EXPECT_TRUE(DecodesCleanly(OutputPath(name))) << name;
+    }
+
+    PressButton("BtnCancel")->click();
+    EXPECT_EQ(Press_(), nullptr);
+    EXPECT_FALSE(Locked());
+    EXPECT_TRUE(window->LabelLanguage->isEnabled());
+}
+
+TEST_F(Convert, AnAudioFormatShowsLocatingAndNoSpeed) {
+    Add({LongVideo("sound.avi")});
+    SetFormat(kMp3);
+    Press();
+    ASSERT_NE(Press_(), nullptr) << Shown();
+    int samples = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!Press_() || PressButton("BtnPause")->isHidden()) return true;
+        if (PressLabel("LabelOutPut")->text().isEmpty()) return false;
+        ++samples;
+        EXPECT_EQ(PressLabel("LabelOutPut")->text(), "Locating...");
+        EXPECT_EQ(PressLabel("LabelSpeed")->text(), "");
+        return false;
+    }));
+    EXPECT_GT(samples, 0);
+    ASSERT_TRUE(BatchEnded());
+    EXPECT_EQ(Row(0).text(ColProgress), "100%");
+    EXPECT_EQ(Probe(OutputPath("sound_new001.mp3")).Stream("audio", "codec_name"), "mp3");
+}
+
+TEST_F(Convert, PauseTwiceRunsAgainAndTheBatchCompletes) {
+    Add({LongVideo("pause.avi")});
+    Press();
+    ASSERT_NE(Press_(), nullptr) << Shown();
+    PressButton("BtnPause")->click();
+    EXPECT_TRUE(window->Batch()->FFEncoderDo().Paused());
+    EXPECT_TRUE(PressButton("BtnCancel")->isEnabled());
+    PressButton("BtnPause")->click();
+    EXPECT_FALSE(window->Batch()->FFEncoderDo().Paused());
+    EXPECT_EQ(PressButton("BtnPause")->text(), "Pause");
+    EXPECT_FALSE(PressButton("BtnCancel")->isEnabled());
+    ASSERT_TRUE(BatchEnded());
+    EXPECT_EQ(PressLabel("LabelOutPut")->text(), "Completed all the tasks.");
+    EXPECT_EQ(Row(0).text(ColProgress), "100%");
+    EXPECT_TRUE(DecodesCleanly(OutputPath("pause_new001.mp4")));
+}
+
+TEST_F(Convert, CancelWhilePausedAsksAndYesStopsUnlocksAndConvertWaits) {
+    Add({LongVideo("cancel1.avi"), LongVideo("cancel2.avi")});
+    Press();
+    ASSERT_NE(Press_(), nullptr) << Shown();
+    ASSERT_TRUE(PumpUntil([this] { return !PressLabel("LabelOutPut")->text().isEmpty(); }));
+    PressButton("BtnPause")->click();
+
+    boxes.clear();
+    answerYes = false;
+    PressButton("BtnCancel")->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Really want to cancel all the tasks?");
+    ASSERT_NE(Press_(), nullptr) << Shown();
+    EXPECT_TRUE(window->Batch()->FFEncoderDo().Paused());
+    EXPECT_TRUE(Locked());
+
+    answerYes = true;
+    PressButton("BtnCancel")->click();
+    EXPECT_EQ(Press_(), nullptr);
+    EXPECT_FALSE(Locked()) << "unlocked at once";
+    boxes.clear();
+    Press();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Please wait for the last task to complete");
+
+    ASSERT_TRUE(PumpUntil([this] { return !Working(); }));
+    EXPECT_TRUE(Outputs().empty()) << "the stopped task's file is removed";
+    EXPECT_NE(Row(0).text(ColProgress), "100%");
+}
+
+TEST_F(Convert, EventsForRemovedRowsChangeNothing) {
+    Add({LongVideo("removed1.avi"), LongVideo("removed2.avi")});
+    Press();
+    ASSERT_TRUE(PumpUntil([this] { return !PressLabel("LabelOutPut")->text().isEmpty(); }));
+    PressButton("BtnPause")->click();
+    PressButton("BtnCancel")->click();  // Yes
+    ASSERT_FALSE(Locked());
+    // The user removes the first row before the stopped batch has reported its end.
+    Row(0).SetChecked(true);
+    Row(1).SetChecked(false);
+    window->PM_RemoveSelectedClick(0);  // checked rows
+    ASSERT_EQ(List().RowCount(), 1);
+    const QString before = Row(0).text(ColProgress);
+    ASSERT_TRUE(PumpUntil([this] { return !Working(); }));
+    EXPECT_EQ(Row(0).text(ColProgress), before) << "the remaining row's cell is not written by the removed row's task";
+}
+
+TEST_F(Convert, ClosingTheWindowMidBatchLeavesNoPartialFile) {
+    Add({LongVideo("closing.avi")});
+    Press();
+    ASSERT_TRUE(PumpUntil([this] { return !Outputs().empty() && !PressLabel("LabelOutPut")->text().isEmpty(); }));
+    window->close();
+    EXPECT_TRUE(Outputs().empty());
+    window.reset();
+    QApplication::processEvents();  // late events find nothing
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(Convert, AStartTheEncoderRefusesShowsItsReasonAndUnlocks) {
+    RefusingEncoder refusing;
+    TBatchConversion::TLinks links;
+    links.MainWindow = window.get();
+    links.List = window->TaskList();
+    links.Messages = &window->Messages();
+    links.Boxes = &window->Boxes();
+    links.LockMainWindow = [this] { window->LockMainWindow(); };
+    links.UnlockMainWindow = [this] { window->UnlockMainWindow(); };
+    links.BuildContext = [] { return TBuildContext{}; };
+    links.Encoder = &refusing;
+    TBatchConversion conversion(links);
+    Add({VideoFile("refused.avi")});
+    window->StoreTask(Row(0).Record());
+    conversion.BtnSaveClick();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].kind, TMessageBoxes::Error);
+    EXPECT_EQ(boxes[1].text, "Cannot start a worker thread: Resource temporarily unavailable");
+    EXPECT_EQ(Press_(), nullptr);
+    EXPECT_FALSE(Locked());
+}
+
+}  // namespace
+}  // namespace orbisk::test
