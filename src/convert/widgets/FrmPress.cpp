@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kTag = "tag";
 
 constexpr QPoint kOutputPlace{77, 41};
+// A line's height: 13 in the design, 15 so that an underscore in a file name shows.
+constexpr int kLineHeight = 15;
 constexpr QPoint kCompletedPlace{30, 54};
 // Room for a text label that starts at `left` before the window's right edge.
 int RoomFrom(int left) { return TFrmPress::kClientWidth - left - 6; }
@@ -82,13 +84,15 @@ void TFrmPress::FormCreate() {
         " stop:0 rgb(98, 160, 222), stop:1 rgb(40, 110, 190)); }");
 
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    LabelOutPutTitle = MakeLabel(RzPanel1, "LabelOutPutTitle", "Output:", {31, 41, 38, 13}, right);
-    LabelSpeedTitle = MakeLabel(RzPanel1, "LabelSpeedTitle", "Speed:", {35, 57, 34, 13}, right);
-    LabelOutPut = MakeLabel(RzPanel1, "LabelOutPut", "", {kOutputPlace, QSize(0, 13)});
-    LabelSpeed = MakeLabel(RzPanel1, "LabelSpeed", "", {77, 57, 0, 13});
+    // The titles end where the design ends them (left 69) but may grow to the
+    // left: a substituted font or a translation can be wider than the design's.
+    LabelOutPutTitle = MakeLabel(RzPanel1, "LabelOutPutTitle", "Output:", {4, 41, 65, kLineHeight}, right);
+    LabelSpeedTitle = MakeLabel(RzPanel1, "LabelSpeedTitle", "Speed:", {4, 57, 65, kLineHeight}, right);
+    LabelOutPut = MakeLabel(RzPanel1, "LabelOutPut", "", {kOutputPlace, QSize(0, kLineHeight)});
+    LabelSpeed = MakeLabel(RzPanel1, "LabelSpeed", "", {77, 57, 0, kLineHeight});
     // Beside the speed: the time the batch still needs, once it can be told.
-    LabelRemainTitle = MakeLabel(RzPanel1, "LabelRemainTitle", "Remaining:", {150, 57, 80, 13}, right);
-    LabelRemain = MakeLabel(RzPanel1, "LabelRemain", "", {236, 57, 0, 13});
+    LabelRemainTitle = MakeLabel(RzPanel1, "LabelRemainTitle", "Remaining:", {140, 57, 90, kLineHeight}, right);
+    LabelRemain = MakeLabel(RzPanel1, "LabelRemain", "", {236, 57, 0, kLineHeight});
     LabelRemainTitle->hide();
 
     BtnPause = MakeButton(PanelBk, "BtnPause", "Pause", {82, 78, 100, 26});
@@ -149,7 +153,7 @@ void TFrmPress::SetLabelText(QLabel* label, const QString& text) {
     label->setText(shown);
     label->setToolTip(shown == text ? QString() : text);
     label->adjustSize();
-    label->resize(label->width(), 13);
+    label->resize(label->width(), kLineHeight);
 }
 
 TFrmPress* TFrmPress::Instance() {
