@@ -26,10 +26,13 @@ inline std::vector<FakeFrame> EvenFrames(int count, int64_t step, int gop, int64
     return frames;
 }
 
-// The source as the decoder sees it. Seeks land on a key frame (forward: at or after
-// the target, backward: at or before it, any: the first frame at or after it), clear
-// the current frame and fail when there is no such frame; the next Decode returns the
-// frame landed on.
+// The source as the engine's decoder sees it (DecoderContractTest holds both to the
+// same answers). Seeks clear the current frame; the next Decode returns the frame
+// landed on:
+//  - backward: the last key frame at or before the target, else the first frame;
+//  - forward: the first key frame at or after the target, else the last key frame;
+//  - any: the last frame at or before the target, else the first frame.
+// A seek fails only when the source has no frame (or refuseSeek says so).
 class FrameModel {
 public:
     std::vector<FakeFrame> frames;
@@ -45,18 +48,7 @@ public:
         current = -1;
         if (refuseSeek && refuseSeek(time, flags)) return false;
         if (retarget) time = retarget(time, flags);
-        int target = -1;
-        const int n = static_cast<int>(frames.size());
-        if (flags & SeekAny) {
-            for (int i = 0; i < n && target < 0; ++i)
-                if (frames[i].pts >= time) target = i;
-        } else if (flags & SeekBackward) {
-            for (int i = 0; i < n; ++i)
-                if (frames[i].key && frames[i].pts <= time) target = i;
-        } else {
-            for (int i = 0; i < n && target < 0; ++i)
-                if (frames[i].key && frames[i].pts >= time) target = i;
-        }
+        const int target = Landing(time, flags, false);
         if (target < 0) return false;
         next = target;
         return true;
@@ -72,14 +64,22 @@ public:
     int64_t FramePTS() const { return current >= 0 ? frames[current].pts : kNoTime; }
     bool FrameIsKey() const { return current >= 0 && frames[current].key; }
 
+    // Never moves back: after the last key frame it fails.
     bool SeekNextKeyFrame() {
         const int64_t shown = FramePTS();
-        return Seek((shown > 0 ? shown : 0) + frameDuration, SeekForward) && Decode();
+        if (current >= 0) lastCurrent = current;
+        current = -1;
+        const int target = Landing((shown > 0 ? shown : 0) + frameDuration, SeekForward, true);
+        if (target < 0) return false;
+        next = target;
+        return Decode();
     }
 
+    // From the frame on show, or after a seek from the frame shown last.
     bool DecodePreviousFrame() {
-        if (current <= 0) return false;
-        current -= 1;
+        const int from = current >= 0 ? current : lastCurrent;
+        if (from <= 0) return false;
+        current = from - 1;
         next = current + 1;
         return true;
     }
@@ -109,6 +109,27 @@ public:
     }
 
 private:
+    // Index of the frame a seek lands on, -1 when none.
+    int Landing(int64_t time, int flags, bool strictForward) const {
+        const int n = static_cast<int>(frames.size());
+        int found = -1;
+        if (flags & SeekAny) {
+            for (int i = 0; i < n && frames[i].pts <= time; ++i) found = i;
+            return found >= 0 || n == 0 ? found : 0;
+        }
+        if (flags & SeekBackward) {
+            for (int i = 0; i < n; ++i)
+                if (frames[i].key && frames[i].pts <= time) found = i;
+            return found >= 0 || n == 0 ? found : 0;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (!frames[i].key) continue;
+            if (frames[i].pts >= time) return i;
+            found = i;
+        }
+        return strictForward ? -1 : found;
+    }
+
     int next = 0;
     int current = -1;
     int lastCurrent = -1;
