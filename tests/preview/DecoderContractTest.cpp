@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/MediaDecoder.h"
+#include "engine/decoder/MediaDecoder.h"
 #include "preview/FakeDecoder.h"
 #include "support/MediaFixtures.h"
 

@@ -20,7 +20,7 @@ int TFFDecoder::ReadOne() {
     }
     if (ret < 0) return ret;
     ++m_decodedFrames;
-    m_frameTime = m_reader.FrameTime(m_frame);
+    m_frameTime = m_reader.FrameTime();
     m_frameKey = m_frame->key_frame != 0;
     if (m_frameKey) {
         if (m_readerFromStart && m_readerLastKey == kNoTime) m_keys.MarkFirst(m_frameTime);
@@ -97,12 +97,15 @@ int TFFDecoder::ScanBackAndReadFirst(int64_t time) {
         ret = start ? m_reader.SeekToStart()
                     : m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
         int64_t bestPosition = -1;
+        int64_t bestTime = 0;
         int64_t keyTime = 0;
         int64_t keyPosition = -1;
-        while (ret >= 0 && (ret = m_reader.NextKeyPacket(keyTime, keyPosition)) >= 0 && keyTime <= time)
+        while (ret >= 0 && (ret = m_reader.NextKeyPacket(keyTime, keyPosition)) >= 0 && keyTime <= time) {
             bestPosition = keyPosition;
+            bestTime = keyTime;
+        }
         if (bestPosition >= 0) {
-            ret = m_reader.SeekToByte(bestPosition);
+            ret = m_reader.SeekToByte(bestPosition, bestTime);
             if (ret >= 0) ret = ReadOne();
             if (ret >= 0 && m_frameTime <= time) return 0;
         }
@@ -121,7 +124,7 @@ int TFFDecoder::WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& vi
     if (position >= 0) {
         // Straight to the key frame's packet; verified by its time.
         ForgetReaderPosition();
-        ret = m_reader.SeekToByte(position);
+        ret = m_reader.SeekToByte(position, time);
         if (ret >= 0) ret = ReadOne();
         if (ret >= 0 && m_frameTime != time) ret = -1;
     }
@@ -267,7 +270,7 @@ bool TFFDecoder::LandForward(int64_t time, bool strict) {
         int64_t keyTime = 0;
         int64_t keyPosition = -1;
         while (ret >= 0 && (ret = m_reader.NextKeyPacket(keyTime, keyPosition)) >= 0 && keyTime < time) {}
-        if (ret >= 0 && m_reader.SeekToByte(keyPosition) >= 0) {
+        if (ret >= 0 && m_reader.SeekToByte(keyPosition, keyTime) >= 0) {
             StartNewRun();
             int64_t seq = -1;
             if (PullNext(seq) >= 0 && m_cache.At(seq).Time >= time && m_cache.At(seq).Key) {

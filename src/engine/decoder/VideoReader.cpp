@@ -26,7 +26,9 @@ void VideoReader::Close() {
     m_stream = -1;
     m_origin = 0;
     m_inputDone = false;
-    m_lastTime = 0;
+    m_lastTime = kNoRunTime;
+    m_lastDuration = 0;
+    m_runStart = 0;
 }
 
 std::string VideoReader::FormatName() const {
@@ -94,7 +96,11 @@ int VideoReader::ReadFrame(AVFrame* frame) {
     for (;;) {
         int ret = avcodec_receive_frame(m_codec, frame);
         if (ret == 0) {
-            m_lastTime = FrameTime(frame);
+            m_lastTime = NextFrameTime(frame);
+            const AVStream* st = Stream();
+            m_lastDuration = frame->pkt_duration > 0 && st
+                                 ? ClampMediaTime(av_rescale_q(frame->pkt_duration, st->time_base, AV_TIME_BASE_Q))
+                                 : 0;
             return 0;
         }
         if (ret != AVERROR(EAGAIN)) return ret;
@@ -123,17 +129,20 @@ int VideoReader::ReadFrame(AVFrame* frame) {
     }
 }
 
-void VideoReader::ResetDecoding() {
+void VideoReader::ResetDecoding(int64_t landing) {
     // Also after a refused seek: the caller then no longer trusts the position,
     // and a decoder left half-way through a drain would hand out nothing more.
     avcodec_flush_buffers(m_codec);
     m_inputDone = false;
+    m_lastTime = kNoRunTime;
+    m_lastDuration = 0;
+    m_runStart = ClampMediaTime(landing);
 }
 
 int VideoReader::SeekStream(int64_t streamTime, int flags) {
     if (!m_codec) return AVERROR(EINVAL);
     const int ret = av_seek_frame(m_format, m_stream, streamTime, flags);
-    ResetDecoding();
+    ResetDecoding(ToMediaTime(streamTime));
     return ret;
 }
 
@@ -144,10 +153,10 @@ bool VideoReader::SeeksByBytes() const {
     return format && !(format->flags & AVFMT_NO_BYTE_SEEK) && !format->read_seek && !format->read_seek2;
 }
 
-int VideoReader::SeekToByte(int64_t position) {
+int VideoReader::SeekToByte(int64_t position, int64_t time) {
     if (!m_codec) return AVERROR(EINVAL);
     const int ret = av_seek_frame(m_format, -1, position, AVSEEK_FLAG_BYTE);
-    ResetDecoding();
+    ResetDecoding(time);
     return ret;
 }
 
@@ -171,21 +180,23 @@ int VideoReader::SeekToStart() {
     if (!m_codec) return AVERROR(EINVAL);
     int ret = -1;
     if (SeeksByBytes()) ret = av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
-    if (ret < 0) {
-        const AVStream* st = Stream();
-        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-        ret = av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
-    }
-    ResetDecoding();
+    const AVStream* st = Stream();
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    if (ret < 0) ret = av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
+    // A first frame without a stamp is the start of the stream.
+    ResetDecoding(st->start_time != AV_NOPTS_VALUE ? ToMediaTime(start) : 0);
     return ret;
 }
 
-int64_t VideoReader::FrameTime(const AVFrame* frame) const {
+int64_t VideoReader::NextFrameTime(const AVFrame* frame) const {
     const AVStream* st = Stream();
     int64_t stamp = frame->best_effort_timestamp;
     if (stamp == AV_NOPTS_VALUE) stamp = frame->pts;
-    if (stamp == AV_NOPTS_VALUE || !st) return m_lastTime;
-    return ToMediaTime(stamp);
+    const bool stamped = stamp != AV_NOPTS_VALUE && st;
+    if (m_lastTime == kNoRunTime) return stamped ? ToMediaTime(stamp) : m_runStart;
+    if (!stamped) return ClampMediaTime(m_lastTime + (m_lastDuration > 0 ? m_lastDuration : FrameDuration()));
+    const int64_t time = ToMediaTime(stamp);
+    return time > m_lastTime ? time : ClampMediaTime(m_lastTime + 1);
 }
 
 int64_t VideoReader::ToMediaTime(int64_t streamStamp) const {

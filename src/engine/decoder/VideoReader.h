@@ -47,6 +47,7 @@ public:
     const AVCodecContext* Codec() const { return m_codec; }
 
     // Next decoded frame in presentation order: 0, AVERROR_EOF at the end, or an FFmpeg error.
+    // FrameTime() then tells its media time.
     int ReadFrame(AVFrame* frame);
     // Moves the demuxer (FFmpeg's av_seek_frame flags on the video stream's clock) and
     // drops what the decoder still held. Returns 0 or an FFmpeg error.
@@ -56,7 +57,8 @@ public:
     // Formats without seeking of their own (transport and program streams) find a
     // time by bisection, landing anywhere; a known packet position is exact for them.
     bool SeeksByBytes() const;
-    int SeekToByte(int64_t position);
+    // `time` is the media time of the frame at that position.
+    int SeekToByte(int64_t position, int64_t time);
     // Reads packets, without decoding, up to the next key frame's packet of the video
     // stream: its media time and byte position. Leaves the reader mid-stream (seek next).
     int NextKeyPacket(int64_t& time, int64_t& position);
@@ -67,12 +69,17 @@ public:
     static constexpr int64_t kNoSkip = std::numeric_limits<int64_t>::min();
     void SetSkipBefore(int64_t mediaTime) { m_skipBefore = mediaTime; }
 
-    // Media time (microseconds from the source's origin) of a frame, and the
-    // stream-clock stamp of a media time. Media times are held within
-    // ±kMediaTimeLimit, so a damaged stamp or a far seek target cannot make the
-    // margins and steps the decoder adds to them overflow.
+    // Media time (microseconds from the source's origin) of the frame ReadFrame
+    // handed out last. Times rise strictly from one frame to the next until the
+    // next seek: a frame without a stamp follows its predecessor by that one's
+    // duration, and a stamp that does not rise moves one microsecond past the
+    // one before, so no two frames of a run share a time (the frame cache and
+    // the key frame index tell frames apart by it). The first frame after a seek
+    // without a stamp of its own takes the time the seek aimed at.
+    // Media times are held within ±kMediaTimeLimit, so a damaged stamp or a far
+    // seek target cannot make the margins and steps the decoder adds to them overflow.
     static constexpr int64_t kMediaTimeLimit = int64_t{1} << 60;  // about 36,000 years
-    int64_t FrameTime(const AVFrame* frame) const;
+    int64_t FrameTime() const { return m_lastTime; }
     int64_t ToStreamTime(int64_t mediaTime) const;
     // Duration of one frame from the stream's rate; 40000 when the rate is unknown.
     int64_t FrameDuration() const;
@@ -80,7 +87,10 @@ public:
 private:
     // Media time of a stamp on the video stream's clock.
     int64_t ToMediaTime(int64_t streamStamp) const;
-    void ResetDecoding();
+    // Starts a new run of frame times; `landing` is where the seek aimed.
+    void ResetDecoding(int64_t landing);
+    // The time of a frame just received, rising on from the run's last one.
+    int64_t NextFrameTime(const AVFrame* frame) const;
 
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
@@ -88,7 +98,10 @@ private:
     int m_stream = -1;
     int64_t m_origin = 0;
     bool m_inputDone = false;    // the demuxer is exhausted and the decoder drained
-    int64_t m_lastTime = 0;      // for frames that carry no time stamp
+    static constexpr int64_t kNoRunTime = std::numeric_limits<int64_t>::min();
+    int64_t m_lastTime = kNoRunTime;  // of the last frame handed out; kNoRunTime at the start of a run
+    int64_t m_lastDuration = 0;  // that frame's duration, microseconds; 0 when unknown
+    int64_t m_runStart = 0;      // time for a first frame that carries no stamp
     int64_t m_skipBefore = kNoSkip;
 };
 

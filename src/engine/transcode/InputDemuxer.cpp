@@ -1,5 +1,7 @@
 #include "engine/transcode/InputDemuxer.h"
 
+#include <algorithm>
+
 #include "engine/ffmpeg/AvError.h"
 
 extern "C" {
@@ -53,6 +55,8 @@ bool InputDemuxer::Open(const InputSpec& spec, std::string& error) {
     int64_t timestamp = spec.seekStart == kNoTime ? 0 : spec.seekStart;
     if (m_context->start_time != AV_NOPTS_VALUE) timestamp += m_context->start_time;
     m_tsOffset = -timestamp;
+    m_nextDts.assign(m_openedStreams, AV_NOPTS_VALUE);
+    m_lastDts.assign(m_openedStreams, AV_NOPTS_VALUE);
     return true;
 }
 
@@ -138,8 +142,46 @@ int InputDemuxer::ReadPacket(AVPacket* packet) {
         const int64_t offset = av_rescale_q(m_tsOffset, AV_TIME_BASE_Q, stream->time_base);
         if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
         if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
+        CorrectDiscontinuity(packet, stream);
         return 0;
     }
+}
+
+void InputDemuxer::CorrectDiscontinuity(AVPacket* packet, const AVStream* stream) {
+    const AVMediaType type = stream->codecpar->codec_type;
+    if (packet->dts == AV_NOPTS_VALUE || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) return;
+    const unsigned index = static_cast<unsigned>(packet->stream_index);
+    int64_t dts = av_rescale_q(packet->dts, stream->time_base, AV_TIME_BASE_Q);
+    if (m_context->iformat->flags & AVFMT_TS_DISCONT) {
+        const int64_t expected = m_nextDts[index];
+        int64_t delta = 0;
+        if (expected == AV_NOPTS_VALUE) {
+            // A stream's first packet is judged against the file's clock.
+            if (m_fileLastDts != AV_NOPTS_VALUE) delta = dts - m_fileLastDts;
+            if (delta >= -kDiscontinuityLimit && delta <= kDiscontinuityLimit) delta = 0;
+        } else {
+            delta = dts - expected;
+            const bool backwards = m_lastDts[index] != AV_NOPTS_VALUE && dts + AV_TIME_BASE / 10 < m_lastDts[index];
+            if (delta >= -kDiscontinuityLimit && delta <= kDiscontinuityLimit && !backwards) delta = 0;
+        }
+        if (delta != 0) {
+            m_tsOffset -= delta;
+            const int64_t shift = av_rescale_q(delta, AV_TIME_BASE_Q, stream->time_base);
+            packet->dts -= shift;
+            if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+            dts -= delta;
+        }
+    }
+    // Where the next packet of this stream should start: after this one's
+    // duration, or a frame at the stream's rate when the packet does not say.
+    int64_t duration = packet->duration > 0 ? av_rescale_q(packet->duration, stream->time_base, AV_TIME_BASE_Q) : 0;
+    if (duration == 0 && type == AVMEDIA_TYPE_VIDEO) {
+        const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0) duration = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+    }
+    m_nextDts[index] = dts + duration;
+    m_lastDts[index] = m_lastDts[index] == AV_NOPTS_VALUE ? dts : std::max(m_lastDts[index], dts);
+    m_fileLastDts = dts;
 }
 
 int64_t InputDemuxer::ExpectedDuration() const {

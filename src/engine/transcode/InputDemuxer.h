@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/options/OptionRouting.h"
 #include "engine/options/OptionSet.h"
@@ -33,6 +34,10 @@ public:
 
     // Next packet of a used stream, with time stamps moved so that the input
     // start (or the -ss target) is 0. Returns 0, AVERROR_EOF or another error.
+    // In formats whose clock may restart (MPEG-TS and -PS: broadcast recordings,
+    // joined files) a jump of more than kDiscontinuityLimit, or back by more
+    // than a tenth of a second, is taken out of this and every later packet of
+    // every stream, as the tool does.
     // A stream that appears only while reading (a new program in MPEG-TS) was
     // never chosen, so its packets are skipped like those of a discarded one.
     int ReadPacket(AVPacket* packet);
@@ -47,12 +52,23 @@ public:
 private:
     int ChooseStream(AVMediaType type, const AVOutputFormat* format, const std::string& outputName) const;
 
+    // Takes a clock jump out of the packet (a stream of the restarting kind only).
+    void CorrectDiscontinuity(AVPacket* packet, const AVStream* stream);
+
     InputSpec m_spec;
     RoutedOptions m_options;
     InputContextPtr m_context;
     int64_t m_tsOffset = 0;  // added to every time stamp, AV_TIME_BASE units
     unsigned m_openedStreams = 0;  // streams known once opened; only they can be chosen
+    // Per stream, AV_TIME_BASE units: where the next packet is expected and the
+    // latest decoding time seen. And the latest decoding time of the whole file.
+    std::vector<int64_t> m_nextDts;
+    std::vector<int64_t> m_lastDts;
+    int64_t m_fileLastDts = AV_NOPTS_VALUE;
 };
+
+// A jump in the clock of a restarting format larger than this is a discontinuity.
+inline constexpr int64_t kDiscontinuityLimit = 10 * AV_TIME_BASE;
 
 // Opens and closes the source once: the check that a task can be queued.
 bool ProbeSource(const InputSpec& spec, std::string& error);

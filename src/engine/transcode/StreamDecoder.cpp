@@ -47,12 +47,16 @@ bool StreamDecoder::Open(AVFormatContext* input, AVStream* stream, const std::ve
 }
 
 int StreamDecoder::Send(const AVPacket* packet) {
+    const int ret = avcodec_send_packet(m_context.get(), packet);
+    if (ret == AVERROR(EAGAIN)) return ret;  // frames of earlier packets come out first
     if (packet) {
         m_lastPacketPts = packet->pts;
         m_lastPacketDuration = packet->duration;
     }
-    const int ret = avcodec_send_packet(m_context.get(), packet);
-    return ret == AVERROR(EAGAIN) ? ret : 0;
+    // The draining frames at the end belong to no packet: their time is where the
+    // stream has got to, never the last packet's again.
+    m_packetFresh = packet != nullptr;
+    return 0;
 }
 
 int StreamDecoder::Receive(AVFrame* frame) {
@@ -77,13 +81,20 @@ void StreamDecoder::StampAudio(AVFrame* frame) {
     const AVRational sampleBase{1, frame->sample_rate > 0 ? frame->sample_rate : m_context->sample_rate};
     AVRational sourceBase = m_stream->time_base;
     int64_t pts = frame->pts;
-    if (pts == AV_NOPTS_VALUE && m_lastPacketPts != AV_NOPTS_VALUE) pts = m_lastPacketPts;
-    // A jump between packets larger than a packet is a real gap: restart the
-    // smoothing so the gap stays a gap instead of being spread out.
-    if (m_lastPacketDuration && m_prevPacketPts != AV_NOPTS_VALUE && m_lastPacketPts != AV_NOPTS_VALUE &&
-        m_lastPacketPts - m_prevPacketPts > m_lastPacketDuration)
-        m_rescaleLast = AV_NOPTS_VALUE;
-    m_prevPacketPts = m_lastPacketPts;
+    // Only the first frame out of a packet may take the packet's time: a packet
+    // that holds several frames (or the decoder's tail at the end) would give two
+    // frames the same time, and the muxer two packets with one time stamp.
+    // Later frames continue the clock, as in the tool.
+    if (m_packetFresh) {
+        if (pts == AV_NOPTS_VALUE && m_lastPacketPts != AV_NOPTS_VALUE) pts = m_lastPacketPts;
+        // A jump between packets larger than a packet is a real gap: restart the
+        // smoothing so the gap stays a gap instead of being spread out.
+        if (m_lastPacketDuration && m_prevPacketPts != AV_NOPTS_VALUE && m_lastPacketPts != AV_NOPTS_VALUE &&
+            m_lastPacketPts - m_prevPacketPts > m_lastPacketDuration)
+            m_rescaleLast = AV_NOPTS_VALUE;
+        m_prevPacketPts = m_lastPacketPts;
+        m_packetFresh = false;
+    }
 
     if (pts == AV_NOPTS_VALUE) {
         frame->pts = m_nextAudioPts == AV_NOPTS_VALUE ? 0 : m_nextAudioPts;

@@ -48,6 +48,7 @@ private:
     int64_t m_lastPacketPts = AV_NOPTS_VALUE;
     int64_t m_lastPacketDuration = 0;
     int64_t m_prevPacketPts = AV_NOPTS_VALUE;
+    bool m_packetFresh = false;  // no frame of the packet sent last has been stamped yet
 };
 
 }  // namespace orbisk

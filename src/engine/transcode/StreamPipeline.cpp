@@ -102,6 +102,8 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         clock.outputStart = m_outputStart;
         clock.outputDuration = m_outputDuration;
         clock.userFilters = !m_filterSettings.description.empty();
+        if (FillsGaps(m_syncMode, m_muxer->Format()))
+            clock.gapLimit = av_rescale_q(kLongestRepeatSeconds, AVRational{1, 1}, encoder->time_base);
         m_sync.Init(m_syncMode, clock);
         return m_muxer->StreamReady(m_outputIndex, encoder, m_encoder.FrameRate(), error);
     }

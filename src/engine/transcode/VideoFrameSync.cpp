@@ -20,6 +20,11 @@ VideoSyncMode ChooseVideoSyncMode(const AVOutputFormat* format, unsigned inputSt
     return mode;
 }
 
+bool FillsGaps(VideoSyncMode mode, const AVOutputFormat* format) {
+    return mode == VideoSyncMode::ConstantRate || mode == VideoSyncMode::ConstantRateKeepStart ||
+           std::string_view(format->name) == "avi";
+}
+
 void VideoFrameSync::Init(VideoSyncMode mode, const Clock& clock) {
     m_mode = mode;
     m_clock = clock;
@@ -45,9 +50,16 @@ int VideoFrameSync::Process(AVFrame* frame, AVRational sinkRate, const std::func
                                               av_rescale_q(m_clock.outputStart, AV_TIME_BASE_Q, fine));
         floatPts /= 1 << extraBits;
         floatPts += (floatPts > 0 ? 1 : floatPts < 0 ? -1 : 0) * 1.0 / (1 << 17);
+        // A gap longer than the limit loses its excess, for this picture and all after it.
+        floatPts -= m_gapCut;
+        const double ahead = floatPts - static_cast<double>(m_syncPts);
+        if (m_clock.gapLimit > 0 && m_frameNumber > 0 && ahead > static_cast<double>(m_clock.gapLimit)) {
+            m_gapCut += ahead - static_cast<double>(m_clock.gapLimit);
+            floatPts = static_cast<double>(m_syncPts + m_clock.gapLimit);
+        }
         syncIpts = floatPts;
         frame->pts = av_rescale_q(frame->pts, m_clock.filterBase, tb) -
-                     av_rescale_q(m_clock.outputStart, AV_TIME_BASE_Q, tb);
+                     av_rescale_q(m_clock.outputStart, AV_TIME_BASE_Q, tb) - std::llround(m_gapCut);
     }
 
     double duration = 0;

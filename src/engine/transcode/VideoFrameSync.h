@@ -18,6 +18,15 @@ enum class VideoSyncMode { Passthrough, ConstantRate, VariableRate, ConstantRate
 
 VideoSyncMode ChooseVideoSyncMode(const AVOutputFormat* format, unsigned inputStreamCount);
 
+// Gaps in the source longer than this are not filled with repeats of one picture
+// where the output must fill them (constant-rate muxers, and AVI, which fills
+// them itself and gives up beyond 60000 frames): a damaged stamp must not write
+// an hour of frozen picture. Legitimately long still stretches stay whole.
+inline constexpr int64_t kLongestRepeatSeconds = 300;
+
+// Whether the output repeats pictures to fill gaps (and so needs the limit above).
+bool FillsGaps(VideoSyncMode mode, const AVOutputFormat* format);
+
 class VideoFrameSync {
 public:
     struct Clock {
@@ -28,6 +37,10 @@ public:
         int64_t outputStart = 0;        // output -ss, microseconds (0 none)
         int64_t outputDuration = 0;     // output -t, microseconds (0 none)
         bool userFilters = false;       // a -vf graph may change durations
+        // Longest stretch one picture may be repeated over, in encoder ticks
+        // (0: no limit). A longer gap in the source is cut down to it: the
+        // pictures after it come that much earlier.
+        int64_t gapLimit = 0;
     };
 
     void Init(VideoSyncMode mode, const Clock& clock);
@@ -47,6 +60,7 @@ private:
     int64_t m_syncPts = 0;  // next output tick
     int64_t m_frameNumber = 0;
     int64_t m_lastNb0[3] = {0, 0, 0};
+    double m_gapCut = 0;  // ticks taken out of the source's gaps so far
     bool m_finished = false;
 };
 
