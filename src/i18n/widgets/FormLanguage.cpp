@@ -1,0 +1,215 @@
+#include "i18n/widgets/FormLanguage.h"
+
+#include "app/IniFile.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace orbisk {
+
+namespace {
+
+// A widget that is a page of a tab widget: its tab and the tab widget.
+QTabWidget* TabOwner(QWidget* page) {
+    auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+    return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+}
+
+bool SetCaption(QObject* target, bool isForm, const QString& text) {
+    if (auto* action = qobject_cast<QAction*>(target)) return action->setText(text), true;
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (!widget) return false;
+    if (isForm) return widget->setWindowTitle(text), true;
+    if (auto* menu = qobject_cast<QMenu*>(widget)) return menu->setTitle(text), true;
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->setText(text), true;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->setText(text), true;
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->setTitle(text), true;
+    if (QTabWidget* tabs = TabOwner(widget)) return tabs->setTabText(tabs->indexOf(widget), text), true;
+    if (widget->isWindow()) return widget->setWindowTitle(text), true;
+    return false;
+}
+
+bool SetHint(QObject* target, const QString& text) {
+    if (auto* action = qobject_cast<QAction*>(target)) return action->setToolTip(text), true;
+    if (auto* widget = qobject_cast<QWidget*>(target)) return widget->setToolTip(text), true;
+    return false;
+}
+
+bool SetText(QObject* target, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) return edit->setText(text), true;
+    if (auto* combo = qobject_cast<QComboBox*>(target)) {
+        combo->isEditable() ? combo->setEditText(text) : combo->setCurrentText(text);
+        return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) return plain->setPlainText(text), true;
+    return false;
+}
+
+bool SetItems(QObject* target, const QStringList& items) {
+    if (auto* combo = qobject_cast<QComboBox*>(target)) {
+        // The selected position is kept where the new list still has it.
+        const int index = combo->currentIndex();
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+        combo->addItems(items);
+        combo->setCurrentIndex(index < items.size() ? index : -1);
+        return true;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(target)) {
+        const int row = list->currentRow();
+        list->clear();
+        list->addItems(items);
+        list->setCurrentRow(row < items.size() ? row : -1);
+        return true;
+    }
+    return false;
+}
+
+bool SetColumns(QObject* target, const QStringList& captions) {
+    if (auto* tree = qobject_cast<QTreeWidget*>(target)) {
+        for (int i = 0; i < captions.size() && i < tree->columnCount(); ++i) tree->headerItem()->setText(i, captions[i]);
+        return true;
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
+        if (!view->model()) return true;
+        const int columns = view->model()->columnCount();
+        for (int i = 0; i < captions.size() && i < columns; ++i)
+            view->model()->setHeaderData(i, Qt::Horizontal, captions[i]);
+        return true;
+    }
+    return false;
+}
+
+bool SetGeometryPart(QObject* target, TFormProperty property, int value) {
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (!widget) return false;
+    switch (property) {
+        case TFormProperty::Left: widget->move(value, widget->y()); break;
+        case TFormProperty::Top: widget->move(widget->x(), value); break;
+        case TFormProperty::Width:
+            // A widget of fixed size keeps being fixed, at the new size.
+            if (widget->minimumWidth() == widget->maximumWidth()) widget->setFixedWidth(value);
+            else widget->resize(value, widget->height());
+            break;
+        case TFormProperty::Height:
+            if (widget->minimumHeight() == widget->maximumHeight()) widget->setFixedHeight(value);
+            else widget->resize(widget->width(), value);
+            break;
+        default: return false;
+    }
+    return true;
+}
+
+bool SetItemIndex(QObject* target, int index) {
+    if (auto* combo = qobject_cast<QComboBox*>(target)) return combo->setCurrentIndex(index), true;
+    if (auto* list = qobject_cast<QListWidget*>(target)) return list->setCurrentRow(index), true;
+    if (auto* tabs = qobject_cast<QTabWidget*>(target)) return tabs->setCurrentIndex(index), true;
+    return false;
+}
+
+// The object's own Qt property of the language file's name, when it declares one.
+std::optional<QMetaProperty> OwnProperty(QObject* target, TFormProperty property) {
+    static const QHash<TFormProperty, const char*> names = {
+        {TFormProperty::Caption, "Caption"}, {TFormProperty::Hint, "Hint"},   {TFormProperty::Text, "Text"},
+        {TFormProperty::Items, "Items"},     {TFormProperty::Columns, "Columns"}, {TFormProperty::ItemIndex, "ItemIndex"},
+    };
+    const auto it = names.find(property);
+    if (it == names.end()) return std::nullopt;
+    const QMetaObject* meta = target->metaObject();
+    const int index = meta->indexOfProperty(it.value());
+    if (index < 0 || !meta->property(index).isWritable()) return std::nullopt;
+    return meta->property(index);
+}
+
+}  // namespace
+
+TPropertyOutcome SetComponentProperty(QObject* target, bool isForm, const TFormAssignment& a) {
+    if (!target || a.Property == TFormProperty::Other) return TPropertyOutcome::Ignored;
+    const bool integer = IsIntegerProperty(a.Property);
+
+    if (const auto own = OwnProperty(target, a.Property)) {
+        if (integer && !a.Number) return TPropertyOutcome::BadValue;
+        QVariant value = integer                                   ? QVariant(*a.Number)
+                         : a.Property == TFormProperty::Items ||
+                                   a.Property == TFormProperty::Columns ? QVariant(a.Pieces)
+                                                                       : QVariant(a.Value);
+        return own->write(target, value) ? TPropertyOutcome::Applied : TPropertyOutcome::Ignored;
+    }
+
+    // Which properties each kind of object has decides first whether the line
+    // counts at all; only then can a value be bad.
+    const bool hasProperty = [&] {
+        switch (a.Property) {
+            case TFormProperty::Left:
+            case TFormProperty::Top:
+            case TFormProperty::Width:
+            case TFormProperty::Height: return qobject_cast<QWidget*>(target) != nullptr;
+            case TFormProperty::ItemIndex:
+                return qobject_cast<QComboBox*>(target) || qobject_cast<QListWidget*>(target) ||
+                       qobject_cast<QTabWidget*>(target);
+            case TFormProperty::Tag: return true;
+            default: return true;  // text kinds: decided by the setters below
+        }
+    }();
+    if (!hasProperty) return TPropertyOutcome::Ignored;
+    if (integer && !a.Number) return TPropertyOutcome::BadValue;
+
+    bool applied = false;
+    switch (a.Property) {
+        case TFormProperty::Caption: applied = SetCaption(target, isForm, a.Value); break;
+        case TFormProperty::Hint: applied = SetHint(target, a.Value); break;
+        case TFormProperty::Text: applied = SetText(target, a.Value); break;
+        case TFormProperty::Items: applied = SetItems(target, a.Pieces); break;
+        case TFormProperty::Columns: applied = SetColumns(target, a.Pieces); break;
+        case TFormProperty::Left:
+        case TFormProperty::Top:
+        case TFormProperty::Width:
+        case TFormProperty::Height: applied = SetGeometryPart(target, a.Property, *a.Number); break;
+        case TFormProperty::ItemIndex: applied = SetItemIndex(target, *a.Number); break;
+        case TFormProperty::Tag:
+            // The windows keep their tags as the dynamic property "Tag".
+            target->setProperty("Tag", *a.Number);
+            applied = true;
+            break;
+        case TFormProperty::Other: break;
+    }
+    return applied ? TPropertyOutcome::Applied : TPropertyOutcome::Ignored;
+}
+
+int ApplyFormSection(QWidget* form, const QStringList& lines) {
+    // Object names without regard to case; the first object of a name counts.
+    QHash<QString, QObject*> byName;
+    for (QObject* child : form->findChildren<QObject*>()) {
+        const QString name = child->objectName().toLower();
+        if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, child);
+    }
+    int applied = 0;
+    for (const TFormAssignment& assignment : ParseFormSection(lines)) {
+        const bool isForm = assignment.Component.isEmpty();
+        QObject* target = isForm ? form : byName.value(assignment.Component.toLower());
+        if (!target) continue;
+        const TPropertyOutcome outcome = SetComponentProperty(target, isForm, assignment);
+        if (outcome == TPropertyOutcome::BadValue) break;
+        if (outcome == TPropertyOutcome::Applied) ++applied;
+    }
+    return applied;
+}
+
+int ApplyFormLanguage(QWidget* form, const QString& islPath) {
+    return ApplyFormSection(form, IniFile::Load(islPath).SectionLines(form->objectName()));
+}
+
+}  // namespace orbisk
