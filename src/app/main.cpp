@@ -1,11 +1,20 @@
-// Program entry: the main window in the program folder, which is the base of
-// LibAV/, Languages/, Tmp/ and Options.ini.
+// Program entry: one running copy per user, then the main window in the
+// program folder, which is the base of LibAV/, Languages/, Tmp/ and Options.ini.
 #include <QApplication>
 
+#include "app/SingleInstance.h"
 #include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MessageBoxes.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Held until the program ends; the system drops it however the program ends.
+    orbisk::SingleInstance instance;
+    if (instance.Acquire() == orbisk::SingleInstance::Outcome::AlreadyRunning) {
+        // Built-in texts: no language file is read before the window exists.
+        orbisk::TMessageBoxes(nullptr).ShowNotice("The software is already running!", "Information");
+        return 0;
+    }
     orbisk::TFrmDUruzazivu window(QCoreApplication::applicationDirPath());
     window.show();
     return app.exec();

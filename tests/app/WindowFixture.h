@@ -56,6 +56,9 @@ protected:
         m_appDir = TempDir() + "/app";
         fs::create_directories(m_appDir + "/Tmp");
         fs::create_directories(m_appDir + "/Languages");
+        // A window opened before in this test program may have left the link.
+        std::error_code ignored;
+        fs::remove(m_appDir + "/LibAV", ignored);
         if (withLibAv) fs::create_directory_symlink(BuildAppDir() + "/LibAV", m_appDir + "/LibAV");
         window = std::make_unique<TFrmDUruzazivu>(QString::fromStdString(m_appDir));
         window->Boxes().SetAnswerer([this](TMessageBoxes::TKind kind, const QString& text, const QString& caption) {

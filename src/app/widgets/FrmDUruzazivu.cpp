@@ -2,15 +2,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QStandardPaths>
 
+#include "app/ClearFolder.h"
+#include "app/OptionsFile.h"
 #include "convert/widgets/BatchConversion.h"
+#include "i18n/widgets/LanguageMenu.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/PreviewPane.h"
@@ -145,6 +146,7 @@ void TFrmDUruzazivu::FormCreate() {
     PanelOutput->ApplyFormat();
     m_preview->ClosePreview();
 
+    BuildLanguageMenu(PopupMenuLanguage, m_appPath + "Languages/", [](QAction*) {});
     LoadSettings();
 }
 
@@ -233,13 +235,16 @@ void TFrmDUruzazivu::BuildOutputPanel() {
 }
 
 void TFrmDUruzazivu::LoadSettings() {
-    // Until the settings file is read here, the output folder is the user's
-    // Videos folder, else the program folder.
-    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    PanelOutput->SetOutputFolder(!videos.isEmpty() && QDir(videos).exists() ? videos : m_appPath);
+    const TAppSettings settings = OptionsFile(m_appPath).Load(OptionsFile::DefaultOutPath());
+    m_currentLanguage = settings.CurrentLanguage;
+    m_appVersion = settings.AppVersion;
+    PanelOutput->SetOutputFolder(settings.OutPath);
 }
 
-void TFrmDUruzazivu::SaveSettings() {}
+void TFrmDUruzazivu::SaveSettings() {
+    // A program folder that cannot be written keeps its old file; closing goes on.
+    OptionsFile(m_appPath).Save(m_currentLanguage, PanelOutput->OutputFolder());
+}
 
 bool TFrmDUruzazivu::EnsureLibraries() {
     if (!m_encoder.LibrariesLoaded() && !m_encoder.LoadLibraries((m_appPath + "LibAV").toStdString())) {
@@ -325,6 +330,7 @@ void TFrmDUruzazivu::FormClose() {
     ListViewFiles->FreeAllTasks();
     m_currentItem = nullptr;
     SaveSettings();
+    ClearFolder(m_appPath + "Tmp/");
 }
 
 }  // namespace orbisk

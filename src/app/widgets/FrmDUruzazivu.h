@@ -38,6 +38,9 @@ public:
     ~TFrmDUruzazivu() override;
 
     QString AppPath() const { return m_appPath; }
+    // The saved interface language (Options.ini) and the version text of the title.
+    QString CurrentLanguage() const { return m_currentLanguage; }
+    QString AppVersion() const { return m_appVersion; }
     TMessageCatalogue& Messages() { return m_messages; }
     TMessageBoxes& Boxes() { return m_boxes; }
     TFileDialogs& Dialogs() { return m_dialogs; }
@@ -146,6 +149,8 @@ private:
     TTaskItem* m_currentItem = nullptr;
     TBatchConversion* m_batch = nullptr;
     bool m_closed = false;
+    QString m_currentLanguage;
+    QString m_appVersion;
 };
 
 }  // namespace orbisk

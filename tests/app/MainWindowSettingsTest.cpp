@@ -1,0 +1,103 @@
+// What the main window remembers in Options.ini, and the scratch folder it
+// empties when it closes.
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QLineEdit>
+
+#include "app/IniFile.h"
+#include "app/WindowFixture.h"
+
+namespace orbisk::test {
+namespace {
+
+class MainWindowSettings : public WindowTest {
+protected:
+    void SetUp() override {
+        // The fixture's program folder is the same for every test of this program.
+        m_app = QString::fromStdString(TempDir()) + "/app/";
+        QDir().mkpath(m_app);
+        QFile::remove(m_app + "Options.ini");
+        QDir(m_app + "Options.ini").removeRecursively();
+        m_folder = QString::fromStdString(TempDir()) + "/out folder";
+        QDir().mkpath(m_folder);
+    }
+    void WriteOptions(const QByteArray& text) {
+        QFile file(m_app + "Options.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    IniFile Saved() const { return IniFile::Load(m_app + "Options.ini"); }
+    QLineEdit* EditPath() const { return Find<QLineEdit>("EditPath"); }
+
+    QString m_app;
+    QString m_folder;
+};
+
+TEST_F(MainWindowSettings, StoredFolderAndLanguageAreShownAndWrittenBackAtClose) {
+    WriteOptions("[LANGUAGE]\nDefault=Chinese\n[THISAPP]\nVersion=2.6.1.0\n[OPTIONS]\nOutPath=" + m_folder.toUtf8() +
+                 "\n");
+    OpenWindow();
+    EXPECT_EQ(EditPath()->text(), m_folder);
+    EXPECT_EQ(window->CurrentLanguage(), "Chinese");
+    EXPECT_EQ(window->AppVersion(), "2.6.1.0");
+
+    const QString other = m_folder + "/picked";
+    QDir().mkpath(other);
+    EditPath()->setText(other);
+    window->close();
+    EXPECT_EQ(Saved().Value("options", "outpath"), other);
+    EXPECT_EQ(Saved().Value("LANGUAGE", "Default"), "Chinese") << "a language with no file is saved back unchanged";
+    EXPECT_EQ(Saved().Value("THISAPP", "Version"), "2.6.1.0");
+}
+
+TEST_F(MainWindowSettings, FolderThatNoLongerExistsShowsTheProgramFolderAndTypedOnesAreNotSaved) {
+    WriteOptions("[OPTIONS]\nOutPath=" + m_folder.toUtf8() + "/removed since\n");
+    OpenWindow();
+    EXPECT_EQ(EditPath()->text(), QString::fromStdString(AppDir()) + "/");
+    EditPath()->setText(m_folder + "/typo");
+    window->close();
+    EXPECT_EQ(Saved().Value("OPTIONS", "OutPath"), m_folder + "/removed since");
+    EXPECT_EQ(Saved().Value("LANGUAGE", "Default"), "English");
+}
+
+TEST_F(MainWindowSettings, FirstStartWithoutTheFileShowsTheVideosFolderOrTheProgramFolder) {
+    OpenWindow();
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString expected = !videos.isEmpty() && QFileInfo(videos).isDir() ? videos : m_app;
+    EXPECT_EQ(EditPath()->text(), expected);
+    EXPECT_EQ(window->CurrentLanguage(), "English");
+    EXPECT_EQ(window->AppVersion(), "2.5.0.0");
+}
+
+TEST_F(MainWindowSettings, SettingsThatCannotBeWrittenDoNotStopTheClose) {
+    // Options.ini is a folder here: it can be neither read nor replaced.
+    ASSERT_TRUE(QDir().mkpath(m_app + "Options.ini/inside"));
+    OpenWindow();
+    Drop({VideoFile("a.avi")});
+    window->close();
+    EXPECT_EQ(List().RowCount(), 0) << "the close went on";
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(QFileInfo(m_app + "Options.ini/inside").isDir());
+}
+
+TEST_F(MainWindowSettings, CloseEmptiesTmpWithoutFollowingLinks) {
+    OpenWindow();
+    const QString tmp = m_app + "Tmp/";
+    const QString outside = QString::fromStdString(TempDir()) + "/precious";
+    QDir().mkpath(outside);
+    QFile keep(outside + "/keep.txt");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    QDir().mkpath(tmp + "nested/deeper");
+    QFile scratch(tmp + "nested/deeper/wm_001.png");
+    ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
+    scratch.close();
+    ASSERT_TRUE(QFile::link(outside, tmp + "nested/link"));
+    window->close();
+    EXPECT_TRUE(QFileInfo(tmp).isDir());
+    EXPECT_TRUE(QDir(tmp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
+}
+
+}  // namespace
+}  // namespace orbisk::test
