@@ -163,4 +163,46 @@ std::vector<FrameEntry> ProbeVideoFrames(const std::string& path) {
     return frames;
 }
 
+std::string PhoneClip(int rotation) {
+    // The stream's rotation is undone by turning the other way, so the coded
+    // picture is the upright one turned by the tag's own reading.
+    std::string turn = "null";
+    if (rotation == 90) turn = "transpose=clock";
+    if (rotation == 180) turn = "hflip,vflip";
+    if (rotation == 270) turn = "transpose=cclock";
+    const std::string coded = MakeMedia(
+        "phone-coded-" + std::to_string(rotation) + ".mp4",
+        "-f lavfi -i \"color=c=red:s=90x160:d=1[a];color=c=lime:s=90x160:d=1[b];color=c=blue:s=90x160:d=1[c];"
+        "color=c=yellow:s=90x160:d=1[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack," + turn + "\" "
+        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
+    return MakeMedia("phone-" + std::to_string(rotation) + ".mp4",
+                     "-i " + ShellQuote(coded) + " -c copy -metadata:s:v:0 rotate=" + std::to_string(rotation));
+}
+
+std::string RgbPicture::ColourAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return "outside";
+    std::string text;
+    for (int c = 0; c < 3; ++c) {
+        const int value = pixels[(static_cast<size_t>(y) * width + x) * 3 + c];
+        if (!text.empty()) text += ",";
+        text += value < 40 ? "0" : value > 215 ? "255" : "?";
+    }
+    return text;
+}
+
+RgbPicture FirstPicture(const std::string& path) {
+    RgbPicture picture;
+    // showinfo sees the picture after the tool's own turning, so its size is the shown one.
+    std::string size;
+    RunCommand("ffmpeg -nostdin -hide_banner -i " + ShellQuote(path) +
+                   " -frames:v 1 -vf showinfo -f null - 2>&1 | grep -o ' s:[0-9]*x[0-9]*' | head -1",
+               &size);
+    if (std::sscanf(size.c_str(), " s:%dx%d", &picture.width, &picture.height) != 2) return {};
+    std::string data;
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -", &data);
+    picture.pixels.assign(data.begin(), data.end());
+    if (picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height * 3) return {};
+    return picture;
+}
+
 }  // namespace orbisk::test

@@ -44,4 +44,20 @@ struct FrameEntry {
 };
 std::vector<FrameEntry> ProbeVideoFrames(const std::string& path);
 
+// A phone's portrait clip: 1 s of a 180x320 picture in four coloured quarters
+// (red top left, lime top right, blue bottom left, yellow bottom right) with
+// sound, coded turned and carrying `rotation` (0, 90, 180, 270) in its stream,
+// so that only a player that applies the rotation shows the quarters in place.
+std::string PhoneClip(int rotation);
+
+// The first picture of a file as the ffmpeg tool shows it (turned upright), RGB24.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+    // The colour at (x, y) as "r,g,b", each rounded to 0 or 255 ("?" when mixed).
+    std::string ColourAt(int x, int y) const;
+};
+RgbPicture FirstPicture(const std::string& path);
+
 }  // namespace orbisk::test

@@ -60,7 +60,8 @@ public:
     virtual bool DecodePreviousFrame(int stream = -1) = 0;
     virtual bool SeekPreviousKeyFrame(int stream = -1) = 0;
 
-    // RGB copy of the current frame at its own size.
+    // RGB copy of the current frame, turned upright as the stream asks (a phone's
+    // portrait clip comes out portrait), so its size is GetVideoStreamInfo's.
     virtual bool CopyFrameToBitmap(TBitmap& bitmap) = 0;
 
     virtual std::string LastError() const = 0;

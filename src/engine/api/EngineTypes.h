@@ -71,8 +71,8 @@ struct TFileStreamInfo {
 struct TVideoStreamInfo {
     int StreamIndex = -1;
     int64_t Duration = -1;  // microseconds; -1 when unknown
-    int Width = -1;
-    int Height = -1;
+    int Width = -1;   // as shown: turned upright by the stream's rotation, pixels
+    int Height = -1;  // of their own shape (the sample aspect is not applied)
     TRational FrameRate{0, 1};  // average rate when both parts are non-zero, else the base rate (may be 0/0)
     int64_t BitRate = -1;       // bit/s
     std::string CodecName;

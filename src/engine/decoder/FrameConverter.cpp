@@ -1,6 +1,7 @@
 #include "engine/decoder/FrameConverter.h"
 
 #include <algorithm>
+#include <utility>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -59,6 +60,41 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& e
         return false;
     }
     return true;
+}
+
+void FrameConverter::TurnUpright(TBitmap& bitmap, TUprightTurn turn) {
+    if (turn == TUprightTurn::None || turn == TUprightTurn::OddAngle) return;
+    const int w = bitmap.Width;
+    const int h = bitmap.Height;
+    const bool swap = SwapsSides(turn);
+    TBitmap turned;
+    turned.Width = swap ? h : w;
+    turned.Height = swap ? w : h;
+    turned.Stride = turned.Width * 3;
+    turned.Pixels.resize(static_cast<size_t>(turned.Stride) * turned.Height);
+    for (int y = 0; y < turned.Height; ++y) {
+        for (int x = 0; x < turned.Width; ++x) {
+            // Where the pixel shown at (x, y) lies in the decoded picture.
+            int sx = x;
+            int sy = y;
+            switch (turn) {
+                case TUprightTurn::Clockwise: sx = y; sy = h - 1 - x; break;
+                case TUprightTurn::CounterClockwise: sx = w - 1 - y; sy = x; break;
+                case TUprightTurn::Transpose: sx = y; sy = x; break;
+                case TUprightTurn::AntiTranspose: sx = w - 1 - y; sy = h - 1 - x; break;
+                case TUprightTurn::HalfTurn: sx = w - 1 - x; sy = h - 1 - y; break;
+                case TUprightTurn::MirrorLeftRight: sx = w - 1 - x; break;
+                case TUprightTurn::MirrorTopBottom: sy = h - 1 - y; break;
+                default: break;
+            }
+            const uint8_t* from = bitmap.Pixels.data() + static_cast<size_t>(sy) * bitmap.Stride + sx * 3;
+            uint8_t* to = turned.Pixels.data() + static_cast<size_t>(y) * turned.Stride + x * 3;
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
+    bitmap = std::move(turned);
 }
 
 }  // namespace orbisk

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/api/EngineTypes.h"
+#include "engine/ffmpeg/UprightTurn.h"
 
 struct AVFrame;
 struct SwsContext;
@@ -23,6 +24,10 @@ public:
     // On failure the bitmap has the frame's size, is black, and error says why.
     bool ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& error);
     void Reset();
+
+    // Turns an RGB bitmap as the stream asks, so the preview shows it upright
+    // (an odd angle stays as decoded: only the transcoder's filter can turn it).
+    static void TurnUpright(TBitmap& bitmap, TUprightTurn turn);
 
 private:
     SwsContext* m_scaler = nullptr;

@@ -67,12 +67,14 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
     }
     const int video = FirstStream(m_reader.Format(), AVMEDIA_TYPE_VIDEO);
     m_videoError = video >= 0 ? m_reader.SelectVideoStream(video, m_settings.Threads) : "no video stream.";
+    m_upright = UprightTurnOf(m_reader.Stream());
     m_lastError.clear();
     return true;
 }
 
 void TFFDecoder::CloseFile() {
     m_reader.Close();
+    m_upright = TUprightTurn::None;
     m_cache.Clear();
     m_keys.Clear();
     m_converter.Reset();
@@ -165,6 +167,7 @@ bool TFFDecoder::CopyFrameToBitmap(TBitmap& bitmap) {
     if (!HasCurrent()) return Fail("picture not ready, please decode first");
     std::string error;
     if (!m_converter.ToRgb(m_cache.At(m_current).Frame, bitmap, error)) return Fail(error);
+    FrameConverter::TurnUpright(bitmap, m_upright);
     return true;
 }
 

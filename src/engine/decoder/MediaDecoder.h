@@ -151,6 +151,7 @@ private:
     std::string m_forcedFormat;
     mutable std::string m_lastError;
     std::string m_videoError;  // why the video stream cannot be decoded, "" when it can
+    TUprightTurn m_upright = TUprightTurn::None;  // how copies are turned to show upright
 
     int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none
     int64_t m_next = -1;             // sequence number the next Decode returns (may be m_cache.End())

@@ -1,5 +1,7 @@
 #include "engine/decoder/StreamInfoReader.h"
 
+#include "engine/ffmpeg/UprightTurn.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
@@ -80,8 +82,12 @@ TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, 
     const AVCodecParameters* par = st->codecpar;
     info.StreamIndex = st->index;
     info.Duration = StreamDuration(st);
-    info.Width = par->width;
-    info.Height = par->height;
+    // The size as shown: a picture the stream asks to turn a quarter is as wide
+    // as it is coded high. Pixels keep their shape (no sample aspect applied),
+    // so this is the size of the pictures filters get and of the preview's copies.
+    const bool swap = SwapsSides(UprightTurnOf(st));
+    info.Width = swap ? par->height : par->width;
+    info.Height = swap ? par->width : par->height;
     AVRational rate = StreamFrameRate(st);
     info.FrameRate = TRational{rate.num, rate.den};
     info.BitRate = KnownOrMinusOne(par->bit_rate);

@@ -1,5 +1,7 @@
 #include "engine/transcode/VideoFilterStage.h"
 
+#include "engine/ffmpeg/UprightTurn.h"
+
 #include <cmath>
 
 extern "C" {
@@ -67,25 +69,22 @@ bool VideoFilterStage::Configure(const VideoSourceParams& source, const FilterGr
 
 // Pictures from phones carry a rotation in their stream; the tool turns them
 // upright before any user filter sees them, so "hflip" means the same thing for
-// every source.
+// every source. The preview decoder turns its copies by the same reading.
 bool VideoFilterStage::AppendAutoRotate(const int32_t* matrix, std::string& error) {
-    if (!matrix) return true;
-    double theta = -std::round(av_display_rotation_get(matrix));
-    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
-    if (std::fabs(theta - 90) < 1.0) return Append("transpose", matrix[3] > 0 ? "cclock_flip" : "clock", error);
-    if (std::fabs(theta - 180) < 1.0) {
-        if (matrix[0] < 0 && !Append("hflip", "", error)) return false;
-        if (matrix[4] < 0 && !Append("vflip", "", error)) return false;
-        return true;
+    switch (UprightTurnOf(matrix)) {
+        case TUprightTurn::None: return true;
+        case TUprightTurn::Clockwise: return Append("transpose", "clock", error);
+        case TUprightTurn::CounterClockwise: return Append("transpose", "cclock", error);
+        case TUprightTurn::Transpose: return Append("transpose", "cclock_flip", error);
+        case TUprightTurn::AntiTranspose: return Append("transpose", "clock_flip", error);
+        case TUprightTurn::HalfTurn: return Append("hflip", "", error) && Append("vflip", "", error);
+        case TUprightTurn::MirrorLeftRight: return Append("hflip", "", error);
+        case TUprightTurn::MirrorTopBottom: return Append("vflip", "", error);
+        case TUprightTurn::OddAngle: break;
     }
-    if (std::fabs(theta - 270) < 1.0) return Append("transpose", matrix[3] < 0 ? "clock_flip" : "cclock", error);
-    if (std::fabs(theta) > 1.0) {
-        char angle[64];
-        snprintf(angle, sizeof angle, "%f*PI/180", theta);
-        return Append("rotate", angle, error);
-    }
-    if (matrix[4] < 0) return Append("vflip", "", error);
-    return true;
+    char angle[64];
+    snprintf(angle, sizeof angle, "%f*PI/180", UprightAngle(matrix));
+    return Append("rotate", angle, error);
 }
 
 }  // namespace orbisk
