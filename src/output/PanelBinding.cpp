@@ -17,6 +17,20 @@ std::string TaskOutputDir(const std::string& folderText) {
     return folderText + '/';
 }
 
+TWatermarkLayout WatermarkLayoutOf(const TPanelValues& panel, int frameWidth, int frameHeight) {
+    TWatermarkLayout layout;
+    layout.Shown = panel.WatermarkVisible && panel.WatermarkEnabled && panel.WatermarkChecked;
+    layout.ImageWidth = panel.WatermarkImageWidth;
+    layout.ImageHeight = panel.WatermarkImageHeight;
+    layout.Scale = panel.SizeScale;
+    layout.FrameWidth = frameWidth;
+    layout.FrameHeight = frameHeight;
+    layout.Position = panel.WatermarkPos;
+    layout.MarginX = panel.MarginX;
+    layout.MarginY = panel.MarginY;
+    return layout;
+}
+
 void StorePanelIntoTask(const TPanelValues& panel, const TPreviewValues& preview, TCusOutputOptions& record) {
     if (!record.Valid) return;
     record.Stored = true;
@@ -50,7 +64,6 @@ void StorePanelIntoTask(const TPanelValues& panel, const TPreviewValues& preview
     record.Rotate = panel.RotateVisible ? panel.Rotate : std::string("0");
     record.FlipIndex = panel.FlipIndex;
 
-    const bool watermarkShown = panel.WatermarkVisible && panel.WatermarkEnabled && panel.WatermarkChecked;
     record.WatermarkActive = panel.WatermarkEnabled && panel.WatermarkChecked;
     record.WatermarkFile = panel.WatermarkFile;
     record.WatermarkPos = panel.WatermarkPos;
@@ -58,17 +71,7 @@ void StorePanelIntoTask(const TPanelValues& panel, const TPreviewValues& preview
     record.MarginY = panel.MarginY;
     record.SizeScale = panel.SizeScale;
 
-    TWatermarkLayout layout;
-    layout.Shown = watermarkShown;
-    layout.ImageWidth = panel.WatermarkImageWidth;
-    layout.ImageHeight = panel.WatermarkImageHeight;
-    layout.Scale = panel.SizeScale;
-    layout.FrameWidth = preview.FrameWidth;
-    layout.FrameHeight = preview.FrameHeight;
-    layout.Position = panel.WatermarkPos;
-    layout.MarginX = panel.MarginX;
-    layout.MarginY = panel.MarginY;
-    const TWatermarkPoint point = WatermarkPosition(layout);
+    const TWatermarkPoint point = WatermarkPosition(WatermarkLayoutOf(panel, preview.FrameWidth, preview.FrameHeight));
     record.WatermarkX = point.X;
     record.WatermarkY = point.Y;
 }

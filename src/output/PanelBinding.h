@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/Watermark.h"
 #include "tasks/TaskRecord.h"
 
 namespace orbisk {
@@ -66,6 +67,10 @@ std::string TaskOutputDir(const std::string& folderText);
 
 // The index of the item whose text is `text`, else `fallback`.
 int MatchingItem(const std::vector<std::string>& items, const std::string& text, int fallback);
+
+// Where the panel places its watermark image on a source frame of the given
+// size: the store and the output look share it.
+TWatermarkLayout WatermarkLayoutOf(const TPanelValues& panel, int frameWidth, int frameHeight);
 
 // Which watermark margins a position uses: X for the Left and Right columns,
 // Y for the Top and Bottom rows.

@@ -85,6 +85,13 @@ protected:
         return found;
     }
 
+    // Adds a video file as the selected row, its first frame on show.
+    void OpenVideo(const QString& file) {
+        ASSERT_TRUE(window->EnsureLibraries());
+        window->AddFiles({file});
+        ASSERT_FALSE(window->findChild<QWidget*>("PanelViewBk")->isHidden()) << file.toStdString();
+    }
+
     TTaskListView& List() const { return *window->TaskList(); }
     TTaskItem& Row(int index) const { return *List().Row(index); }
     QStringList RowNames() const {

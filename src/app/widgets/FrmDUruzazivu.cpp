@@ -140,6 +140,7 @@ void TFrmDUruzazivu::FormCreate() {
     m_preview = new TSourcePreview(*PanelPreview, *PanelClip, m_messages, Updating, this);
     ConnectTaskList();
     ConnectBatch();
+    ConnectPreview();
 
     Updating = false;
     PanelOutput->InitFormatLists(m_messages.Text("MS_Auto"));

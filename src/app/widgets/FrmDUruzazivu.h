@@ -22,6 +22,7 @@ class QPushButton;
 namespace orbisk {
 
 class TClipBar;
+class TPreviewNavigation;
 class TPreviewPane;
 class TSettingsPanel;
 class TSourcePreview;
@@ -49,6 +50,7 @@ public:
     TTaskListView* TaskList() const { return ListViewFiles; }
     TSettingsPanel* Settings() const { return PanelOutput; }
     TSourcePreview* Preview() const { return m_preview; }
+    TPreviewNavigation* Navigation() const { return m_navigation; }
     TTaskItem* CurrentItem() const { return m_currentItem; }
 
     // Loads the engine from AppPath + "LibAV" unless loaded; false after an error box.
@@ -85,6 +87,9 @@ public:
     void BtnSaveClick();
     // The conversion side: FFEncoderDo, its events and the progress window.
     TBatchConversion* Batch() const { return m_batch; }
+    // Auto Cut: the dialog, then the cut on the selected row or on every row.
+    void BtnAutoCutClick();
+    void AutoCutRow(TTaskItem* row, int head, int end);
 
     bool Updating = false;
 
@@ -132,6 +137,8 @@ private:
     void BuildOutputPanel();
     void ConnectTaskList();
     void ConnectBatch();
+    // The preview's navigation, clip marks, mode menu and output look.
+    void ConnectPreview();
     void LoadSettings();
     void SaveSettings();
     // After a removal: no selected row left means no current task.
@@ -146,6 +153,7 @@ private:
     TFileDialogs m_dialogs;
     TFFEncoder m_encoder;
     TSourcePreview* m_preview = nullptr;
+    TPreviewNavigation* m_navigation = nullptr;
     TTaskItem* m_currentItem = nullptr;
     TBatchConversion* m_batch = nullptr;
     bool m_closed = false;

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "i18n/MessageCatalogue.h"
+#include "preview/ClipMarks.h"
+#include "preview/FlagScope.h"
 #include "preview/FrameNavigator.h"
 #include "preview/MediaTime.h"
 #include "preview/SliderScale.h"
@@ -18,20 +20,6 @@
 namespace orbisk {
 
 namespace {
-
-// Raises a flag for a scope and puts back what it was, also when the scope is
-// left early.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagScope() { m_flag = m_old; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 QString Text(int64_t time) { return QString::fromStdString(TimeText(time)); }
 
@@ -182,10 +170,12 @@ void TSourcePreview::CheckBoxCutClick() {
     TTrackBar& slider = *m_pane.TrackBarPlay;
     if (checked) {
         if (m_state.ClipFrom == kNoClipStart) {
-            m_state.ClipFrom = 0;
-            m_state.ClipTo = m_state.SourceDuration;
-            m_state.SavedSelStart = 0;
-            m_state.SavedSelEnd = slider.maximum();
+            // The whole source; one of unknown duration gets no end before its start.
+            const TClipMarks whole = WholeSourceClip(m_state.SourceDuration, slider.maximum());
+            m_state.ClipFrom = whole.ClipFrom;
+            m_state.ClipTo = whole.ClipTo;
+            m_state.SavedSelStart = whole.SelStart;
+            m_state.SavedSelEnd = whole.SelEnd;
             m_clip.LabelStart->setText(Text(0));
             m_clip.LabelEnd->setText(Text(m_state.ClipTo));
         }

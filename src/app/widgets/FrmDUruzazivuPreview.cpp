@@ -1,0 +1,49 @@
+// The main window's wiring of the preview: navigation and clip marks, the
+// preview-mode menu, the output look drawn from the settings panel, Auto Cut.
+#include <QPushButton>
+
+#include "app/widgets/FrmDUruzazivu.h"
+#include "output/widgets/SettingsPanel.h"
+#include "preview/AutoCut.h"
+#include "preview/widgets/ClipBar.h"
+#include "preview/widgets/FrmAutoCut.h"
+#include "preview/widgets/OutputLookRender.h"
+#include "preview/widgets/PreviewNavigation.h"
+#include "preview/widgets/PreviewPane.h"
+#include "preview/widgets/SourcePreview.h"
+#include "tasks/widgets/TaskListView.h"
+
+namespace orbisk {
+
+void TFrmDUruzazivu::ConnectPreview() {
+    m_navigation = new TPreviewNavigation(
+        *m_preview, *PanelPreview, *PanelClip, m_messages, Updating,
+        [this] { m_boxes.ShowNotice(m_messages.Text("MS_InfoSeek"), m_messages.Text("MS_Info")); }, this);
+    m_preview->SetOutputLook([this](const QImage& frame) { return RenderOutputLook(*PanelOutput, frame); });
+    connect(PanelClip->BtnAutoCut, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnAutoCutClick);
+}
+
+void TFrmDUruzazivu::BtnAutoCutClick() {
+    // The dialog carries the button's text, so it speaks the current language.
+    const std::optional<TAutoCutChoice> choice = ShowAutoCutDialog(this, PanelClip->BtnAutoCut->text());
+    if (!choice) return;
+    // The record must hold the panel's state before the cut changes it.
+    if (m_currentItem) StoreTask(m_currentItem->Record());
+    if (choice->AllRows) {
+        for (int i = 0; i < ListViewFiles->RowCount(); ++i) AutoCutRow(ListViewFiles->Row(i), choice->Head, choice->End);
+    } else {
+        AutoCutRow(m_currentItem, choice->Head, choice->End);
+    }
+    // Shows the new clip on the slider, in the labels and the column at once.
+    if (m_currentItem) LoadTask(m_currentItem->Record());
+}
+
+void TFrmDUruzazivu::AutoCutRow(TTaskItem* row, int head, int end) {
+    if (!row) return;
+    TCusOutputOptions& record = row->Record();
+    ApplyAutoCut(record, head, end);
+    row->setText(ColClipTime,
+                 QString::fromStdString(ClipTimeText(record, row->text(ColTotalTime).toStdString())));
+}
+
+}  // namespace orbisk

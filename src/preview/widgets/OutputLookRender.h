@@ -1,0 +1,19 @@
+// The output look of the frame on show, drawn from what the settings panel
+// says now (format, frame size and rule, flip, rotation, watermark).
+#pragma once
+
+#include <QImage>
+
+#include "preview/OutputLook.h"
+
+namespace orbisk {
+
+class TSettingsPanel;
+
+// The panel's side of the output geometry for a source frame of frameSize.
+TOutputLookPanel ReadOutputLookPanel(const TSettingsPanel& panel, QSize frameSize);
+
+// RenderOutputLook: OutputGeometry, then DrawOutputLook with the panel's watermark picture.
+QImage RenderOutputLook(const TSettingsPanel& panel, const QImage& frame);
+
+}  // namespace orbisk

@@ -1,0 +1,213 @@
+#include "preview/widgets/PreviewNavigation.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <utility>
+
+#include "i18n/MessageCatalogue.h"
+#include "preview/ClipMarks.h"
+#include "preview/FlagScope.h"
+#include "preview/FrameNavigator.h"
+#include "preview/MediaTime.h"
+#include "preview/SliderScale.h"
+#include "preview/widgets/ClipBar.h"
+#include "preview/widgets/PreviewPane.h"
+#include "preview/widgets/SourcePreview.h"
+#include "preview/widgets/TrackBar.h"
+
+namespace orbisk {
+
+namespace {
+
+QString Text(int64_t time) { return QString::fromStdString(TimeText(time)); }
+
+const QString kNotAvailable = QStringLiteral("N/A");
+
+}  // namespace
+
+TPreviewNavigation::TPreviewNavigation(TSourcePreview& preview, TPreviewPane& pane, TClipBar& clip,
+                                       const TMessageCatalogue& messages, bool& updating,
+                                       std::function<void()> seekFailed, QObject* parent)
+    : QObject(parent),
+      m_preview(preview),
+      m_pane(pane),
+      m_clip(clip),
+      m_messages(messages),
+      m_updating(updating),
+      m_seekFailed(std::move(seekFailed)) {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(0);
+    connect(&m_settle, &QTimer::timeout, this, &TPreviewNavigation::SettleDrag);
+
+    connect(m_pane.TrackBarPlay, &QSlider::valueChanged, this, &TPreviewNavigation::TrackBarPlayChange);
+    m_pane.TrackBarPlay->installEventFilter(this);
+    connect(m_pane.BtnPrvKeyFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnPrvKeyFrameClick);
+    connect(m_pane.BtnNextFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnNextFrameClick);
+    connect(m_pane.BtnNextKeyFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnNextKeyFrameClick);
+
+    connect(m_clip.BtnSetStart, &QPushButton::clicked, this, &TPreviewNavigation::BtnSetStartClick);
+    connect(m_clip.BtnSetEnd, &QPushButton::clicked, this, &TPreviewNavigation::BtnSetEndClick);
+    connect(m_clip.BtnGotoStart, &QPushButton::clicked, this, &TPreviewNavigation::BtnGotoStartClick);
+    connect(m_clip.BtnGotoEnd, &QPushButton::clicked, this, &TPreviewNavigation::BtnGotoEndClick);
+
+    connect(m_pane.BtnPreview, &QPushButton::clicked, this, &TPreviewNavigation::BtnPreviewClick);
+    connect(m_pane.PopupMenuPreview, &QMenu::triggered, this, &TPreviewNavigation::PM_OutputVideoClick);
+}
+
+void TPreviewNavigation::TrackBarPlayChange(int position) {
+    if (m_updating) return;
+    const TPreviewState& state = m_preview.State();
+    if (state.PositionBusy || !m_pane.TrackBarPlay->isEnabled() || position == state.LastTrackPosition) return;
+    if (!m_folder.Arrive(position)) return;
+    HandlePosition(position);
+    m_settle.start();
+}
+
+void TPreviewNavigation::SettleDrag() {
+    const std::optional<int32_t> latest = m_folder.Settle();
+    if (!latest) return;
+    const TPreviewState& state = m_preview.State();
+    // The kept position is stale when the program has moved or closed the slider since.
+    const bool stillWanted = !m_updating && !state.PositionBusy && m_pane.TrackBarPlay->isEnabled() &&
+                             *latest == m_pane.TrackBarPlay->value() && *latest != state.LastTrackPosition;
+    if (stillWanted) HandlePosition(*latest);
+    m_settle.start();
+}
+
+void TPreviewNavigation::HandlePosition(int position) {
+    TPreviewState& state = m_preview.State();
+    {
+        // Held while the frame is shown, so the thumb stays where the user put it.
+        TFlagScope busy(state.PositionBusy);
+        const int64_t time = PositionToTime(position, m_pane.TrackBarPlay->maximum(), state.SourceDuration);
+        TFrameNavigator* navigator = m_preview.Navigator();
+        if (navigator && navigator->FollowSlider(position, state.LastTrackPosition, time, state.LastKeyTime))
+            m_preview.ShowCurrentFrame();
+    }
+    state.LastTrackPosition = position;
+}
+
+bool TPreviewNavigation::TrackBarPlayKeyDown(const QKeyEvent& event) {
+    const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
+    if (event.key() == Qt::Key_Right && m_pane.BtnNextKeyFrame->isEnabled()) {
+        (shift ? m_pane.BtnNextFrame : m_pane.BtnNextKeyFrame)->click();
+        return true;
+    }
+    if (event.key() == Qt::Key_Left && m_pane.BtnPrvKeyFrame->isEnabled()) {
+        // Shift+Left has no step of its own (there is no previous single frame button).
+        if (!shift) m_pane.BtnPrvKeyFrame->click();
+        return true;
+    }
+    return false;
+}
+
+bool TPreviewNavigation::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pane.TrackBarPlay && event->type() == QEvent::KeyPress &&
+        TrackBarPlayKeyDown(static_cast<const QKeyEvent&>(*event)))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void TPreviewNavigation::BtnPrvKeyFrameClick() {
+    if (TFrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->PreviousKeyFrame())
+        m_preview.ShowCurrentFrame();
+    m_preview.FocusTrackBar();
+}
+
+void TPreviewNavigation::BtnNextFrameClick() {
+    if (TFrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->NextFrame())
+        m_preview.ShowCurrentFrame();
+    m_preview.FocusTrackBar();
+}
+
+void TPreviewNavigation::BtnNextKeyFrameClick() {
+    if (TFrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->NextKeyFrame())
+        m_preview.ShowCurrentFrame();
+    m_preview.FocusTrackBar();
+}
+
+void TPreviewNavigation::BtnSetStartClick() {
+    const TClipMarks marks = SetStartMark(CurrentMarks(), MarkPlace());
+    ShowMarks(marks);
+    // A start between key frames is sought from the key frame before it; the
+    // search walks the decoder back to the start frame afterwards.
+    if (TFrameNavigator* navigator = m_preview.Navigator())
+        m_preview.State().ClipSeekFrom = navigator->FindClipSeekStart(marks.ClipFrom);
+    m_preview.FocusTrackBar();
+    emit m_preview.ClipChanged();
+}
+
+void TPreviewNavigation::BtnSetEndClick() {
+    // The end is the exact frame on show: no key-frame search.
+    ShowMarks(SetEndMark(CurrentMarks(), MarkPlace()));
+    m_preview.FocusTrackBar();
+    emit m_preview.ClipChanged();
+}
+
+TClipMarks TPreviewNavigation::CurrentMarks() const {
+    const TPreviewState& state = m_preview.State();
+    const TTrackBar& slider = *m_pane.TrackBarPlay;
+    return {state.ClipFrom, state.ClipSeekFrom, state.ClipTo, slider.SelStart(), slider.SelEnd()};
+}
+
+TMarkPlace TPreviewNavigation::MarkPlace() const {
+    const TPreviewState& state = m_preview.State();
+    const TTrackBar& slider = *m_pane.TrackBarPlay;
+    return {slider.value(), state.PreviewPosition, slider.maximum(), state.SourceDuration};
+}
+
+void TPreviewNavigation::ShowMarks(const TClipMarks& marks) {
+    TPreviewState& state = m_preview.State();
+    m_pane.TrackBarPlay->SetSelection(marks.SelStart, marks.SelEnd);
+    state.SavedSelStart = marks.SelStart;
+    state.SavedSelEnd = marks.SelEnd;
+    state.ClipFrom = marks.ClipFrom;
+    state.ClipSeekFrom = marks.ClipSeekFrom;
+    state.ClipTo = marks.ClipTo;
+    m_clip.LabelStart->setText(Text(state.ClipFrom));
+    m_clip.LabelEnd->setText(Text(state.ClipTo));
+}
+
+void TPreviewNavigation::BtnGotoStartClick() { GotoMark(true); }
+
+void TPreviewNavigation::BtnGotoEndClick() { GotoMark(false); }
+
+void TPreviewNavigation::GotoMark(bool start) {
+    const QLabel* label = start ? m_clip.LabelStart : m_clip.LabelEnd;
+    if (label->text() == kNotAvailable) return;
+    // The notice runs a modal loop: a click that reaches a jump button meanwhile
+    // must not start a second walk and a second notice.
+    if (m_jumping) return;
+    TFlagScope jumping(m_jumping);
+
+    const TPreviewState& state = m_preview.State();
+    const int64_t time = start ? state.ClipFrom : state.ClipTo;
+    TFrameNavigator* navigator = m_preview.Navigator();
+    const bool reached = navigator && navigator->PositionAt(true, false, false, time);
+    if (!reached && m_seekFailed) m_seekFailed();
+    // Whatever was reached is shown, and the slider follows it.
+    m_preview.ShowCurrentFrame();
+    m_preview.FocusTrackBar();
+}
+
+void TPreviewNavigation::BtnPreviewClick() {
+    QPushButton& button = *m_pane.BtnPreview;
+    m_pane.PopupMenuPreview->popup(button.mapToGlobal(QPoint(0, button.height())));
+}
+
+void TPreviewNavigation::PM_OutputVideoClick(QAction* entry) {
+    QPushButton& button = *m_pane.BtnPreview;
+    const int tag = entry->property("Tag").toInt();
+    if (tag != button.property("Tag").toInt()) {
+        button.setText(m_messages.Text("MS_Preview") + " - " + entry->text());
+        button.setProperty("Tag", tag);
+        m_preview.UpdatePreview();
+    }
+    m_preview.FocusTrackBar();
+}
+
+}  // namespace orbisk

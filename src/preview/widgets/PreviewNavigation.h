@@ -1,0 +1,74 @@
+// Moving through the source on show: the slider, the three step buttons and
+// the arrow keys; the clip marks with their jumps; the preview-mode menu. It
+// moves the decoder through the preview's navigator and lets the preview show
+// the frame reached. Runs on the UI thread; the decoder is called synchronously.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "preview/ClipMarks.h"
+#include "preview/PositionFolder.h"
+
+class QAction;
+class QKeyEvent;
+
+namespace orbisk {
+
+class TClipBar;
+class TMessageCatalogue;
+class TPreviewPane;
+class TSourcePreview;
+
+class TPreviewNavigation : public QObject {
+    Q_OBJECT
+public:
+    // `updating` is the window's Updating flag; `seekFailed` shows the notice
+    // that a clip jump could not reach its frame.
+    TPreviewNavigation(TSourcePreview& preview, TPreviewPane& pane, TClipBar& clip, const TMessageCatalogue& messages,
+                       bool& updating, std::function<void()> seekFailed, QObject* parent = nullptr);
+
+    // Every change of the slider position, by the user or by the program.
+    void TrackBarPlayChange(int position);
+    // True when the key was consumed.
+    bool TrackBarPlayKeyDown(const QKeyEvent& event);
+
+    void BtnPrvKeyFrameClick();
+    void BtnNextFrameClick();
+    void BtnNextKeyFrameClick();
+
+    void BtnSetStartClick();
+    void BtnSetEndClick();
+    void BtnGotoStartClick();
+    void BtnGotoEndClick();
+
+    void BtnPreviewClick();
+    void PM_OutputVideoClick(QAction* entry);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void HandlePosition(int position);
+    void SettleDrag();
+    void GotoMark(bool start);
+    // The clip as the slider and the fields hold it, and where a mark set now goes.
+    TClipMarks CurrentMarks() const;
+    TMarkPlace MarkPlace() const;
+    void ShowMarks(const TClipMarks& marks);
+
+    TSourcePreview& m_preview;
+    TPreviewPane& m_pane;
+    TClipBar& m_clip;
+    const TMessageCatalogue& m_messages;
+    bool& m_updating;
+    std::function<void()> m_seekFailed;
+    // A drag's positions that arrive while one is decoded are folded; the zero
+    // timer fires once the events queued meanwhile have been delivered.
+    TPositionFolder m_folder;
+    QTimer m_settle;
+    bool m_jumping = false;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,134 @@
+// The preview in the output look, as the main window shows it: judged by the
+// pixels of the picture in ImagePrev and the size in LabelVideoSize.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/WindowFixture.h"
+#include "output/FormatCatalogue.h"
+#include "output/widgets/SettingsPanel.h"
+#include "preview/widgets/ImageView.h"
+#include "preview/widgets/PreviewPane.h"
+
+namespace orbisk::test {
+namespace {
+
+// Lossless, so the colours survive: 1280x720 green with a red band on the
+// left and a blue one on the right; 640x480 green with its top-left quarter red.
+QString WideSource() {
+    return QString::fromStdString(MakeMedia(
+        "look-wide.mkv",
+        "-f lavfi -i color=c=0x00ff00:size=1280x720:rate=5:duration=1 -vf "
+        "drawbox=x=0:y=0:w=150:h=720:color=0xff0000:t=fill,drawbox=x=1130:y=0:w=150:h=720:color=0x0000ff:t=fill "
+        "-c:v ffv1 -pix_fmt yuv444p"));
+}
+QString MarkedSource() {
+    return QString::fromStdString(MakeMedia(
+        "look-marked.mkv", "-f lavfi -i color=c=0x00ff00:size=640x480:rate=5:duration=1 -vf "
+                           "drawbox=x=0:y=0:w=320:h=240:color=0xff0000:t=fill -c:v ffv1 -pix_fmt yuv444p"));
+}
+
+const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kBlack(0, 0, 0);
+
+::testing::AssertionResult Near(const QImage& image, int x, int y, const QColor& expected) {
+    const QColor actual = image.pixelColor(x, y);
+    const int diff = std::abs(actual.red() - expected.red()) + std::abs(actual.green() - expected.green()) +
+                     std::abs(actual.blue() - expected.blue());
+    if (diff <= 30) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << actual.name().toStdString()
+                                         << ", expected " << expected.name().toStdString();
+}
+
+class OutputLookWindow : public WindowTest {
+protected:
+    void SetUp() override { OpenWindow(); }
+
+    void Open(const QString& file) {
+        ASSERT_TRUE(window->EnsureLibraries());
+        window->AddFiles({file});
+        ASSERT_FALSE(window->PanelPreview->PanelViewBk->isHidden());
+    }
+    TSettingsPanel& Panel() const { return *window->PanelOutput; }
+    const QImage& Picture() const { return window->PanelPreview->ImagePrev->Picture(); }
+    QString SizeText() const { return window->PanelPreview->LabelVideoSize->text(); }
+
+    void Format(const char* key) {
+        for (int row = 0; row < kFormatCount; ++row)
+            if (GetFormatInfo(row, kFormatKey) == key) Panel().ComboBoxFormat->setCurrentIndex(row);
+    }
+    void FrameSize(const QString& size) {
+        const int index = Panel().ComboBoxFrameSize->findText(size);
+        ASSERT_GT(index, 0) << size.toStdString();
+        Panel().ComboBoxFrameSize->setCurrentIndex(index);
+    }
+    void Rule(int index) { Find<QRadioButton>(("RadioGroupSize" + std::to_string(index)).c_str())->click(); }
+};
+
+TEST_F(OutputLookWindow, CutFitAndStretchAFrameOfAnotherShape) {
+    Open(WideSource());
+    EXPECT_EQ(SizeText(), "1280x720") << "plain MP4 with Auto keeps the source size";
+
+    FrameSize("320x240");
+    Rule(1);  // Cut: resampled to 427x240, the sides cut off with the bands on them
+    ASSERT_EQ(Picture().size(), QSize(320, 240));
+    EXPECT_EQ(SizeText(), "320x240");
+    for (int x : {1, 160, 318}) EXPECT_TRUE(Near(Picture(), x, 120, kGreen)) << "Cut";
+
+    Rule(2);  // Fit: 320x180 between black bars
+    ASSERT_EQ(Picture().size(), QSize(320, 240));
+    EXPECT_TRUE(Near(Picture(), 160, 10, kBlack));
+    EXPECT_TRUE(Near(Picture(), 160, 229, kBlack));
+    EXPECT_TRUE(Near(Picture(), 5, 120, kRed));
+    EXPECT_TRUE(Near(Picture(), 314, 120, kBlue));
+
+    Rule(0);  // Stretch
+    EXPECT_TRUE(Near(Picture(), 5, 10, kRed));
+    EXPECT_TRUE(Near(Picture(), 160, 10, kGreen));
+}
+
+TEST_F(OutputLookWindow, TurnedQuarterClockwiseWithWidthAndHeightSwapped) {
+    Open(MarkedSource());
+    FrameSize("320x240");
+    Panel().ComboBoxRotate->setCurrentText("90");
+    ASSERT_EQ(Picture().size(), QSize(240, 320));
+    EXPECT_EQ(SizeText(), "240x320");
+    EXPECT_TRUE(Near(Picture(), 200, 40, kRed)) << "the top-left quarter turns to the top right";
+    EXPECT_TRUE(Near(Picture(), 40, 40, kGreen));
+}
+
+TEST_F(OutputLookWindow, AutoSizesOfTheDeviceFormats) {
+    Open(MarkedSource());
+    Format("3gp");
+    EXPECT_EQ(SizeText(), "176x144");
+    EXPECT_EQ(Picture().size(), QSize(176, 144));
+    Format("ipod-h.264");
+    EXPECT_EQ(SizeText(), "320x240");
+    Format("mp4");
+    EXPECT_EQ(SizeText(), "640x480");
+}
+
+TEST_F(OutputLookWindow, SourceModeShowsTheFrameAsDecoded) {
+    Open(WideSource());
+    FrameSize("320x240");
+    QPushButton& button = *window->PanelPreview->BtnPreview;
+    EXPECT_EQ(button.text(), "Preview - Output Video");
+
+    window->PanelPreview->PM_SourceVideo->trigger();
+    EXPECT_EQ(button.text(), "Preview - Source Video");
+    EXPECT_EQ(button.property("Tag").toInt(), 1);
+    EXPECT_EQ(Picture().size(), QSize(1280, 720));
+    EXPECT_EQ(SizeText(), "1280x720");
+    Rule(1);
+    EXPECT_EQ(Picture().size(), QSize(1280, 720)) << "settings do not change the source view";
+
+    window->PanelPreview->PM_SourceVideo->trigger();  // the mode on show: nothing changes
+    EXPECT_EQ(button.text(), "Preview - Source Video");
+    window->PanelPreview->PM_OutputVideo->trigger();
+    EXPECT_EQ(button.text(), "Preview - Output Video");
+    EXPECT_EQ(SizeText(), "320x240");
+}
+
+}  // namespace
+}  // namespace orbisk::test

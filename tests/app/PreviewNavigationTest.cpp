@@ -1,0 +1,267 @@
+// Moving through a source in the main window: the slider, the step buttons
+// and the arrow keys, the clip marks with their jumps, and Auto Cut. Every
+// source is H.264 without B-frames at 25 frames per second with a key frame
+// every second, so a frame's time is its index x 40 ms and key frames sit on
+// whole seconds.
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/WindowFixture.h"
+#include "preview/widgets/ClipBar.h"
+#include "preview/widgets/FrmAutoCut.h"
+#include "preview/widgets/PreviewPane.h"
+#include "preview/widgets/SourcePreview.h"
+#include "preview/widgets/TrackBar.h"
+
+namespace orbisk::test {
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+QString GopSource(int seconds, const std::string& muxer = "mp4") {
+    const std::string name = "nav-" + std::to_string(seconds) + "s." + (muxer == "mp4" ? "mp4" : "mkv");
+    std::string args = "-f lavfi -i testsrc=size=64x48:rate=25:duration=" + std::to_string(seconds) +
+                       " -c:v libx264 -g 25 -keyint_min 25 -sc_threshold 0 -bf 0 -pix_fmt yuv420p";
+    // Written to a pipe, Matroska states no duration at all.
+    if (muxer != "mp4") return QString::fromStdString(MakeMedia("nodur-" + name, args + " -f matroska - >"));
+    return QString::fromStdString(MakeMedia(name, args));
+}
+
+class PreviewNavigation : public WindowTest {
+protected:
+    void SetUp() override { OpenWindow(); }
+
+    void Open(const QString& file) { ASSERT_NO_FATAL_FAILURE(OpenVideo(file)); }
+
+    TSourcePreview& Preview() const { return *window->Preview(); }
+    TPreviewState& State() const { return Preview().State(); }
+    TPreviewPane& Pane() const { return *window->PanelPreview; }
+    TClipBar& Clip() const { return *window->PanelClip; }
+    TTrackBar& Slider() const { return *Pane().TrackBarPlay; }
+    QString Shown() const { return Pane().LabelPTS->text(); }
+
+    // The user moves the thumb; the window system then delivers what queued meanwhile.
+    void MoveTo(int position) {
+        Slider().setValue(position);
+        Settle();
+    }
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&Slider(), &press);
+    }
+    void Tick() { Clip().CheckBoxCut->click(); }
+};
+
+TEST_F(PreviewNavigation, OneStepDecodesOneFrameWhereverTheThumbIs) {
+    Open(GopSource(6));
+    EXPECT_EQ(Slider().maximum(), 150);
+    EXPECT_EQ(Shown(), "00:00:00.000");
+
+    MoveTo(1);
+    EXPECT_EQ(Shown(), "00:00:00.040");
+    EXPECT_EQ(Slider().value(), 1);
+
+    // A long source shares steps between frames (the slider has at most 32767):
+    // 25 steps for 150 frames, six frames a step. One step is still one frame.
+    State().StepCount = 25;
+    Preview().SetupTrackScale();
+    ASSERT_EQ(Slider().maximum(), 25);
+    MoveTo(Slider().value() + 1);
+    EXPECT_EQ(Shown(), "00:00:00.080") << "one decode, not the frame of the step's time";
+    EXPECT_EQ(Slider().value(), 1) << "the thumb stays where it was put";
+    MoveTo(0);
+    EXPECT_EQ(Shown(), "00:00:00.040") << "one step back is the previous frame";
+    EXPECT_EQ(Slider().value(), 0);
+}
+
+TEST_F(PreviewNavigation, JumpsLandOnKeyFramesInTheirDirectionExceptPastTheLastOne) {
+    Open(GopSource(6));
+    MoveTo(90);  // 3.6 s forward: the key frame after it
+    EXPECT_EQ(Shown(), "00:00:04.000");
+    EXPECT_EQ(Slider().value(), 90);
+    MoveTo(60);  // 2.4 s backward: the key frame before it
+    EXPECT_EQ(Shown(), "00:00:02.000");
+    MoveTo(140);  // 5.6 s lies after the last key frame (5 s): the exact frame
+    EXPECT_EQ(Shown(), "00:00:05.600");
+}
+
+TEST_F(PreviewNavigation, ADragFoldsThePositionsThatQueuedDuringADecode) {
+    Open(GopSource(6));
+    // The first position is handled at once; those that arrive before the event
+    // queue drains are kept, and only the latest is handled after.
+    Slider().setValue(30);
+    EXPECT_EQ(Shown(), "00:00:02.000");
+    Slider().setValue(60);
+    Slider().setValue(90);
+    EXPECT_EQ(Shown(), "00:00:02.000") << "nothing more while the first is on show";
+    Settle();
+    EXPECT_EQ(Shown(), "00:00:04.000");
+    EXPECT_EQ(State().LastTrackPosition, 90);
+    EXPECT_EQ(Slider().value(), 90);
+}
+
+TEST_F(PreviewNavigation, ArrowKeysAndStepButtons) {
+    Open(GopSource(6));
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(Shown(), "00:00:00.040") << "Shift+Right: the next frame";
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(Shown(), "00:00:00.040") << "Shift+Left does nothing";
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Shown(), "00:00:01.000") << "Right: the next key frame";
+    EXPECT_EQ(Slider().value(), 25) << "the slider follows a step";
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Shown(), "00:00:02.000");
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Shown(), "00:00:01.000") << "Left on a key frame: the key frame before it";
+
+    Pane().BtnNextFrame->click();
+    EXPECT_EQ(Shown(), "00:00:01.040");
+    Pane().BtnPrvKeyFrame->click();
+    EXPECT_EQ(Shown(), "00:00:01.000");
+    Pane().BtnNextKeyFrame->click();
+    EXPECT_EQ(Shown(), "00:00:02.000");
+    EXPECT_EQ(Pane().BtnNextKeyFrame->toolTip(), "Next key frame (Right)");
+    EXPECT_EQ(Pane().BtnNextFrame->toolTip(), "Next frame (Shift+Right)");
+    EXPECT_EQ(Pane().BtnPrvKeyFrame->toolTip(), "Previous key frame (Left)");
+}
+
+TEST_F(PreviewNavigation, FirstTickOfCutClipTakesTheWholeSource) {
+    Open(GopSource(90));
+    Tick();
+    EXPECT_EQ(State().ClipFrom, 0);
+    EXPECT_EQ(State().ClipTo, 90 * kSecond);
+    EXPECT_EQ(Clip().LabelStart->text(), "00:00:00.000");
+    EXPECT_EQ(Clip().LabelEnd->text(), "00:01:30.000");
+    EXPECT_EQ(Slider().SelStart(), 0);
+    EXPECT_EQ(Slider().SelEnd(), Slider().maximum());
+    EXPECT_EQ(Row(0).text(ColClipTime), "00:01:30.000");
+}
+
+TEST_F(PreviewNavigation, MarksPushEachOtherOneSecondApart) {
+    Open(GopSource(60));
+    ASSERT_EQ(Slider().maximum(), 1500);
+    Tick();
+    MoveTo(250);
+    Clip().BtnSetStart->click();
+    MoveTo(500);
+    Clip().BtnSetEnd->click();
+    EXPECT_EQ(Row(0).text(ColClipTime), "00:00:10.000");
+
+    // Set Start at step 600 (24 s) moves the end one second (S1 = 25 steps) after it.
+    MoveTo(600);
+    ASSERT_EQ(Shown(), "00:00:24.000");
+    Clip().BtnSetStart->click();
+    EXPECT_EQ(Slider().SelStart(), 600);
+    EXPECT_EQ(Slider().SelEnd(), 625);
+    EXPECT_EQ(State().ClipTo, 25 * kSecond);
+    EXPECT_EQ(Clip().LabelEnd->text(), "00:00:25.000");
+    EXPECT_EQ(Row(0).text(ColClipTime), "00:00:01.000");
+
+    // Set End at step 10 with the start at 250: the start goes to step 0, not below.
+    MoveTo(250);
+    Clip().BtnSetStart->click();
+    MoveTo(10);
+    Clip().BtnSetEnd->click();
+    EXPECT_EQ(Slider().SelStart(), 0);
+    EXPECT_EQ(Slider().SelEnd(), 10);
+    EXPECT_EQ(State().ClipFrom, 0);
+    EXPECT_LE(State().ClipFrom, State().ClipTo);
+}
+
+TEST_F(PreviewNavigation, SetStartSeeksFromTheKeyFrameBeforeAStartBetweenKeyFrames) {
+    Open(GopSource(60));
+    Tick();
+    MoveTo(250);
+    Clip().BtnSetStart->click();
+    EXPECT_EQ(State().ClipFrom, 10 * kSecond);
+    EXPECT_EQ(State().ClipSeekFrom, 10 * kSecond) << "a key frame is its own seek start";
+
+    for (int i = 0; i < 12; ++i) Pane().BtnNextFrame->click();
+    ASSERT_EQ(Shown(), "00:00:10.480");
+    Clip().BtnSetStart->click();
+    EXPECT_EQ(State().ClipFrom, 10480000);
+    EXPECT_EQ(State().ClipSeekFrom, 10 * kSecond);
+    EXPECT_EQ(Shown(), "00:00:10.480") << "the start frame stays on show";
+    Pane().BtnNextFrame->click();
+    EXPECT_EQ(Shown(), "00:00:10.520") << "and the decoder is back on it";
+}
+
+TEST_F(PreviewNavigation, JumpsToTheMarksAndTheirNoticeShownOnce) {
+    Open(GopSource(6));
+    Clip().BtnGotoStart->click();
+    Clip().BtnGotoEnd->click();
+    EXPECT_EQ(Shown(), "00:00:00.000") << "nothing while the labels read N/A";
+
+    Tick();  // the end is the duration, 6 s: no frame lies there
+    MoveTo(60);
+    window->Boxes().SetAnswerer([this](TMessageBoxes::TKind kind, const QString& text, const QString& caption) {
+        boxes.push_back({kind, text, caption});
+        // A click that reaches the button while the notice is up.
+        Clip().BtnGotoEnd->click();
+        return true;
+    });
+    Clip().BtnGotoEnd->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Notice);
+    EXPECT_EQ(boxes[0].text, "Can not be positioned correctly!");
+    EXPECT_EQ(boxes[0].caption, "Information");
+    EXPECT_EQ(Shown(), "00:00:05.960") << "the frame reached is shown";
+    EXPECT_EQ(Slider().value(), 149) << "and the slider follows it";
+
+    Clip().BtnGotoStart->click();
+    EXPECT_EQ(Shown(), "00:00:00.000");
+    EXPECT_EQ(boxes.size(), 1u) << "a reached mark shows no notice";
+}
+
+TEST_F(PreviewNavigation, UnknownDurationKeepsTheClipInOrder) {
+    Open(GopSource(3, "mkv"));
+    ASSERT_EQ(State().SourceDuration, -1);
+    Tick();
+    EXPECT_TRUE(Clip().BtnSetStart->isEnabled());
+    EXPECT_LE(State().ClipFrom, State().ClipTo);
+
+    for (int i = 0; i < 10; ++i) Pane().BtnNextFrame->click();
+    ASSERT_EQ(Shown(), "00:00:00.400");
+    Clip().BtnSetStart->click();
+    EXPECT_EQ(State().ClipFrom, 400000);
+    EXPECT_EQ(State().ClipTo, 1400000) << "the end moves a second on, not to the unknown duration";
+
+    Pane().BtnPrvKeyFrame->click();
+    ASSERT_EQ(Shown(), "00:00:00.000");
+    Clip().BtnSetEnd->click();
+    EXPECT_EQ(State().ClipFrom, 0);
+    EXPECT_EQ(State().ClipTo, 0);
+    EXPECT_EQ(Row(0).text(ColClipTime), "00:00:00.000");
+}
+
+TEST_F(PreviewNavigation, AutoCutCutsTheSelectedTaskAndShowsItAtOnce) {
+    Open(GopSource(60));
+    Tick();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TFrmAutoCut*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Auto Cut");
+        dialog->SpinEditHead->setValue(10);
+        dialog->SpinEditEnd->setValue(20);
+        dialog->BtnOk->click();
+    });
+    Clip().BtnAutoCut->click();
+    EXPECT_EQ(Row(0).Record().ClipStart, 10 * kSecond);
+    EXPECT_EQ(Row(0).Record().ClipEnd, 40 * kSecond);
+    EXPECT_EQ(Row(0).text(ColClipTime), "00:00:30.000");
+    EXPECT_EQ(Clip().LabelStart->text(), "00:00:10.000");
+    EXPECT_EQ(Clip().LabelEnd->text(), "00:00:40.000");
+    EXPECT_EQ(Slider().SelStart(), 250);
+    EXPECT_EQ(Slider().SelEnd(), 1000);
+}
+
+}  // namespace
+}  // namespace orbisk::test
