@@ -11,6 +11,7 @@
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
+#include "support/PixelCheck.h"
 
 namespace orbisk::test {
 namespace {
@@ -32,24 +33,16 @@ QString MarkedSource() {
 
 const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kBlack(0, 0, 0);
 
+// Lossless media, but a trip through YUV.
 ::testing::AssertionResult Near(const QImage& image, int x, int y, const QColor& expected) {
-    const QColor actual = image.pixelColor(x, y);
-    const int diff = std::abs(actual.red() - expected.red()) + std::abs(actual.green() - expected.green()) +
-                     std::abs(actual.blue() - expected.blue());
-    if (diff <= 30) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << actual.name().toStdString()
-                                         << ", expected " << expected.name().toStdString();
+    return ColourNear(image, x, y, expected, 30);
 }
 
 class OutputLookWindow : public WindowTest {
 protected:
     void SetUp() override { OpenWindow(); }
 
-    void Open(const QString& file) {
-        ASSERT_TRUE(window->EnsureLibraries());
-        window->AddFiles({file});
-        ASSERT_FALSE(window->PanelPreview->PanelViewBk->isHidden());
-    }
+    void Open(const QString& file) { ASSERT_NO_FATAL_FAILURE(OpenVideo(file)); }
     TSettingsPanel& Panel() const { return *window->PanelOutput; }
     const QImage& Picture() const { return window->PanelPreview->ImagePrev->Picture(); }
     QString SizeText() const { return window->PanelPreview->LabelVideoSize->text(); }

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPainter>
 
+#include "support/PixelCheck.h"
+
 namespace orbisk {
 namespace {
 
@@ -12,15 +14,9 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 const QColor kBlue(0, 0, 255);
 
-// Close enough to a colour: bilinear sampling keeps flat areas exact, only
-// the edges between areas blend.
+// Bilinear sampling keeps flat areas exact; only the edges between areas blend.
 ::testing::AssertionResult Near(const QImage& image, int x, int y, const QColor& expected) {
-    const QColor actual = image.pixelColor(x, y);
-    const int diff = std::abs(actual.red() - expected.red()) + std::abs(actual.green() - expected.green()) +
-                     std::abs(actual.blue() - expected.blue());
-    if (diff <= 12) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << actual.name().toStdString()
-                                         << ", expected " << expected.name().toStdString();
+    return test::ColourNear(image, x, y, expected, 12);
 }
 
 // 1280x720: a red band on the left, a blue band on the right, green between.
