@@ -45,9 +45,10 @@ std::string FrameRateText(const TRational& rate) {
 
 std::string ForcedPixelFormat(const std::string& videoCodec) { return videoCodec == "libx264" ? "yuv420p" : ""; }
 
-std::string FitSampleRate(const ICodecCapabilities* capabilities, const std::string& audioCodec, int rate) {
+std::string FitSampleRate(const ICodecCapabilities* capabilities, const std::string& audioCodec,
+                          const std::string& container, int rate) {
     if (!capabilities) return std::to_string(rate);
-    return std::to_string(NearestSampleRate(rate, capabilities->SampleRates(audioCodec)));
+    return std::to_string(NearestSampleRate(rate, capabilities->SampleRatesIn(audioCodec, container)));
 }
 
 std::string FitFrameRate(const ICodecCapabilities* capabilities, const std::string& videoCodec, int rate) {

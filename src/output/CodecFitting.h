@@ -28,7 +28,9 @@ std::string FrameRateText(const TRational& rate);
 std::string ForcedPixelFormat(const std::string& videoCodec);
 
 // The capabilities-aware versions of the above; with no provider, the value unchanged.
-std::string FitSampleRate(const ICodecCapabilities* capabilities, const std::string& audioCodec, int rate);
+// container: the muxer name or file extension the output goes through.
+std::string FitSampleRate(const ICodecCapabilities* capabilities, const std::string& audioCodec,
+                          const std::string& container, int rate);
 std::string FitFrameRate(const ICodecCapabilities* capabilities, const std::string& videoCodec, int rate);
 std::pair<int, int> FitFrameSize(const ICodecCapabilities* capabilities, const std::string& videoCodec, int width,
                                  int height);

@@ -71,6 +71,12 @@ __int128 RoundHalfEvenRatio(__int128 numerator, __int128 denominator) {
     return quotient;
 }
 
+// The muxer the output goes through: "-f psp" for the PSP rows, else the one
+// the engine picks by the file extension.
+std::string OutputContainer(const TOutputValues& values) {
+    return values.Key.find("psp") != std::string::npos ? "psp" : values.Ext.substr(1);
+}
+
 bool StartsWith(const std::string& text, char c) { return !text.empty() && text.front() == c; }
 
 void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& context, TOutputValues& values) {
@@ -180,7 +186,8 @@ void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& co
         else if (ext == ".flv")
             values.ASampleRate = "44100";
         else if (record.SrcSampleRate > 0)
-            values.ASampleRate = FitSampleRate(context.Capabilities, values.ACodec, record.SrcSampleRate);
+            values.ASampleRate =
+                FitSampleRate(context.Capabilities, values.ACodec, OutputContainer(values), record.SrcSampleRate);
         else
             values.ASampleRate = std::to_string(kDefaultSampleRate);
     }
@@ -315,7 +322,7 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
         if (!graph.empty()) Append(options, "-vf " + QuoteOptionValue(graph));
     }
     if (values.VCodec == "libx264" && context.ProcessorCount >= 2)
-        Append(options, "-threads " + std::to_string(context.ProcessorCount));
+        Append(options, "-threads " + std::to_string(std::min(context.ProcessorCount, kMaxThreads)));
     if (values.VCodec == "libx264") Append(options, "-pix_fmt yuv420p");
     Append(options, "-sn");
 

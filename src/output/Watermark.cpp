@@ -21,10 +21,6 @@ std::optional<QByteArray> PngBytes(const QImage& image) {
     return bytes;
 }
 
-// FFmpeg reads a name with a ":" before any "/" as a URL ("tee:", "pipe:"):
-// a relative path is handed over with the file protocol named.
-std::string AsFileUrl(const std::string& path) { return path.starts_with('/') ? path : "file:" + path; }
-
 }  // namespace
 
 TWatermarkPoint WatermarkPosition(const TWatermarkLayout& layout) {
@@ -83,7 +79,7 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
 
 std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y) {
     // The key is named: a path holding "=" would otherwise be read as a key.
-    std::string movieArguments = "filename=" + EscapeFilterOptionValue(AsFileUrl(preparedFile));
+    std::string movieArguments = "filename=" + EscapeFilterOptionValue(preparedFile);
     // Forcing the PNG reader keeps a "%d" in the folder name from being read
     // as an image-sequence pattern.
     movieArguments += ":format_name=png_pipe";

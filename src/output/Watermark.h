@@ -42,8 +42,8 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
 
 // The graph that overlays the image at preparedFile at (x, y) on the source
 // picture and then runs chain. preparedFile may hold any character: it is
-// escaped for the movie filter and for the graph, and always read as a file,
-// never as a URL.
+// escaped for the movie filter and for the graph (the engine opens it as a
+// file, never as a URL).
 std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y);
 
 // PrepareWatermark, then WatermarkGraph; chain unchanged when the image

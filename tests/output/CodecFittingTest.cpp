@@ -78,6 +78,24 @@ TEST_F(SourceValuesFitTheEncoder, SampleRate) {
     EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), "32000");
 }
 
+// The rate has to suit the container as well: MP3 inside MP4 needs 16 kHz,
+// in every MP4 row; MOV, AVI, MKV and an MP3 file take 8 kHz MP3 as it is.
+TEST_F(SourceValuesFitTheEncoder, SampleRateTheContainerTakes) {
+    const struct {
+        int row;
+        int source;
+        const char* rate;
+    } cases[] = {
+        {5, 8000, "16000"},  {6, 8000, "16000"},  {7, 8000, "16000"},   {8, 8000, "16000"},  {9, 8000, "16000"},
+        {10, 8000, "16000"}, {11, 8000, "16000"}, {5, 11025, "16000"},  {4, 8000, "8000"},  {5, 22050, "22050"},
+        {1, 8000, "8000"},   {3, 8000, "8000"},   {16, 8000, "8000"},
+    };
+    for (const auto& c : cases) {
+        TCusOutputOptions record = Task(c.row, 640, 480, 25, c.source);
+        EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), c.rate) << c.row << " " << c.source;
+    }
+}
+
 TEST_F(SourceValuesFitTheEncoder, FrameRate) {
     TCusOutputOptions record = Task(12, 640, 480, 15, 44100);  // MPG, mpeg1video
     std::string text = Text(record, withTable);

@@ -21,6 +21,14 @@ public:
         return it == rates.end() ? std::vector<int>{} : it->second;
     }
 
+    // MP3 inside MP4 (and PSP's MP4) needs 16 kHz or more; QuickTime takes any.
+    std::vector<int> SampleRatesIn(const std::string& encoder, const std::string& container) const override {
+        std::vector<int> rates = SampleRates(encoder);
+        if (encoder == "libmp3lame" && (container == "mp4" || container == "psp"))
+            std::erase_if(rates, [](int rate) { return rate < 16000; });
+        return rates;
+    }
+
     std::vector<TRational> FrameRates(const std::string& encoder) const override {
         if (encoder == "mpeg1video" || encoder == "mpeg2video")
             return {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};

@@ -337,6 +337,9 @@ TEST(BuildOutputOptions, X264ThreadsFollowTheProcessorCount) {
     EXPECT_TRUE(Has(OutputText(record, context), "-threads 2"));
     context.ProcessorCount = 16;
     EXPECT_TRUE(Has(OutputText(record, context), "-threads 16"));
+    // A huge machine still gets a count the engine accepts.
+    context.ProcessorCount = 512;
+    EXPECT_TRUE(Has(OutputText(record, context), "-threads 128"));
     EXPECT_GE(LogicalProcessorCount(), 1);
 }
 

@@ -127,14 +127,6 @@ TEST_F(PreparedWatermark, NamesThatAreNotUtf8) {
     EXPECT_TRUE(ReadImageFile((root / "missing-\xe9.png").string()).isNull());
 }
 
-// A relative scratch folder whose name reads like a URL ("pipe:", "tee:")
-// still names a file for the graph's image source.
-TEST_F(PreparedWatermark, RelativePathsReachTheGraphAsFiles) {
-    EXPECT_EQ(WatermarkGraph("", "pipe:1/1.png", 0, 0).rfind("movie=filename=file\\\\:pipe\\\\:1/1.png:", 0), 0u)
-        << WatermarkGraph("", "pipe:1/1.png", 0, 0);
-    EXPECT_EQ(WatermarkGraph("", "/abs/1.png", 0, 0).rfind("movie=filename=/abs/1.png:", 0), 0u);
-}
-
 TEST_F(PreparedWatermark, AddWatermarkKeepsTheChainOnFailure) {
     EXPECT_EQ(AddWatermark("scale=320:240", (root / "missing.png").string(), 1, 20, 20, tmp), "scale=320:240");
     EXPECT_EQ(AddWatermark("", image, 1, 20, 20, (root / "NoTmp").string()), "");

@@ -18,6 +18,12 @@ public:
     // Sample rates the encoder accepts, ascending. Empty: any rate, or an unknown encoder.
     virtual std::vector<int> SampleRates(const std::string& encoder) const = 0;
 
+    // Sample rates the encoder accepts that the container accepts for it too
+    // (the MP4 muxer refuses MP3 below 16 kHz). container is a muxer name
+    // ("mp4", "psp") or a file extension ("mkv"). The encoder's own list when
+    // the container cannot be asked; empty: any rate.
+    virtual std::vector<int> SampleRatesIn(const std::string& encoder, const std::string& container) const = 0;
+
     // Frame rates the encoder accepts. Empty: any rate, or an unknown encoder.
     virtual std::vector<TRational> FrameRates(const std::string& encoder) const = 0;
 

@@ -16,6 +16,12 @@ namespace orbisk {
 inline constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
 inline constexpr int64_t kMicrosPerSecond = 1000000;
 
+// The most an option text may ask for. Beyond them FFmpeg does not refuse, it
+// only makes work: a -r of 100000 turns each packet into thousands of frames,
+// -threads 100000 starts as many threads (libx264 uses 128 at most).
+inline constexpr int kMaxFrameRate = 1000;
+inline constexpr int kMaxThreads = 128;
+
 // Input side of one task: the source file and its option text in ffmpeg
 // command-line syntax (split with SplitCommandLine, then read as ffmpeg reads it).
 struct TInputOptions {

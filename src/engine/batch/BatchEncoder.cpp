@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/ffmpeg/FailureText.h"
 #include "engine/options/OptionParser.h"
 
 namespace orbisk {
@@ -90,7 +91,7 @@ int BatchEncoder::AddTask(const std::string& fileName, const TInputOptions& opti
     }
     std::lock_guard lock(m_mutex);
     if (!ok) {
-        m_lastError = error.empty() ? "Cannot open " + fileName : error;
+        m_lastError = error.empty() ? "Cannot open " + fileName : LeadWithCause(error);
         return -1;
     }
     m_tasks.push_back(std::move(task));
@@ -112,6 +113,14 @@ int BatchEncoder::SetOutput(int taskIndex, const std::string& fileName, const TO
     }
     spec.fileName = fileName;
     EncoderTask& task = *m_tasks[taskIndex];
+    if (m_functions.checkOutput && !m_functions.checkOutput(spec, error)) {
+        m_lastError = LeadWithCause(error);
+        return -1;
+    }
+    if (spec.noVideo && !spec.noAudio && m_functions.hasSound && !m_functions.hasSound(task.inputSpec)) {
+        m_lastError = "The source has no sound track.";
+        return -1;
+    }
     task.output = options;
     task.output.FileName = fileName;
     task.outputSpec = std::move(spec);

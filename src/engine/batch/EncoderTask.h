@@ -16,6 +16,11 @@ namespace orbisk {
 struct TaskFunctions {
     std::function<bool(const InputSpec&, std::string&)> probe;
     std::function<TranscodeResult(const InputSpec&, const OutputSpec&, TaskControl&, const ProgressSink&)> run;
+    // Asked when an output is set, where given: whether the output can be
+    // written at all (a picture sequence cannot), and, for an output without
+    // picture, whether the source has sound to fill it.
+    std::function<bool(const OutputSpec&, std::string&)> checkOutput;
+    std::function<bool(const InputSpec&)> hasSound;
 };
 
 // Transcoder::ProbeInput and Transcoder::Run. Kept in its own object file so that

@@ -3,7 +3,7 @@
 namespace orbisk {
 
 TaskFunctions TranscoderTaskFunctions() {
-    return TaskFunctions{&Transcoder::ProbeInput, &Transcoder::Run};
+    return TaskFunctions{&Transcoder::ProbeInput, &Transcoder::Run, &Transcoder::CheckOutput, &Transcoder::HasSound};
 }
 
 }  // namespace orbisk

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/rational.h>
 }
 
+#include "engine/ffmpeg/FfmpegLog.h"
 #include "engine/ffmpeg/TranscodeHandles.h"
 
 namespace orbisk {
@@ -82,6 +84,52 @@ bool OpensVideo(const AVCodec* codec, AVPixelFormat pixFmt, int width, int heigh
     return Opens(context.get(), codec);
 }
 
+// A muxer by name ("mp4", "psp"), else by the file extension ("mkv").
+const AVOutputFormat* FindMuxer(const std::string& container) {
+    if (container.empty()) return nullptr;
+    if (const AVOutputFormat* format = av_guess_format(container.c_str(), nullptr, nullptr)) return format;
+    return av_guess_format(nullptr, ("x." + container).c_str(), nullptr);
+}
+
+// Writes the header of a file with one stereo stream of the codec at rate
+// into memory: whether the muxer takes that pair (MP4 refuses MP3 below 16 kHz).
+// withPicture adds a stream of the muxer's own video codec first, for muxers
+// that take no file without one (PSP).
+bool MuxerTakes(const AVOutputFormat* muxer, const AVCodec* codec, int rate, bool withPicture) {
+    AVFormatContext* context = nullptr;
+    if (avformat_alloc_output_context2(&context, muxer, nullptr, nullptr) < 0 || !context) return false;
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owner(context, [](AVFormatContext* c) {
+        if (c->pb) {
+            uint8_t* bytes = nullptr;
+            avio_close_dyn_buf(c->pb, &bytes);
+            av_free(bytes);
+            c->pb = nullptr;
+        }
+        avformat_free_context(c);
+    });
+    if (withPicture) {
+        AVStream* picture = avformat_new_stream(context, nullptr);
+        if (!picture) return false;
+        picture->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        picture->codecpar->codec_id = muxer->video_codec;
+        picture->codecpar->width = 64;
+        picture->codecpar->height = 48;
+        picture->codecpar->format = AV_PIX_FMT_YUV420P;
+        picture->time_base = {1, 25};
+    }
+    AVStream* stream = avformat_new_stream(context, nullptr);
+    if (!stream || avio_open_dyn_buf(&context->pb) < 0) return false;
+    AVCodecParameters* par = stream->codecpar;
+    par->codec_type = AVMEDIA_TYPE_AUDIO;
+    par->codec_id = codec->id;
+    par->sample_rate = rate;
+    par->format = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (av_channel_layout_copy(&par->ch_layout, &stereo) < 0) return false;
+    stream->time_base = {1, rate};
+    return avformat_write_header(context, nullptr) >= 0;
+}
+
 bool Contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -110,6 +158,37 @@ std::vector<int> FfmpegCodecCapabilities::SampleRates(const std::string& encoder
 
     std::lock_guard lock(m_mutex);
     m_sampleRates[encoder] = rates;
+    return rates;
+}
+
+std::vector<int> FfmpegCodecCapabilities::SampleRatesIn(const std::string& encoder,
+                                                        const std::string& container) const {
+    const std::vector<int> own = SampleRates(encoder);
+    const AVCodec* codec = FindEncoder(encoder);
+    const AVOutputFormat* muxer = FindMuxer(container);
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO || !muxer) return own;
+    const std::string key = encoder + "|" + muxer->name;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_containerRates.find(key); found != m_containerRates.end()) return found->second;
+    }
+    const std::vector<int> candidates =
+        own.empty() ? std::vector<int>(std::begin(kUsualSampleRates), std::end(kUsualSampleRates)) : own;
+    std::vector<int> rates;
+    {
+        FfmpegLogSilence quiet;  // refusals are the answer, not errors
+        for (bool withPicture : {false, true}) {
+            if (withPicture && (!rates.empty() || muxer->video_codec == AV_CODEC_ID_NONE)) break;
+            for (int rate : candidates)
+                if (MuxerTakes(muxer, codec, rate, withPicture)) rates.push_back(rate);
+        }
+    }
+    // Refused at every rate: the muxer wants more than a trial header gives
+    // (or the codec at all), which the rate cannot mend.
+    if (rates.empty() || (own.empty() && rates.size() == candidates.size())) rates = own;
+
+    std::lock_guard lock(m_mutex);
+    m_containerRates[key] = rates;
     return rates;
 }
 

@@ -22,6 +22,11 @@ public:
     // a trial opening accepts; empty when it accepts all of them (any rate).
     std::vector<int> SampleRates(const std::string& encoder) const override;
 
+    // Of the encoder's rates (the usual rates for one that takes any), those
+    // for which the container's muxer writes a header; the encoder's own list
+    // when the muxer refuses every one (it cannot be asked that way).
+    std::vector<int> SampleRatesIn(const std::string& encoder, const std::string& container) const override;
+
     // The encoder's listed rates that a trial opening accepts at the default
     // strictness (mpeg1video lists 15/1 among rates it then refuses).
     std::vector<TRational> FrameRates(const std::string& encoder) const override;
@@ -37,6 +42,7 @@ private:
 
     mutable std::mutex m_mutex;
     mutable std::map<std::string, std::vector<int>> m_sampleRates;
+    mutable std::map<std::string, std::vector<int>> m_containerRates;
     mutable std::map<std::string, std::vector<TRational>> m_frameRates;
     mutable std::map<std::string, bool> m_sizeTrials;
 };

@@ -1,29 +1,62 @@
 #include "engine/ffmpeg/FfmpegLog.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <mutex>
+#include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
 namespace orbisk {
 
-void RecordFfmpegLogLine(const std::string& line);
+// The captures of one thread, innermost last in the chain.
+struct FfmpegLogThread {
+    FfmpegLogCapture* innermost = nullptr;
+    int silenced = 0;  // FfmpegLogSilence scopes alive
+};
+
+void RecordFfmpegLogLine(FfmpegLogThread* owner, const std::string& line);
 
 namespace {
 
-thread_local FfmpegLogCapture* t_capture = nullptr;
+thread_local FfmpegLogThread t_thread;
+
+// Guards every capture's lines and the list of threads holding captures: lines
+// arrive from FFmpeg's threads while the owner reads them.
+std::mutex g_mutex;
+std::vector<FfmpegLogThread*> g_capturing;
+
+// The thread whose captures a line belongs to: the logging thread's own, else
+// the owner marked in the context logged through, else the only thread that
+// captures at all. Null when none can be told.
+FfmpegLogThread* OwnerOf(void* object) {
+    if (t_thread.innermost) return &t_thread;
+    if (object) {
+        const AVClass* cls = *static_cast<const AVClass* const*>(object);
+        void* mark = nullptr;
+        if (cls == avcodec_get_class()) mark = static_cast<AVCodecContext*>(object)->opaque;
+        if (cls == avformat_get_class()) mark = static_cast<AVFormatContext*>(object)->opaque;
+        auto found = std::find(g_capturing.begin(), g_capturing.end(), mark);
+        if (mark && found != g_capturing.end()) return *found;
+    }
+    return g_capturing.size() == 1 ? g_capturing.front() : nullptr;
+}
 
 void LogCallback(void* object, int level, const char* format, va_list args) {
-    if (t_capture && level <= AV_LOG_ERROR) {
+    if (t_thread.silenced > 0) return;
+    if (level <= AV_LOG_ERROR) {
         va_list copy;
         va_copy(copy, args);
         char line[1024];
         int printPrefix = 0;  // no "[codec @ 0x...]" prefix: the failure text names the stage
         av_log_format_line2(nullptr, level, format, copy, line, sizeof line, &printPrefix);
         va_end(copy);
-        RecordFfmpegLogLine(line);
+        std::lock_guard lock(g_mutex);
+        if (FfmpegLogThread* owner = OwnerOf(object)) RecordFfmpegLogLine(owner, line);
     }
     // The default callback applies av_log_set_level's threshold itself.
     av_log_default_callback(object, level, format, args);
@@ -36,7 +69,8 @@ void InstallCallback() {
 
 }  // namespace
 
-void RecordFfmpegLogLine(const std::string& text) {
+// Called with g_mutex held.
+void RecordFfmpegLogLine(FfmpegLogThread* owner, const std::string& text) {
     // One line per message, whatever FFmpeg's own layout: inner breaks and runs of blanks fold to one blank.
     std::string line;
     for (char c : text) {
@@ -45,20 +79,45 @@ void RecordFfmpegLogLine(const std::string& text) {
         line += c;
     }
     while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
-    if (line.empty() || !t_capture) return;
-    std::string& lines = t_capture->m_lines;
+    if (line.empty() || !owner->innermost) return;
+    std::string& lines = owner->innermost->m_lines;
     if (lines.find(line) != std::string::npos) return;  // encoders repeat themselves
     if (!lines.empty()) lines += "; ";
     lines += line;
 }
 
-FfmpegLogCapture::FfmpegLogCapture() : m_outer(t_capture) {
+FfmpegLogCapture::FfmpegLogCapture() {
     InstallCallback();
-    t_capture = this;
+    std::lock_guard lock(g_mutex);
+    m_outer = t_thread.innermost;
+    t_thread.innermost = this;
+    if (!m_outer) g_capturing.push_back(&t_thread);
 }
 
-FfmpegLogCapture::~FfmpegLogCapture() { t_capture = m_outer; }
+FfmpegLogCapture::~FfmpegLogCapture() {
+    std::lock_guard lock(g_mutex);
+    t_thread.innermost = m_outer;
+    if (!m_outer) g_capturing.erase(std::find(g_capturing.begin(), g_capturing.end(), &t_thread));
+}
 
-std::string FfmpegLogCapture::Detail() const { return m_lines.empty() ? std::string() : " (" + m_lines + ")"; }
+std::string FfmpegLogCapture::Detail() const {
+    std::lock_guard lock(g_mutex);
+    return m_lines.empty() ? std::string() : " (" + m_lines + ")";
+}
+
+FfmpegLogSilence::FfmpegLogSilence() {
+    InstallCallback();
+    ++t_thread.silenced;
+}
+
+FfmpegLogSilence::~FfmpegLogSilence() { --t_thread.silenced; }
+
+void FfmpegLogCapture::ClaimContext(AVCodecContext* context) {
+    if (context) context->opaque = &t_thread;
+}
+
+void FfmpegLogCapture::ClaimContext(AVFormatContext* context) {
+    if (context) context->opaque = &t_thread;
+}
 
 }  // namespace orbisk

@@ -122,6 +122,9 @@ bool HandleFrameRate(ParseState& s, const OptionWord& w, const std::string& valu
     if (!SpecifierSelectsType(w.specifier, 'v')) return s.UnsupportedSpecifier(w);
     if (!ReadFrameRate(value, s.output.frameRate))
         return s.InvalidValue(w, value, "expected a frame rate such as 25, 30000/1001 or ntsc");
+    const TRational rate = s.output.frameRate;
+    if (static_cast<int64_t>(rate.num) > static_cast<int64_t>(kMaxFrameRate) * rate.den)
+        return s.InvalidValue(w, value, "at most " + std::to_string(kMaxFrameRate) + " frames per second");
     return true;
 }
 
@@ -260,6 +263,13 @@ OptionWord SplitOptionWord(const std::string& word) {
 // A generic option: "-crf:v 20", "-astrict experimental", "-movflags +faststart".
 // Bit rates and the thread count reached this way land in their own fields.
 bool HandleGeneric(ParseState& s, const OptionWord& w, const GenericMatch& match, const std::string& value) {
+    if (match.name == "threads") {
+        int64_t threads = 0;
+        const int result = ReadCodecInteger("threads", value, threads);
+        if (result < 0) return s.InvalidValue(w, value, AvErrorText(result));
+        if (threads > kMaxThreads)
+            return s.InvalidValue(w, value, "at most " + std::to_string(kMaxThreads) + " threads");
+    }
     if (s.side == kOutputSide && (match.targets & kCodecOption)) {
         const bool toVideo = !match.specifier.empty() && SpecifierSelectsType(match.specifier, 'v');
         const bool toAudio = !match.specifier.empty() && SpecifierSelectsType(match.specifier, 'a');

@@ -2,6 +2,7 @@
 
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
+#include "engine/transcode/GraphFileSources.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -97,7 +98,8 @@ bool FilterGraphStage::AppendUserGraph(const std::string& description, bool vide
     AVFilterInOut* rawInputs = nullptr;
     AVFilterInOut* rawOutputs = nullptr;
     FfmpegLogCapture reason;  // e.g. the movie source saying which file it could not open
-    int ret = avfilter_graph_parse2(m_graph.get(), text.c_str(), &rawInputs, &rawOutputs);
+    const std::string withFiles = WithFileSources(text);
+    int ret = avfilter_graph_parse2(m_graph.get(), withFiles.c_str(), &rawInputs, &rawOutputs);
     FilterInOutPtr inputs(rawInputs);
     FilterInOutPtr outputs(rawOutputs);
     if (ret < 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/FfmpegLog.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -130,6 +131,8 @@ void InputDemuxer::SeekToStart() {
 
 int InputDemuxer::ReadPacket(AVPacket* packet) {
     for (;;) {
+        // What the demuxer says of damaged data it skips is no reason for a later failure.
+        FfmpegLogCapture skipped;
         int ret = av_read_frame(m_context.get(), packet);
         if (ret == AVERROR(EAGAIN)) continue;
         if (ret < 0) return ret;

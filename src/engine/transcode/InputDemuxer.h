@@ -44,6 +44,12 @@ public:
 
     AVFormatContext* Context() const { return m_context.get(); }
     AVStream* Stream(int index) const { return m_context->streams[index]; }
+    // The source holds a stream of this kind (cover pictures count as video).
+    bool HasStream(AVMediaType type) const {
+        for (unsigned i = 0; m_context && i < m_context->nb_streams; ++i)
+            if (m_context->streams[i]->codecpar->codec_type == type) return true;
+        return false;
+    }
     const std::vector<GenericOption>& CodecOptions() const { return m_options.codec; }
 
     // Expected length of what will be read, microseconds; 0 when unknown.

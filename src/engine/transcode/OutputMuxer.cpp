@@ -9,6 +9,7 @@
 
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
+#include "engine/ffmpeg/FileUrl.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -20,11 +21,18 @@ OutputMuxer::~OutputMuxer() {
     if (!m_finished) Abandon();
 }
 
-bool OutputMuxer::Create(const std::string& fileName, const std::string& format, std::string& error) {
-    m_fileName = fileName;
-    int ret = avformat_alloc_output_context2(&m_context, nullptr, format.empty() ? nullptr : format.c_str(),
+bool OutputMuxer::CheckTarget(const std::string& fileName, const std::string& format, std::string& error) {
+    AVFormatContext* context = nullptr;
+    const bool ok = ChooseMuxer(fileName, format, context, error);
+    avformat_free_context(context);
+    return ok;
+}
+
+bool OutputMuxer::ChooseMuxer(const std::string& fileName, const std::string& format, AVFormatContext*& context,
+                              std::string& error) {
+    int ret = avformat_alloc_output_context2(&context, nullptr, format.empty() ? nullptr : format.c_str(),
                                              fileName.c_str());
-    if (!m_context) {
+    if (!context) {
         if (!format.empty())
             error = "Requested output format '" + format + "' is not a suitable output format";
         else
@@ -32,30 +40,38 @@ bool OutputMuxer::Create(const std::string& fileName, const std::string& format,
                               ret < 0 ? ret : AVERROR(EINVAL));
         return false;
     }
-    const std::string exists = "File '" + fileName + "' already exists";
-    if (m_context->oformat->flags & AVFMT_NOFILE) {
-        // Muxers that open their own files (the picture writer) would replace
-        // one of this name unasked. Devices such as /dev/null are no files of
-        // the user's and stay usable.
-        struct stat info;
-        if (::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            error = exists;
-            return false;
-        }
-        return true;
+    // Muxers that open files of their own (picture sequences, segments, tee)
+    // would write names this program never created exclusively, over existing
+    // files, and leave what they wrote behind on failure. Only the null muxer,
+    // which writes nothing, is one of them that stays usable.
+    const AVOutputFormat* muxer = context->oformat;
+    if ((muxer->flags & AVFMT_NOFILE) && std::string(muxer->name) != "null") {
+        error = "'" + fileName + "' cannot be written: the " + muxer->name +
+                " format writes files of its own (picture sequences and the like); choose a video or audio format";
+        return false;
     }
+    return true;
+}
+
+bool OutputMuxer::Create(const std::string& fileName, const std::string& format, std::string& error) {
+    m_fileName = fileName;
+    if (!ChooseMuxer(fileName, format, m_context, error)) return false;
+    FfmpegLogCapture::ClaimContext(m_context);
+    if (m_context->oformat->flags & AVFMT_NOFILE) return true;  // the null muxer: no file
 
     // O_EXCL makes "does it exist" and "create it" one step: another task or
     // program cannot slip a file in between, and we never truncate one.
     int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         int code = errno;
-        error = code == EEXIST ? exists : AvFailure(fileName, AVERROR(code));
+        error = code == EEXIST ? "File '" + fileName + "' already exists" : AvFailure(fileName, AVERROR(code));
         return false;
     }
     ::close(fd);
     m_created = true;
-    ret = avio_open2(&m_context->pb, fileName.c_str(), AVIO_FLAG_WRITE, &m_context->interrupt_callback, nullptr);
+    // Opened as the file just created, never as a URL the name might spell.
+    int ret = avio_open2(&m_context->pb, FileUrl(fileName).c_str(), AVIO_FLAG_WRITE, &m_context->interrupt_callback,
+                         nullptr);
     if (ret < 0) {
         error = AvFailure(fileName, ret);
         return false;

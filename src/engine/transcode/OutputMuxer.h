@@ -3,8 +3,9 @@
 // stream's encoder is open, then writes header, interleaved packets and trailer.
 //
 // An output that does not finish (failure or stop) is deleted, so a file that
-// exists after a run is always a whole one. Muxers that open their own files
-// (picture sequences) are only kept from replacing one; what they wrote stays.
+// exists after a run is always a whole one. Muxers that open files of their
+// own (picture sequences, segments) are refused: their files could be neither
+// created exclusively nor removed.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ public:
     OutputMuxer(const OutputMuxer&) = delete;
     OutputMuxer& operator=(const OutputMuxer&) = delete;
     ~OutputMuxer();  // abandons (and deletes) an unfinished file
+
+    // Whether an output of this name and format (-f, "" to go by the name)
+    // can be written: the muxer exists and writes the one file itself.
+    static bool CheckTarget(const std::string& fileName, const std::string& format, std::string& error);
 
     // Chooses the muxer and creates the file exclusively. Fails with a text
     // naming the file when it already exists.
@@ -59,6 +64,8 @@ private:
         AVRational base;
         PacketPtr packet;
     };
+    static bool ChooseMuxer(const std::string& fileName, const std::string& format, AVFormatContext*& context,
+                            std::string& error);
     // Closes and deletes the file: every way out that does not reach Finish.
     void Abandon();
     bool WriteHeader(std::string& error);

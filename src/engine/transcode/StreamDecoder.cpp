@@ -20,6 +20,7 @@ bool StreamDecoder::Open(AVFormatContext* input, AVStream* stream, const std::ve
         error = AvFailure("Decoder", AVERROR(ENOMEM));
         return false;
     }
+    FfmpegLogCapture::ClaimContext(m_context.get());
     int ret = avcodec_parameters_to_context(m_context.get(), stream->codecpar);
     if (ret < 0) {
         error = AvFailure("Decoder parameters", ret);
@@ -47,6 +48,9 @@ bool StreamDecoder::Open(AVFormatContext* input, AVStream* stream, const std::ve
 }
 
 int StreamDecoder::Send(const AVPacket* packet) {
+    // A damaged packet is skipped: what the decoder says of it is no reason
+    // for a failure that comes later.
+    FfmpegLogCapture skipped;
     const int ret = avcodec_send_packet(m_context.get(), packet);
     if (ret == AVERROR(EAGAIN)) return ret;  // frames of earlier packets come out first
     if (packet) {
@@ -63,6 +67,7 @@ int StreamDecoder::Receive(AVFrame* frame) {
     // Errors surface here too (with frame threads a bad packet shows up a few
     // calls later); each is one lost picture. A decoder that only fails is
     // treated as drained for this packet rather than spun on.
+    FfmpegLogCapture skipped;
     for (int failures = 0; failures < 64; ++failures) {
         int ret = avcodec_receive_frame(m_context.get(), frame);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return ret;

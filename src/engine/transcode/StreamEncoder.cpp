@@ -64,6 +64,8 @@ bool StreamEncoder::Find(AVMediaType type, const std::string& name, const AVOutp
         error = AvFailure("Encoder", AVERROR(ENOMEM));
         return false;
     }
+    // An external encoder (libx264) says why it fails from threads of its own.
+    FfmpegLogCapture::ClaimContext(m_context.get());
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "engine/transcode/StreamPipeline.h"
 
+#include <algorithm>
+
 #include "engine/ffmpeg/AvError.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavutil/samplefmt.h>
 }
 
 namespace orbisk {
@@ -20,10 +23,89 @@ bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& mu
     }
 
     if (!m_decoder.Open(demuxer.Context(), m_inputStream, demuxer.CodecOptions(), error)) return false;
+    if (!SetUpOutput(m_inputStream, muxer, output, outputOptions, error)) return false;
+    m_filterSettings.inputSeek = input.seekStart != kNoTime;
+    m_filterSettings.inputDuration = input.duration;
+    m_filterSettings.outputStart = output.seekStart;
+    m_filterSettings.outputDuration = output.duration;
+    m_outputStart = output.seekStart == kNoTime ? 0 : output.seekStart;
+    m_outputDuration = output.duration == kNoTime ? 0 : output.duration;
+
+    if (video) {
+        m_encoder.ApplyStrictness(m_encoderSettings.options);
+        if (!m_encoder.PixelFormatArgs(output.pixelFormat, m_formatArgs, error)) return false;
+        m_syncMode = ChooseVideoSyncMode(muxer.Format(), demuxer.Context()->nb_streams);
+    } else {
+        // Where the tool would fail (an encoder that cannot take the source's
+        // channels and does not say so), remix to what it accepts instead.
+        int channels = output.channels;
+        const AVCodecParameters* par = m_inputStream->codecpar;
+        if (channels <= 0 && m_filterSettings.description.empty()) {
+            int accepted = m_encoder.AcceptedChannels(par->ch_layout.nb_channels);
+            if (accepted < par->ch_layout.nb_channels) channels = accepted;
+        }
+        m_formatArgs = m_encoder.AudioFormatArgs(output.sampleRate, channels);
+    }
+    return true;
+}
+
+bool StreamPipeline::InitSilence(OutputMuxer& muxer, const OutputSpec& output, const RoutedOptions& outputOptions,
+                                 std::string& error) {
+    m_type = AVMEDIA_TYPE_AUDIO;
+    m_muxer = &muxer;
+    m_silence = MakeFrame();
+    if (!m_decoded || !m_filtered || !m_packet || !m_silence) {
+        error = AvFailure("Stream pipeline", AVERROR(ENOMEM));
+        return false;
+    }
+    if (!SetUpOutput(nullptr, muxer, output, outputOptions, error)) return false;
+    m_filterSettings.description.clear();  // an -af graph is for the source's sound
+    // Silence is made on the output's own clock, already cut to the picture.
+    m_filterSettings.outputStart = kNoTime;
+    m_filterSettings.outputDuration = kNoTime;
+    const int channels = output.channels > 0 ? output.channels : 2;
+    m_formatArgs = m_encoder.AudioFormatArgs(output.sampleRate, channels);
+    m_silence->format = AV_SAMPLE_FMT_S16;
+    m_silence->sample_rate = output.sampleRate > 0 ? output.sampleRate : 44100;
+    av_channel_layout_default(&m_silence->ch_layout, channels);
+    // The encoder opens now, so the header need not wait for the first samples.
+    return Configure(m_silence.get(), error);
+}
+
+bool StreamPipeline::FillSilenceTo(int64_t end, std::string& error) {
+    constexpr int64_t kChunk = 1024;
+    const int rate = m_silence->sample_rate;
+    const int64_t endSample = av_rescale(end, rate, AV_TIME_BASE);
+    while (!m_finished && m_silenceNext < endSample) {
+        FramePtr frame = MakeFrame();
+        if (!frame || av_frame_copy_props(frame.get(), m_silence.get()) < 0) {
+            error = AvFailure("Silence", AVERROR(ENOMEM));
+            return false;
+        }
+        frame->format = m_silence->format;
+        frame->sample_rate = rate;
+        frame->nb_samples = static_cast<int>(std::min(kChunk, endSample - m_silenceNext));
+        if (av_channel_layout_copy(&frame->ch_layout, &m_silence->ch_layout) < 0 ||
+            av_frame_get_buffer(frame.get(), 0) < 0) {
+            error = AvFailure("Silence", AVERROR(ENOMEM));
+            return false;
+        }
+        av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, frame->ch_layout.nb_channels,
+                               static_cast<AVSampleFormat>(frame->format));
+        frame->pts = m_silenceNext;
+        m_silenceNext += frame->nb_samples;
+        if (!HandleDecoded(frame.get(), error)) return false;
+    }
+    return true;
+}
+
+bool StreamPipeline::SetUpOutput(const AVStream* source, OutputMuxer& muxer, const OutputSpec& output,
+                                 const RoutedOptions& outputOptions, std::string& error) {
+    const bool video = IsVideo();
     if (!m_encoder.Find(m_type, video ? output.videoCodec : output.audioCodec, muxer.Format(), output.fileName, error))
         return false;
 
-    AVStream* stream = muxer.AddStream(m_type, m_inputStream);
+    AVStream* stream = muxer.AddStream(m_type, source);
     if (!stream) {
         error = AvFailure("Could not add an output stream", AVERROR(ENOMEM));
         return false;
@@ -47,28 +129,6 @@ bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& mu
     m_filterSettings.scaleOptions = JoinFilterOptions(scaler);
     m_filterSettings.resampleOptions = JoinFilterOptions(outputOptions.resampler);
     m_filterSettings.description = video ? output.videoFilter : output.audioFilter;
-    m_filterSettings.inputSeek = input.seekStart != kNoTime;
-    m_filterSettings.inputDuration = input.duration;
-    m_filterSettings.outputStart = output.seekStart;
-    m_filterSettings.outputDuration = output.duration;
-    m_outputStart = output.seekStart == kNoTime ? 0 : output.seekStart;
-    m_outputDuration = output.duration == kNoTime ? 0 : output.duration;
-
-    if (video) {
-        m_encoder.ApplyStrictness(m_encoderSettings.options);
-        if (!m_encoder.PixelFormatArgs(output.pixelFormat, m_formatArgs, error)) return false;
-        m_syncMode = ChooseVideoSyncMode(muxer.Format(), demuxer.Context()->nb_streams);
-    } else {
-        // Where the tool would fail (an encoder that cannot take the source's
-        // channels and does not say so), remix to what it accepts instead.
-        int channels = output.channels;
-        const AVCodecParameters* par = m_inputStream->codecpar;
-        if (channels <= 0 && m_filterSettings.description.empty()) {
-            int accepted = m_encoder.AcceptedChannels(par->ch_layout.nb_channels);
-            if (accepted < par->ch_layout.nb_channels) channels = accepted;
-        }
-        m_formatArgs = m_encoder.AudioFormatArgs(output.sampleRate, channels);
-    }
     return true;
 }
 
@@ -213,12 +273,24 @@ bool StreamPipeline::EncodeAudio(AVFrame* frame, std::string& error) {
 }
 
 int StreamPipeline::Encode(AVFrame* frame) {
+    if (frame && m_frameCheck && !m_frameCheck()) {
+        m_encodeError.clear();  // stopped, not failed
+        return AVERROR_EXIT;
+    }
     int ret = m_encoder.Send(frame);
     if (ret < 0 && ret != AVERROR_EOF) {
         m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
         return ret;
     }
-    if (frame && IsVideo()) ++m_framesEncoded;
+    if (frame) m_encodedAny = true;
+    if (frame && IsVideo()) {
+        ++m_framesEncoded;
+        const AVRational base = m_encoder.Context()->time_base;
+        const AVRational rate = m_encoder.FrameRate();
+        int64_t end = av_rescale_q(frame->pts, base, AV_TIME_BASE_Q);
+        if (rate.num > 0 && rate.den > 0) end += av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+        m_videoEnd = std::max(m_videoEnd, end);
+    }
     const AVRational base = m_encoder.Context()->time_base;
     for (;;) {
         ret = m_encoder.Receive(m_packet.get());
@@ -254,7 +326,7 @@ bool StreamPipeline::Finish(std::string& error) {
 
 bool StreamPipeline::Flush(std::string& error) {
     if (m_finished) return true;
-    if (!Feed(nullptr, error)) return false;
+    if (!m_silence && !Feed(nullptr, error)) return false;
     if (m_finished) return true;
     // A stream that never yielded a frame still gets its encoder, so the file
     // has every stream it announced (the tool does the same).

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,17 @@ public:
     bool Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& muxer, const InputSpec& input,
               const OutputSpec& output, const RoutedOptions& outputOptions, std::string& error);
 
+    // A sound track of silence for an output whose muxer wants one that the
+    // source lacks (PSP): no decoder, the samples come from FillSilenceTo.
+    bool InitSilence(OutputMuxer& muxer, const OutputSpec& output, const RoutedOptions& outputOptions,
+                     std::string& error);
+    // Encodes silence up to end microseconds of output.
+    bool FillSilenceTo(int64_t end, std::string& error);
+
+    // Asked before every frame is encoded; false stops the pipeline there (a
+    // packet may expand into thousands of frames). The failure then has no text.
+    void SetFrameCheck(std::function<bool()> check) { m_frameCheck = std::move(check); }
+
     // Decodes a packet of this stream and carries everything it yields through
     // to the muxer. Damaged packets are skipped.
     bool Feed(const AVPacket* packet, std::string& error);
@@ -39,8 +51,16 @@ public:
     // No more output will come (a trim or -t ended it); its packets can be skipped.
     bool Finished() const { return m_finished; }
     int64_t FramesEncoded() const { return m_framesEncoded; }
+    // Any picture or samples went to the encoder.
+    bool EncodedAny() const { return m_encodedAny; }
+    // End of the latest picture encoded, microseconds of output.
+    int64_t VideoEnd() const { return m_videoEnd; }
 
 private:
+    // The encoder, the output stream and the settings they share, for a
+    // stream made from source (null for silence).
+    bool SetUpOutput(const AVStream* source, OutputMuxer& muxer, const OutputSpec& output,
+                     const RoutedOptions& outputOptions, std::string& error);
     FilterGraphStage& Stage();
     bool HandleDecoded(AVFrame* frame, std::string& error);
     bool Configure(const AVFrame* frame, std::string& error);
@@ -73,6 +93,11 @@ private:
     int64_t m_audioNextPts = 0;  // next audio pts on the encoder clock
     int64_t m_framesEncoded = 0;
     bool m_finished = false;  // also once the filter graph has ended
+    bool m_encodedAny = false;
+    int64_t m_videoEnd = 0;
+    std::function<bool()> m_frameCheck;
+    FramePtr m_silence;         // the format of the silence; no samples
+    int64_t m_silenceNext = 0;  // next sample of silence
     std::string m_encodeError;  // set by Encode, which runs inside the frame sync
 };
 

@@ -4,10 +4,15 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/FailureText.h"
+#include "engine/ffmpeg/FfmpegLog.h"
 #include "engine/transcode/InputDemuxer.h"
 #include "engine/transcode/OutputMuxer.h"
 #include "engine/transcode/StreamPipeline.h"
@@ -29,6 +34,28 @@ TranscodeResult Failure(std::string error) {
     return result;
 }
 
+TranscodeResult Stopped() {
+    TranscodeResult stopped;
+    stopped.stopped = true;
+    return stopped;  // the muxer removes the partial file
+}
+
+// A read that failed for a reason of the disk or the system, not the end of
+// the data nor damage in it (which the tool, and we, take as the end).
+bool IsReadFailure(int code) {
+    for (int failure : {EIO, ENOMEM, ENXIO, ENODEV, ESTALE, ETIMEDOUT, EREMOTEIO, ECONNRESET, EBADF})
+        if (code == AVERROR(failure)) return true;
+    return false;
+}
+
+// The PSP player takes no file without a sound track.
+bool WantsSoundTrack(const AVOutputFormat* format) { return std::strcmp(format->name, "psp") == 0; }
+
+constexpr const char* kNoSoundTrack = "The source has no sound track.";
+constexpr const char* kNothingConverted =
+    "There is nothing to convert: no picture or sound reached the output (does the start lie past the end of "
+    "the source?)";
+
 TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskControl& control,
                         const ProgressSink& progress) {
     std::string error;
@@ -48,8 +75,11 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     // The tool maps video before audio; the output streams keep that order.
     const int videoIndex = output.noVideo ? -1 : demuxer.ChooseVideoStream(muxer.Format(), output.fileName);
     const int audioIndex = output.noAudio ? -1 : demuxer.ChooseAudioStream(muxer.Format(), output.fileName);
-    if (videoIndex < 0 && audioIndex < 0)
+    if (videoIndex < 0 && audioIndex < 0) {
+        if (!output.noAudio && (output.noVideo || !demuxer.HasStream(AVMEDIA_TYPE_VIDEO)))
+            return Failure(kNoSoundTrack);
         return Failure("Output file " + output.fileName + " does not contain any stream");
+    }
 
     std::vector<std::unique_ptr<StreamPipeline>> pipelines;
     std::vector<StreamPipeline*> byInputIndex(demuxer.Context()->nb_streams, nullptr);
@@ -58,6 +88,15 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
         auto pipeline = std::make_unique<StreamPipeline>();
         if (!pipeline->Init(demuxer, index, muxer, input, output, outputOptions, error)) return Failure(error);
         byInputIndex[index] = pipeline.get();
+        pipelines.push_back(std::move(pipeline));
+    }
+    // A source without sound gets a silent track of the picture's length
+    // where the format wants one.
+    StreamPipeline* silence = nullptr;
+    if (audioIndex < 0 && videoIndex >= 0 && !output.noAudio && WantsSoundTrack(muxer.Format())) {
+        auto pipeline = std::make_unique<StreamPipeline>();
+        if (!pipeline->InitSilence(muxer, output, outputOptions, error)) return Failure(error);
+        silence = pipeline.get();
         pipelines.push_back(std::move(pipeline));
     }
     demuxer.DiscardUnused(videoIndex, audioIndex);
@@ -76,32 +115,47 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
         progress(report);
     };
 
+    // One packet may expand into very many frames (a high -r): a stop is
+    // answered at every frame, not only between packets.
+    for (const auto& pipeline : pipelines)
+        pipeline->SetFrameCheck([&] {
+            if (!control.Checkpoint()) return false;
+            sendProgress();
+            return true;
+        });
+    const StreamPipeline* video = videoIndex >= 0 ? byInputIndex[videoIndex] : nullptr;
+    auto fillSilence = [&] { return !silence || silence->FillSilenceTo(video->VideoEnd(), error); };
+
     PacketPtr packet = MakePacket();
     if (!packet) return Failure(AvFailure("Conversion", AVERROR(ENOMEM)));
     for (;;) {
-        if (!control.Checkpoint()) {
-            TranscodeResult stopped;
-            stopped.stopped = true;
-            return stopped;  // the muxer removes the partial file
-        }
+        if (!control.Checkpoint()) return Stopped();
         int ret = demuxer.ReadPacket(packet.get());
-        // A read error other than the end is treated as the end, like the tool:
-        // what was read so far still makes a whole file.
+        // The end, or damage the demuxer cannot read past, ends the input like
+        // the tool does: what was read so far still makes a whole file. A disk
+        // that fails is no such end.
+        if (ret < 0 && IsReadFailure(ret)) return Failure(AvFailure("Reading " + input.fileName + " failed", ret));
         if (ret < 0) break;
         StreamPipeline* pipeline = byInputIndex[packet->stream_index];
         bool ok = !pipeline || pipeline->Feed(packet.get(), error);
         av_packet_unref(packet.get());
-        if (!ok) return Failure(error);
+        ok = ok && fillSilence();
+        if (!ok) return control.StopRequested() ? Stopped() : Failure(error);
 
         bool allFinished = true;
-        for (const auto& each : pipelines) allFinished = allFinished && each->Finished();
+        for (const auto& each : pipelines) allFinished = allFinished && (each->Finished() || each.get() == silence);
         if (allFinished) break;
-        sendProgress();
+        if (!control.StopRequested()) sendProgress();
     }
 
     for (const auto& pipeline : pipelines) {
-        if (!pipeline->Flush(error)) return Failure(error);
+        if (pipeline.get() == silence) continue;
+        if (!pipeline->Flush(error)) return control.StopRequested() ? Stopped() : Failure(error);
     }
+    if (silence && !(fillSilence() && silence->Flush(error)))
+        return control.StopRequested() ? Stopped() : Failure(error);
+    if (std::none_of(pipelines.begin(), pipelines.end(), [](const auto& each) { return each->EncodedAny(); }))
+        return Failure(kNothingConverted);
     if (!muxer.Finish(error)) return Failure(error);
     sendProgress();
 
@@ -131,16 +185,41 @@ bool Transcoder::ProbeInput(const InputSpec& input, std::string& error) {
     return ok;
 }
 
+bool Transcoder::CheckOutput(const OutputSpec& output, std::string& error) {
+    return OutputMuxer::CheckTarget(output.fileName, output.format, error);
+}
+
+bool Transcoder::HasSound(const InputSpec& input) {
+    try {
+        InputDemuxer demuxer;
+        std::string error;
+        return demuxer.Open(input, error) && demuxer.HasStream(AVMEDIA_TYPE_AUDIO);
+    } catch (...) {
+        return true;  // unknown: let the run tell
+    }
+}
+
 TranscodeResult Transcoder::Run(const InputSpec& input, const OutputSpec& output, TaskControl& control,
                                 const ProgressSink& progress) {
+    // What FFmpeg logs for this task on any of its threads and that no stage
+    // took into its own failure text (muxing, encoding, an encoder's threads).
+    FfmpegLogCapture taskLog;
+    TranscodeResult result;
     // Nothing may escape onto the worker thread that called us.
     try {
-        return RunTask(input, output, control, progress);
+        result = RunTask(input, output, control, progress);
     } catch (const std::exception& exception) {
-        return Failure(std::string("Conversion failed: ") + exception.what());
+        result = Failure(std::string("Conversion failed: ") + exception.what());
     } catch (...) {
-        return Failure("Conversion failed");
+        result = Failure("Conversion failed");
     }
+    if (!result.error.empty()) {
+        const std::string detail = taskLog.Detail();
+        if (!detail.empty() && result.error.find(detail.substr(2, detail.size() - 3)) == std::string::npos)
+            result.error += detail;
+        result.error = LeadWithCause(result.error);
+    }
+    return result;
 }
 
 }  // namespace orbisk

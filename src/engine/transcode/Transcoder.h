@@ -2,11 +2,13 @@
 //
 // Threads: Run executes on the calling (worker) thread until the task ends;
 // TaskControl is the only object other threads touch while it runs.
-// Failures: reported in TranscodeResult::error with the FFmpeg text (av_strerror).
-// Files: Run never writes over an existing file, and removes its output when it
-// fails or is stopped; a completed output has its trailer written. Muxers that
-// write their own files (image sequences such as "out%03d.jpg") are kept from
-// writing over the named file, but what they wrote is not removed on failure.
+// Failures: reported in TranscodeResult::error, led by the cause in plain words
+// where it is a common one, with FFmpeg's own text (av_strerror and what it
+// logged, from any of the task's threads) in parentheses.
+// Files: every path is a file, never a URL. Run never writes over an existing
+// file, and removes its output when it fails or is stopped; a completed output
+// has its trailer written. Muxers that write files of their own (picture
+// sequences such as "out%03d.jpg", segments) are refused.
 #pragma once
 
 #include <condition_variable>
@@ -80,6 +82,13 @@ public:
     // Opens the source with these options and reads its stream information, then
     // closes it again. Used by AddTask to refuse a source that cannot be opened.
     static bool ProbeInput(const InputSpec& input, std::string& error);
+
+    // Whether the output can be written: its muxer exists and writes one file
+    // of its own (picture sequences and segments cannot be).
+    static bool CheckOutput(const OutputSpec& output, std::string& error);
+
+    // Whether the source has a sound track (false when it cannot be opened).
+    static bool HasSound(const InputSpec& input);
 
     // Runs one task to its end. progress is called often (per packet or frame);
     // the caller limits how often it reports.

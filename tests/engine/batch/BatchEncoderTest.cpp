@@ -176,7 +176,7 @@ TEST_F(BatchEncoderTest, QueueKeepsOutputsAndShiftsIndexesOnRemoval) {
 
 TEST_F(BatchEncoderTest, FailuresToQueueLeaveTheReason) {
     EXPECT_EQ(encoder.AddTask("missing.mp4", TInputOptions{"missing.mp4", ""}), -1);
-    EXPECT_EQ(encoder.LastError(), "missing.mp4: No such file or directory");
+    EXPECT_EQ(encoder.LastError(), "The file or folder does not exist (missing.mp4: No such file or directory)");
     EXPECT_EQ(encoder.TaskCount(), 0);
 
     EXPECT_EQ(encoder.SetOutput(0, "out.mp4", TOutputOptions{"out.mp4", ""}), -1);

@@ -132,6 +132,30 @@ bool ToolEncodes(const std::string& source, const std::string& words, const std:
     return test::RunCommand(command) == 0;
 }
 
+// The container has its say too: the MP4 muxer refuses MP3 below 16 kHz,
+// QuickTime and Matroska do not; a muxer that refuses the codec outright
+// cannot tell rates apart, so the encoder's list stands.
+TEST(FfmpegCodecCapabilitiesTest, SampleRatesForTheEncoderInsideTheContainer) {
+    const ICodecCapabilities& caps = FfmpegCapabilities();
+    const std::vector<int> mp3 = caps.SampleRates("libmp3lame");
+    const std::vector<int> below16k{8000, 11025, 12000};
+    const struct {
+        const char* container;
+        bool takesLowRates;
+    } cases[] = {{"mp4", false}, {"psp", false}, {"mov", true}, {"mkv", true}, {"avi", true}, {"3gp", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.container);
+        const std::vector<int> rates = caps.SampleRatesIn("libmp3lame", c.container);
+        for (int rate : below16k) EXPECT_EQ(Contains(rates, rate), c.takesLowRates) << rate;
+        for (int rate : mp3)
+            if (rate >= 16000) EXPECT_TRUE(Contains(rates, rate)) << rate;
+    }
+    EXPECT_TRUE(caps.SampleRatesIn("pcm_s16le", "wav").empty()) << "takes every rate";
+    EXPECT_EQ(caps.SampleRatesIn("ac3", "mkv"), caps.SampleRates("ac3"));
+    EXPECT_EQ(caps.SampleRatesIn("libmp3lame", "no_such_container"), mp3);
+    EXPECT_TRUE(Contains(caps.SampleRatesIn("aac", "mp4"), 8000));
+}
+
 // What the answers promise, held against the ffmpeg tool: a value offered is one
 // the tool encodes with, a value left out is one it fails on.
 TEST(FfmpegCodecCapabilitiesTest, AnswersAgreeWithTheTool) {
@@ -141,6 +165,10 @@ TEST(FfmpegCodecCapabilitiesTest, AnswersAgreeWithTheTool) {
 
     EXPECT_FALSE(ToolEncodes(tone, "-ar 96000 -c:a wmav2", "a.wma"));
     EXPECT_TRUE(ToolEncodes(tone, "-ar " + std::to_string(caps.SampleRates("wmav2").back()) + " -c:a wmav2", "b.wma"));
+
+    EXPECT_FALSE(ToolEncodes(tone, "-ar 8000 -c:a libmp3lame", "a.mp4"));
+    EXPECT_TRUE(ToolEncodes(tone, "-ar " + std::to_string(caps.SampleRatesIn("libmp3lame", "mp4").front()) +
+                                      " -c:a libmp3lame", "b.mp4"));
 
     EXPECT_FALSE(ToolEncodes(picture, "-r 15 -c:v mpeg1video", "a.mpg"));
     const TRational rate = NearestEncoderFrameRate("mpeg1video", {15, 1});

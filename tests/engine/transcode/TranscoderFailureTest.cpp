@@ -144,12 +144,13 @@ TEST(TranscoderProbe, OpensGoodSourceAndNamesMissingOne) {
 }
 
 TEST(TranscoderFiles, NeverWritesOverAnExistingFile) {
-    // The picture muxer opens its files itself, past the exclusive creation
-    // every other muxer's file goes through.
+    // The picture muxer would open its files itself, past the exclusive
+    // creation every other muxer's file goes through: it is refused.
     const struct {
         const char* name;
         const char* text;
-    } cases[] = {{"existing.mp4", kMp4Text}, {"existing.jpg", " -c:v mjpeg -an"}};
+        const char* reason;
+    } cases[] = {{"existing.mp4", kMp4Text, "already exists"}, {"existing.jpg", " -c:v mjpeg -an", "cannot be written"}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
         const std::string target = OutputPath(each.name);
@@ -159,7 +160,7 @@ TEST(TranscoderFiles, NeverWritesOverAnExistingFile) {
         TranscodeResult result = RunTask(task, control);
         EXPECT_FALSE(result.completed);
         EXPECT_NE(result.error.find(target), std::string::npos) << result.error;
-        EXPECT_NE(result.error.find("already exists"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find(each.reason), std::string::npos) << result.error;
         EXPECT_EQ(ReadAll(target), "keep me");
     }
 }
@@ -263,7 +264,9 @@ TEST(TranscoderDamage, TruncatedSourceWithoutIndexFailsCleanly) {
     TaskControl control;
     TranscodeResult result = RunTask(task, control);
     EXPECT_FALSE(result.completed);
-    EXPECT_EQ(result.error, cut + ": Invalid data found when processing input");
+    // The cause in plain words first; FFmpeg's text, and the reason it only logged, after it.
+    EXPECT_EQ(result.error, "The source is damaged or is not a media file (" + cut +
+                                ": Invalid data found when processing input (moov atom not found))");
     EXPECT_FALSE(fs::exists(target));
 }
 

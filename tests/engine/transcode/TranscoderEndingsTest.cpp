@@ -1,0 +1,185 @@
+// How a run ends on sources and settings that users really hand over: a start
+// past the end, a source that cannot be read to its end, a frame rate that
+// turns one packet into thousands of frames, and the texts a failure shows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include "engine/options/OptionParser.h"
+#include "engine/transcode/Transcoder.h"
+#include "support/MediaFixtures.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace orbisk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeMedia;
+using test::Probe;
+using test::TempDir;
+
+const bool kQuietLibraries = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+}();
+
+// ---------------------------------------------------------------------------
+// A file that fails to read past a given byte with EIO, as a failing disk or a
+// network share that went away does. FFmpeg's file protocol calls read(); the
+// definition below stands in for the C library's in this test program.
+
+std::atomic<dev_t> g_failingDevice{0};
+std::atomic<ino_t> g_failingInode{0};
+std::atomic<off_t> g_failFrom{0};
+
+void FailReadsOf(const std::string& path, off_t from) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    g_failingDevice = info.st_dev;
+    g_failingInode = info.st_ino;
+    g_failFrom = from;
+}
+
+}  // namespace
+}  // namespace orbisk
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+    using namespace orbisk;
+    struct stat info {};
+    if (g_failingInode != 0 && ::fstat(fd, &info) == 0 && info.st_ino == g_failingInode &&
+        info.st_dev == g_failingDevice) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= g_failFrom) {
+            errno = EIO;
+            return -1;
+        }
+        count = std::min<size_t>(count, static_cast<size_t>(g_failFrom - at));
+    }
+    return ::syscall(SYS_read, fd, buffer, count);
+}
+
+namespace orbisk {
+namespace {
+
+std::string Source() {
+    return MakeMedia("endings-av.mp4",
+                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
+                     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 "
+                     "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest -movflags +faststart");
+}
+
+std::string OutputPath(const std::string& name) { return (fs::path(TempDir()) / name).string(); }
+
+const char* const kMp4Text = " -b:a 64k -b:v 200k -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -pix_fmt yuv420p -sn";
+
+struct Outcome {
+    TranscodeResult result;
+    int64_t lastFrames = 0;
+};
+
+Outcome RunTask(const std::string& source, const std::string& inputText, const std::string& outputText,
+            const std::string& target, TaskControl& control,
+            const std::function<void(const TranscodeProgress&)>& onProgress = {}) {
+    InputSpec input;
+    OutputSpec output;
+    std::string error;
+    EXPECT_TRUE(ParseInputOptions(inputText, input, error)) << error;
+    EXPECT_TRUE(ParseOutputOptions(outputText, output, error)) << error;
+    input.fileName = source;
+    output.fileName = target;
+    Outcome outcome;
+    outcome.result = Transcoder::Run(input, output, control, [&](const TranscodeProgress& report) {
+        outcome.lastFrames = report.videoFrames;
+        if (onProgress) onProgress(report);
+    });
+    return outcome;
+}
+
+// A task whose output would receive nothing at all fails with a reason
+// instead of leaving an empty file that claims success.
+TEST(TranscoderEndings, NothingReachingTheOutputFails) {
+    const struct {
+        const char* name;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"OutputStartPastTheEnd", "", " -ss 30 -t 5"},
+        {"InputStartPastTheEnd", " -ss 30", " -t 5"},
+        {"AudioOnlyStartPastTheEnd", " -vn", " -ss 30 -vn -c:a libmp3lame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = OutputPath(std::string("empty-") + c.name + ".mp4");
+        TaskControl control;
+        Outcome outcome = RunTask(Source(), c.input, std::string(kMp4Text) + c.output, target, control);
+        EXPECT_FALSE(outcome.result.completed);
+        EXPECT_NE(outcome.result.error.find("nothing to convert"), std::string::npos) << outcome.result.error;
+        EXPECT_FALSE(fs::exists(target));
+    }
+    // A start inside the source still converts.
+    const std::string target = OutputPath("start-inside.mp4");
+    TaskControl control;
+    Outcome outcome = RunTask(Source(), "", std::string(kMp4Text) + " -ss 1.5", target, control);
+    EXPECT_TRUE(outcome.result.completed) << outcome.result.error;
+}
+
+// An input/output error in the middle of the source is a failure with its
+// reason, not the end of the source.
+TEST(TranscoderEndings, ReadErrorInTheMiddleFailsWithItsReason) {
+    const std::string source = OutputPath("failing-disk.mp4");
+    fs::copy_file(Source(), source, fs::copy_options::overwrite_existing);
+    FailReadsOf(source, static_cast<off_t>(fs::file_size(source) / 2));
+    const std::string target = OutputPath("from-failing-disk.mkv");
+    TaskControl control;
+    Outcome outcome = RunTask(source, "", " -c:v mpeg4 -c:a mp2", target, control);
+    g_failingInode = 0;
+    EXPECT_FALSE(outcome.result.completed);
+    EXPECT_NE(outcome.result.error.find("Input/output error"), std::string::npos) << outcome.result.error;
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// One packet of a two-frame source becomes thousands of frames at a high
+// output rate: a stop takes effect at the next frame, not after all of them.
+TEST(TranscoderEndings, StopTakesEffectWithinOnePacketsFrames) {
+    const std::string sparse = MakeMedia("endings-sparse.mkv",
+                                         "-f lavfi -i testsrc=size=64x48:rate=1:duration=4 -c:v mpeg4 -q:v 5");
+    const std::string target = OutputPath("stopped-in-packet.mp4");  // MP4 keeps a constant rate
+    TaskControl control;
+    Outcome outcome = RunTask(sparse, "", " -r 1000 -c:v mpeg4 -an", target, control, [&](const TranscodeProgress& r) {
+        if (r.videoFrames >= 10) control.RequestStop();
+    });
+    EXPECT_TRUE(outcome.result.stopped) << outcome.result.error;
+    EXPECT_LT(outcome.lastFrames, 20) << "frames went on being made after the stop";
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(TranscoderEndings, RatesAndThreadCountsBeyondUseAreRefused) {
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {" -r 1000", true},        {" -r 1001", false},       {" -r 100000", false},
+        {" -r 30000/1001", true},  {" -threads 64", true},    {" -threads 0", true},
+        {" -threads 100000", false}, {" -threads:v 5000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        OutputSpec output;
+        std::string error;
+        EXPECT_EQ(ParseOutputOptions(c.text, output, error), c.accepted) << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("at most"), std::string::npos) << error;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orbisk
