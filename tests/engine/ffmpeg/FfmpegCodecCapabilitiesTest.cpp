@@ -147,8 +147,11 @@ TEST(FfmpegCodecCapabilitiesTest, SampleRatesForTheEncoderInsideTheContainer) {
         SCOPED_TRACE(c.container);
         const std::vector<int> rates = caps.SampleRatesIn("libmp3lame", c.container);
         for (int rate : below16k) EXPECT_EQ(Contains(rates, rate), c.takesLowRates) << rate;
-        for (int rate : mp3)
-            if (rate >= 16000) EXPECT_TRUE(Contains(rates, rate)) << rate;
+        for (int rate : mp3) {
+            if (rate >= 16000) {
+                EXPECT_TRUE(Contains(rates, rate)) << rate;
+            }
+        }
     }
     EXPECT_TRUE(caps.SampleRatesIn("pcm_s16le", "wav").empty()) << "takes every rate";
     EXPECT_EQ(caps.SampleRatesIn("ac3", "mkv"), caps.SampleRates("ac3"));
