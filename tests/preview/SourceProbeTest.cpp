@@ -116,6 +116,8 @@ TEST_F(ProbeVideoTest, LastKeyFrameFromASeekToTheEndThenBackToTheStart) {
 
 TEST_F(ProbeVideoTest, FailedSeekToTheEndMeansNoLastKeyFrame) {
     SourceDuration(3000 * kMs);
+    // A source whose end cannot be sought (the decoder itself lands past-the-end seeks on the last key frame).
+    model.refuseSeek = [](int64_t time, int flags) { return flags == SeekForward && time == 3000 * kMs; };
     const TSourceProbe probe = ProbeSource(decoder, "v.mkv");
     EXPECT_EQ(probe.LastKeyTime, -1);
     EXPECT_EQ(probe.FirstFrameTime, 0);
