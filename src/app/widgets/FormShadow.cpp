@@ -193,6 +193,13 @@ void TFormShadow::PlaceBehindOwner() {
     xcb_flush(connection);
 }
 
+std::unique_ptr<TFormShadow> MakeWindowShadow(QWidget& owner) {
+    auto shadow = std::make_unique<TFormShadow>();
+    shadow->SetOwnerForm(&owner);
+    shadow->SetShadowColor(qRgb(128, 128, 128));
+    return shadow;
+}
+
 void TFormShadow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace orbisk {
 
 class TFormShadow : public QWidget {
@@ -62,5 +64,8 @@ private:
     QImage m_picture;
     int m_renderCount = 0;
 };
+
+// The shadow both windows carry: attached to `owner`, in the program's grey.
+std::unique_ptr<TFormShadow> MakeWindowShadow(QWidget& owner);
 
 }  // namespace orbisk

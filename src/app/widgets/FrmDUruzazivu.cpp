@@ -3,14 +3,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 
 #include "app/ClearFolder.h"
 #include "app/OptionsFile.h"
+#include "app/widgets/WindowChrome.h"
 #include "convert/widgets/BatchConversion.h"
+#include "convert/widgets/FrmPress.h"
 #include "i18n/widgets/LanguageMenu.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ClipBar.h"
@@ -22,25 +23,9 @@ namespace orbisk {
 
 namespace {
 
-const QColor kBodyColour(220, 228, 237);
-
 QString WithTrailingSlash(const QString& path) {
     if (path.isEmpty() || path.endsWith(u'/')) return path;
     return path + u'/';
-}
-
-// The window's ground: the title band in its blue gradient over a white line,
-// the body below in a light blue-grey.
-QPixmap Background(QSize size) {
-    QPixmap pixmap(size);
-    QPainter painter(&pixmap);
-    painter.fillRect(pixmap.rect(), kBodyColour);
-    QLinearGradient band(0, 0, 0, 31);
-    band.setColorAt(0, QColor(26, 102, 162));
-    band.setColorAt(1, QColor(13, 106, 175));
-    painter.fillRect(QRect(0, 0, size.width(), 31), band);
-    painter.fillRect(QRect(0, 31, size.width(), 1), Qt::white);
-    return pixmap;
 }
 
 QLabel* WhiteBoldLabel(QWidget* parent, const char* name, const QString& text) {
@@ -120,9 +105,11 @@ void TFrmDUruzazivu::FormCreate() {
     ImageBkPic = new QLabel(this);
     ImageBkPic->setObjectName("ImageBkPic");
     ImageBkPic->hide();
-    ImageBk->setPixmap(Background(ImageBk->size()));
 
     BuildTitleStrip();
+    // Skin and shadow: the window draws its own frame from here on.
+    m_chrome = new TWindowChrome(*this, {ImageBk, ImageBkPic, LabelFormTop, BtnSysMinSize, BtnSysClose});
+    m_chrome->SetOnDragged([](int left, int top) { TFrmPress::FollowMainWindow(left, top); });
     PanelFace = new QWidget(this);
     PanelFace->setObjectName("PanelFace");
     PanelFace->setGeometry(0, 32, kClientWidth, kClientHeight - 32);
@@ -176,18 +163,14 @@ void TFrmDUruzazivu::BuildTitleStrip() {
     PopupMenuLanguage = new QMenu(this);
     PopupMenuLanguage->setObjectName("PopupMenuLanguage");
 
-    // The window keeps its system frame until it draws its own; these two stay
-    // hidden until then.
     BtnSysMinSize = new QPushButton(this);
     BtnSysMinSize->setObjectName("BtnSysMinSize");
     BtnSysMinSize->setToolTip("Minimize");
     BtnSysMinSize->setGeometry(742, 1, 33, 20);
-    BtnSysMinSize->hide();
     BtnSysClose = new QPushButton(this);
     BtnSysClose->setObjectName("BtnSysClose");
     BtnSysClose->setToolTip("Close");
     BtnSysClose->setGeometry(775, 1, 47, 20);
-    BtnSysClose->hide();
     connect(BtnSysMinSize, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(BtnSysClose, &QPushButton::clicked, this, &QWidget::close);
 }

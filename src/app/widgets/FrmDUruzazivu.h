@@ -28,6 +28,7 @@ class TSettingsPanel;
 class TSourcePreview;
 class TBatchConversion;
 class TTaskItem;
+class TWindowChrome;
 class TTaskListView;
 
 class TFrmDUruzazivu : public QWidget {
@@ -154,6 +155,7 @@ private:
     TFFEncoder m_encoder;
     TSourcePreview* m_preview = nullptr;
     TPreviewNavigation* m_navigation = nullptr;
+    TWindowChrome* m_chrome = nullptr;
     TTaskItem* m_currentItem = nullptr;
     TBatchConversion* m_batch = nullptr;
     bool m_closed = false;

@@ -49,6 +49,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 TFrmPress::TFrmPress(QWidget* mainWindow, THooks hooks)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), m_hooks(std::move(hooks)) {
     FormCreate();
+    // Its soft grey shadow; it shows and hides with the window and goes with it.
+    m_shadow = MakeWindowShadow(*this);
 }
 
 QString TFrmPress::Message(const QString& key, const char* english) const {

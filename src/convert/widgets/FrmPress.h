@@ -13,6 +13,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+#include "app/widgets/FormShadow.h"
 
 class QLabel;
 class QProgressBar;
@@ -78,6 +81,7 @@ private:
     void SetLabelText(QLabel* label, const QString& text);
 
     THooks m_hooks;
+    std::unique_ptr<TFormShadow> m_shadow;
     int m_offsetX = 0;
     int m_offsetY = 0;
     static QPointer<TFrmPress> s_window;

@@ -1,0 +1,54 @@
+// The main window's own chrome once it draws without a system frame: the skinned
+// background painted once into ImageBk, the rounded window shape, the title strip
+// that drags the window, the minimise and close buttons, and the drop shadow.
+//
+// The window builds its named controls and hands them over; the chrome only styles
+// and drives them. UI thread only; a child of the window, gone with it.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace orbisk {
+
+class TFormShadow;
+
+class TWindowChrome : public QObject {
+public:
+    struct Parts {
+        QLabel* imageBk;
+        QLabel* imageBkPic;
+        QLabel* labelFormTop;
+        QPushButton* btnSysMinSize;
+        QPushButton* btnSysClose;
+    };
+
+    TWindowChrome(QWidget& window, const Parts& parts);
+    ~TWindowChrome() override;
+
+    // Called with the window's new left and top on the first mouse movement over the
+    // title strip after a drag, so windows that keep beside it can catch up.
+    void SetOnDragged(std::function<void(int left, int top)> handler) { m_onDragged = std::move(handler); }
+
+    TFormShadow* Shadow() const { return m_shadow.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PaintBackground();
+    void StyleSystemButtons();
+
+    QWidget& m_window;
+    Parts m_parts;
+    std::unique_ptr<TFormShadow> m_shadow;
+    std::function<void(int, int)> m_onDragged;
+};
+
+}  // namespace orbisk

@@ -1,0 +1,91 @@
+// The main window drawn without a system frame: its skinned ground and rounded
+// shape, the title strip that drags it, its own minimise and close buttons, and
+// the shadow that follows it.
+#include "WindowFixture.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/SkinPainter.h"
+#include "app/widgets/FormShadow.h"
+
+namespace orbisk::test {
+namespace {
+
+class WindowChromeTest : public WindowTest {
+protected:
+    void SetUp() override {
+        TFormShadow::OverrideShadowsSupported(true);
+        OpenWindow();
+        window->show();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(WindowChromeTest, DrawsItsOwnSkinnedFrame) {
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->mask(), SkinWindowShape(842, 544));
+
+    const QImage ground = Find<QLabel>("ImageBk")->pixmap().toImage();
+    ASSERT_EQ(ground.size(), QSize(842, 544));
+    const QColor band = ground.pixelColor(421, 16);
+    EXPECT_GT(band.blue(), 150) << "the title band runs across the top";
+    EXPECT_LT(band.red(), 40);
+    EXPECT_EQ(ground.pixelColor(421, 300), QColor(220, 228, 237)) << "the body";
+
+    auto* minimise = Find<QPushButton>("BtnSysMinSize");
+    auto* close = Find<QPushButton>("BtnSysClose");
+    EXPECT_TRUE(minimise->isVisible());
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(minimise->geometry(), QRect(742, 1, 33, 20));
+    EXPECT_EQ(close->geometry(), QRect(775, 1, 47, 20));
+    EXPECT_EQ(minimise->toolTip(), "Minimize");
+    EXPECT_EQ(close->toolTip(), "Close");
+    EXPECT_EQ(minimise->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(WindowChromeTest, ShadowFollowsTheWindowAndItsButtonsMinimiseAndClose) {
+    // The shadow is a window of its own, not a child widget: find it among the top levels.
+    TFormShadow* shadow = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* candidate = dynamic_cast<TFormShadow*>(top); candidate && candidate->OwnerForm() == window.get())
+            shadow = candidate;
+    }
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->geometry(), TFormShadow::ShadowGeometry(window->frameGeometry()));
+    EXPECT_EQ(shadow->ShadowColor(), qRgb(128, 128, 128));
+
+    QTest::mouseClick(Find<QPushButton>("BtnSysMinSize"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(shadow->isVisible()) << "a minimised window casts no shadow";
+
+    window->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(shadow->isVisible());
+
+    QTest::mouseClick(Find<QPushButton>("BtnSysClose"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(shadow->isVisible());
+}
+
+TEST_F(WindowChromeTest, TitleStripMarksADragUntilThePointerMovesAgain) {
+    auto* strip = Find<QLabel>("LabelFormTop");
+    EXPECT_EQ(strip->geometry(), QRect(0, 0, 842, 31));
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        QTest::mousePress(strip, button, {}, QPoint(300, 10));
+        EXPECT_EQ(strip->property("Tag").toInt(), 1) << "any mouse button starts the move";
+        QTest::mouseRelease(strip, button, {}, QPoint(300, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(310, 12), strip->mapToGlobal(QPointF(310, 12)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(strip, &move);
+        EXPECT_EQ(strip->property("Tag").toInt(), 0) << "the first movement after the drag ends it";
+    }
+}
+
+}  // namespace
+}  // namespace orbisk::test
