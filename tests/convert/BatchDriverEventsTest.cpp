@@ -42,8 +42,10 @@ public:
     bool StartTask(int) override {
         if (!refuseStart.empty()) return false;
         working = true;
+        ++batch;
         return true;
     }
+    int CurrentBatch() const override { return batch; }
     void Pause() override {}
     void Resume() override {}
     bool Paused() const override { return false; }
@@ -56,6 +58,7 @@ public:
     std::string refuseStart;
     bool working = false;
     int clears = 0;
+    int batch = 0;
 };
 
 class BatchDriverEventsTest : public ::testing::Test {
@@ -82,10 +85,11 @@ protected:
         info.ElapsedTime = elapsed;
         info.TotalTime = total;
         info.FramesPerSecond = fps;
+        info.Batch = m_encoder.batch;
         m_driver.OnProgress(info, m_view, {});
     }
     void Terminate(int task, bool completed, bool failed) {
-        m_driver.OnTerminate({task, completed, failed, failed ? "broken" : ""}, m_view);
+        m_driver.OnTerminate({task, completed, failed, failed ? "broken" : "", m_encoder.batch}, m_view);
     }
 
     QueueOnlyEncoder m_encoder;

@@ -28,6 +28,7 @@ public:
     // handler, as the program's driver clears the queue there.
     void Attach(IEncoder& encoder, std::function<void()> onFinal = {}) {
         encoder.SetPoster([this](std::function<void()> call) {
+            if (beforePost) beforePost();
             std::lock_guard lock(m_mutex);
             m_queue.push_back({std::move(call), Clock::now()});
             m_changed.notify_all();
@@ -79,6 +80,9 @@ public:
             if (line[0] == 'T') out.push_back(line);
         return out;
     }
+
+    // Runs in the poster, on whatever thread the encoder posts from. Set before Attach.
+    std::function<void()> beforePost;
 
     std::vector<std::string> lines;
     std::vector<Progress> progress;

@@ -50,6 +50,7 @@ public:
     }
     bool ClearTasks() override { return true; }
     bool StartTask(int) override { return true; }
+    int CurrentBatch() const override { return 0; }
     void Pause() override {}
     void Resume() override {}
     bool Paused() const override { return false; }

@@ -3,9 +3,21 @@
 // Ownership: the owner creates one IEncoder (through IEngineModule or TFFEncoder)
 // and destroys it; destroying it stops running tasks and waits for their threads.
 //
-// Threads: every method is called from the owner's thread only. Events are raised
-// on worker threads and handed to the Poster; handlers therefore run where the
-// Poster runs them (the program's UI thread). No method throws.
+// Threads: every method is called from the owner's thread only. No method throws.
+//
+// Events: a Poster is required (StartTask refuses to start without one). Events
+// are raised on worker threads (and by Stop on the owner's thread) and handed to
+// the poster, which must queue the call and return at once: it must not block,
+// must not run the call itself and must not call back into the encoder. The
+// engine holds none of its locks while it calls the poster, and calls it from one
+// thread at a time, in the order the events arose. Each call holds copies only
+// (the handler and the record), never the encoder, so it may run after the encoder
+// is gone; the handlers' own targets are another matter: when the owner may be
+// destroyed while calls are still queued, the poster must drop them (the window
+// posts with a context object, so Qt discards them with it). The poster is called
+// until the encoder's destructor has returned; events not yet handed over then
+// are dropped. Each event names the batch (StartTask) it belongs to, so a late
+// event of an earlier batch can be told from the current one's.
 //
 // Failures: methods that can fail return a negative number or false and set
 // LastError() to a text meant for the user. Refusals while Working() leave
@@ -26,7 +38,7 @@ public:
 
     virtual ~IEncoder() = default;
 
-    // Events. Set before StartTask.
+    // Events. Set before StartTask; an event whose handler is not set is dropped.
     virtual void SetPoster(Poster poster) = 0;
     virtual void SetOnProgress(ProgressHandler handler) = 0;
     virtual void SetOnTerminate(TerminateHandler handler) = 0;
@@ -52,8 +64,12 @@ public:
     virtual bool ClearTasks() = 0;
 
     // Starts up to `parallel` queued tasks at once, further ones in queue order as
-    // earlier ones end. Sets Working until ClearTasks.
+    // earlier ones end. Sets Working until ClearTasks. Begins a new batch: every
+    // event of this run carries CurrentBatch() as it is when this returns.
+    // Refused without a poster ("Cannot StartTask without an event poster.").
     virtual bool StartTask(int parallel) = 0;
+    // The number of the batch the last successful StartTask began; 0 before the first.
+    virtual int CurrentBatch() const = 0;
 
     virtual void Pause() = 0;
     virtual void Resume() = 0;

@@ -56,6 +56,5 @@ bool EngineLibrary::Loaded() { return g_module != nullptr; }
 
 IEngineModule* EngineLibrary::Module() { return g_module; }
 
-void EngineLibrary::UseLinkedModule(IEngineModule* module) { g_module = module; }
 
 }  // namespace orbisk

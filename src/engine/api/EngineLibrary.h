@@ -16,8 +16,6 @@ public:
     static bool Loaded();
     // The loaded module, or nullptr.
     static IEngineModule* Module();
-    // For tests that link the engine directly: use that module as if it had been loaded.
-    static void UseLinkedModule(IEngineModule* module);
 };
 
 }  // namespace orbisk

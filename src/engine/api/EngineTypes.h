@@ -43,6 +43,7 @@ struct TProgressInfo {
     int64_t TotalTime = 0;     // expected output length, microseconds; 0 when unknown
     int64_t VideoFrames = 0;   // video frames encoded so far
     int64_t OutputBytes = 0;   // bytes written so far
+    int Batch = 0;             // the run it belongs to: IEncoder::CurrentBatch() after its StartTask
 };
 
 // Delivered once per task when it ends, in the order tasks end, then once with TaskIndex -1.
@@ -51,13 +52,14 @@ struct TTerminateInfo {
     bool Completed = false;  // ran to its end, output finished (trailer written)
     bool Failed = false;     // ended with an error; FailureText says which
     std::string FailureText;
+    int Batch = 0;  // the run it belongs to, as in TProgressInfo
 };
 
 enum class TThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest };
 
 // How the engine hands an event to its owner: the owner supplies a poster that
-// runs the given callable on the owner's thread (the window posts into the Qt
-// event loop). Without a poster, events run on the worker thread that raised them.
+// queues the given callable to run later on the owner's thread (the window posts
+// into the Qt event loop). IEncoder says what a poster may and must not do.
 using Poster = std::function<void(std::function<void()>)>;
 
 struct TRational {

@@ -113,6 +113,8 @@ bool TFFEncoder::StartTask(int parallel) {
     return encoder && encoder->StartTask(parallel);
 }
 
+int TFFEncoder::CurrentBatch() const { return m_encoder ? m_encoder->CurrentBatch() : 0; }
+
 void TFFEncoder::Pause() {
     if (m_encoder) m_encoder->Pause();
 }

@@ -50,6 +50,7 @@ public:
     bool ClearTasks() override;
 
     bool StartTask(int parallel) override;
+    int CurrentBatch() const override;
     void Pause() override;
     void Resume() override;
     bool Paused() const override;

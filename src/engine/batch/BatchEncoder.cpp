@@ -1,8 +1,11 @@
-// The queue side of the batch encoder: what the owner does before and after a run.
 #include "engine/batch/BatchEncoder.h"
 
+#include <cmath>
 #include <cstdio>
+#include <system_error>
 
+#include "engine/batch/TaskRunner.h"
+#include "engine/batch/ThreadPriority.h"
 #include "engine/ffmpeg/FailureText.h"
 #include "engine/options/OptionParser.h"
 
@@ -22,45 +25,21 @@ BatchEncoder::BatchEncoder(TaskFunctions functions) : m_functions(std::move(func
 
 BatchEncoder::~BatchEncoder() {
     // The owner is going away: its handlers must not run any more.
-    {
-        std::lock_guard post(m_postMutex);
-        m_poster = nullptr;
-        m_onProgress = nullptr;
-        m_onTerminate = nullptr;
-    }
+    m_outbox.Close();
     Stop(true);
     std::vector<std::thread> workers;
     {
         std::lock_guard lock(m_mutex);
         workers = std::move(m_workers);
-        for (std::thread& worker : m_retired) workers.push_back(std::move(worker));
-        m_retired.clear();
     }
-    for (std::thread& worker : workers) {
-        if (!worker.joinable()) continue;
-        // Only a handler run on a worker (no poster) that destroys the encoder
-        // gets here on a worker: it cannot wait for itself.
-        if (worker.get_id() == std::this_thread::get_id())
-            worker.detach();
-        else
-            worker.join();
-    }
+    JoinWorkers(std::move(workers));
 }
 
-void BatchEncoder::SetPoster(Poster poster) {
-    std::lock_guard post(m_postMutex);
-    m_poster = std::move(poster);
-}
+void BatchEncoder::SetPoster(Poster poster) { m_outbox.SetPoster(std::move(poster)); }
 
-void BatchEncoder::SetOnProgress(ProgressHandler handler) {
-    std::lock_guard post(m_postMutex);
-    m_onProgress = std::move(handler);
-}
+void BatchEncoder::SetOnProgress(ProgressHandler handler) { m_outbox.SetOnProgress(std::move(handler)); }
 
-void BatchEncoder::SetOnTerminate(TerminateHandler handler) {
-    std::lock_guard post(m_postMutex);
-    m_onTerminate = std::move(handler);
-}
+void BatchEncoder::SetOnTerminate(TerminateHandler handler) { m_outbox.SetOnTerminate(std::move(handler)); }
 
 bool BatchEncoder::RefuseWhileWorking(const char* operation) {
     if (!m_working) return false;
@@ -163,8 +142,6 @@ bool BatchEncoder::ClearTasks() {
             return false;
         }
         workers = std::move(m_workers);
-        for (std::thread& worker : m_retired) workers.push_back(std::move(worker));
-        m_retired.clear();
     }
     // Every task has ended, so the workers are at most handing over their last
     // events: joining them is short.
@@ -175,7 +152,7 @@ bool BatchEncoder::ClearTasks() {
     m_working = false;
     m_paused = false;
     m_stopping = false;
-    m_finalPosted = false;
+    m_finalQueued = false;
     m_endedCount = 0;
     return true;
 }
@@ -202,25 +179,181 @@ void BatchEncoder::SetThreadPriority(TThreadPriority priority) {
 
 bool BatchEncoder::AllEnded() const { return m_endedCount == m_tasks.size(); }
 
-bool BatchEncoder::TakeFinalEvent() {
-    if (!m_working || m_finalPosted || !AllEnded()) return false;
-    m_finalPosted = true;
-    return true;
+void BatchEncoder::QueueFinalEvent() {
+    if (!m_working || m_finalQueued || !AllEnded()) return;
+    m_finalQueued = true;
+    TTerminateInfo final;
+    final.Batch = m_batch;
+    m_outbox.QueueTerminate(final);
 }
 
 void BatchEncoder::JoinWorkers(std::vector<std::thread> workers) {
-    for (std::thread& worker : workers) {
-        if (!worker.joinable()) continue;
-        if (worker.get_id() == std::this_thread::get_id()) {
-            // A handler run on a worker (no poster) may clear the queue: that
-            // worker cannot wait for itself. It still leaves through our lock,
-            // so it is kept and joined later, at the latest by the destructor.
-            std::lock_guard lock(m_mutex);
-            m_retired.push_back(std::move(worker));
-        } else {
-            worker.join();
-        }
+    for (std::thread& worker : workers)
+        if (worker.joinable()) worker.join();
+}
+
+// ---- The run ---------------------------------------------------------------------------------
+
+bool BatchEncoder::StartTask(int parallel) {
+    if (!m_outbox.HasPoster()) {
+        std::lock_guard lock(m_mutex);
+        m_lastError = "Cannot StartTask without an event poster.";
+        return false;
     }
+    {
+        std::lock_guard lock(m_mutex);
+        if (RefuseWhileWorking("StartTask")) return false;
+        size_t count = std::min(m_tasks.size(), static_cast<size_t>(std::max(parallel, 1)));
+        ++m_batch;
+        m_working = true;
+        m_paused = false;
+        m_stopping = false;
+        m_finalQueued = false;
+        m_endedCount = 0;
+        for (auto& task : m_tasks) task->state = TaskState::Queued;
+        try {
+            for (size_t i = 0; i < count; ++i)
+                m_workers.emplace_back(&BatchEncoder::WorkerMain, this, m_priority);
+        } catch (const std::system_error& e) {
+            if (m_workers.empty()) {
+                m_working = false;
+                m_lastError = std::string("Cannot start a worker thread: ") + e.what();
+                return false;
+            }
+            // Fewer workers than asked for still work through the whole queue.
+        }
+        // An empty queue has ended at once.
+        QueueFinalEvent();
+    }
+    m_outbox.HandOver();
+    return true;
+}
+
+int BatchEncoder::CurrentBatch() const {
+    std::lock_guard lock(m_mutex);
+    return m_batch;
+}
+
+void BatchEncoder::Pause() {
+    std::lock_guard lock(m_mutex);
+    if (!m_working || m_paused || m_stopping) return;
+    m_paused = true;
+    auto now = EncoderTask::Clock::now();
+    for (auto& task : m_tasks) {
+        if (task->state != TaskState::Running) continue;
+        task->control.Pause();
+        task->pausedNow = true;
+        task->pausedAt = now;
+    }
+}
+
+void BatchEncoder::Resume() {
+    std::lock_guard lock(m_mutex);
+    if (!m_working || !m_paused) return;
+    m_paused = false;
+    auto now = EncoderTask::Clock::now();
+    for (auto& task : m_tasks) {
+        if (task->state != TaskState::Running) continue;
+        if (task->pausedNow) task->pausedFor += now - task->pausedAt;
+        task->pausedNow = false;
+        task->control.Resume();
+    }
+}
+
+void BatchEncoder::Stop(bool wait) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_working) return;
+        m_stopping = true;
+        m_paused = false;
+        for (size_t i = 0; i < m_tasks.size(); ++i) {
+            EncoderTask& task = *m_tasks[i];
+            if (task.state == TaskState::Running) {
+                task.control.RequestStop();
+            } else if (task.state == TaskState::Queued) {
+                task.state = TaskState::Ended;
+                ++m_endedCount;
+                TTerminateInfo info;
+                info.Batch = m_batch;
+                info.TaskIndex = static_cast<int>(i);
+                m_outbox.QueueTerminate(info);
+            }
+        }
+        QueueFinalEvent();
+    }
+    m_outbox.HandOver();
+    if (!wait) return;
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(m_mutex);
+        workers = std::move(m_workers);
+    }
+    JoinWorkers(std::move(workers));
+}
+
+void BatchEncoder::WorkerMain(TThreadPriority priority) {
+    ApplyThreadPriority(priority);
+    for (;;) {
+        int index = -1;
+        EncoderTask* task = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return;
+            for (size_t i = 0; i < m_tasks.size(); ++i) {
+                if (m_tasks[i]->state != TaskState::Queued) continue;
+                index = static_cast<int>(i);
+                task = m_tasks[i].get();
+                break;
+            }
+            if (!task) return;
+            task->state = TaskState::Running;
+            task->startedAt = EncoderTask::Clock::now();
+            task->pausedFor = {};
+            task->pausedNow = m_paused;
+            task->pausedAt = task->startedAt;
+            // A task that starts during a pause (another one just ended) waits too.
+            if (m_paused) task->control.Pause();
+        }
+        RunTask(index, *task);
+    }
+}
+
+TProgressInfo BatchEncoder::MakeProgress(int index, const TranscodeProgress& figures) const {
+    TProgressInfo info;
+    info.Batch = m_batch;
+    info.TaskIndex = index;
+    info.ElapsedTime = figures.outputTime;
+    info.TotalTime = figures.totalTime;
+    info.VideoFrames = figures.videoFrames;
+    info.OutputBytes = figures.outputBytes;
+    if (figures.hasVideo && figures.videoFrames > 0) {
+        const double seconds =
+            std::chrono::duration<double>(m_tasks[index]->ActiveTime(EncoderTask::Clock::now())).count();
+        info.FramesPerSecond = static_cast<int>(std::lround(figures.videoFrames / std::max(seconds, 1e-3)));
+    }
+    return info;
+}
+
+void BatchEncoder::RunTask(int index, EncoderTask& task) {
+    TaskRunner runner(m_functions, kProgressInterval);
+    TTerminateInfo end = runner.Run(index, task, [&](const TranscodeProgress& figures) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_outbox.QueueProgress(MakeProgress(index, figures));
+        }
+        m_outbox.HandOver();
+    });
+    {
+        std::lock_guard lock(m_mutex);
+        if (runner.HadProgress()) m_outbox.QueueProgress(MakeProgress(index, runner.LastFigures()));
+        task.state = TaskState::Ended;
+        ++m_endedCount;
+        end.Batch = m_batch;
+        m_outbox.QueueTerminate(end);
+        QueueFinalEvent();
+        // From here on the task may be released by the owner: only copies are used.
+    }
+    m_outbox.HandOver();
 }
 
 }  // namespace orbisk

@@ -1,11 +1,11 @@
 // The batch encoder: tasks queued by the owner, converted on worker threads in
 // queue order, with progress and terminate events handed to the owner's poster.
 //
-// Locking: m_postMutex is always taken before m_mutex. Whoever ends a task (a
-// worker, or Stop for tasks that never started) holds m_postMutex from marking
-// the task ended until its events are handed over, so the events reach the
-// poster in the order the tasks end, and the one that ends the last task hands
-// over the final (-1) event after its own.
+// Locking: m_mutex guards the queue and the run's state. Whoever ends a task (a
+// worker, or Stop for tasks that never started) queues its events in the outbox
+// in the same hold of m_mutex that marks it ended, so events are queued in the
+// order tasks end, and the one that ends the last task queues the final (-1) event
+// after its own. The outbox hands them to the poster once m_mutex is released.
 #pragma once
 
 #include <memory>
@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/batch/EncoderTask.h"
 #include "engine/api/Encoder.h"
+#include "engine/batch/EncoderTask.h"
+#include "engine/batch/EventOutbox.h"
+#include "engine/batch/TaskFunctions.h"
 
 namespace orbisk {
 
@@ -39,6 +41,7 @@ public:
     bool ClearTasks() override;
 
     bool StartTask(int parallel) override;
+    int CurrentBatch() const override;
     void Pause() override;
     void Resume() override;
     bool Paused() const override;
@@ -55,38 +58,27 @@ private:
     // Caller holds m_mutex.
     bool RefuseWhileWorking(const char* operation);
     bool AllEnded() const;
-    // Caller holds m_mutex: true once, for whoever must hand over the -1 event.
-    bool TakeFinalEvent();
+    // Queues the final (-1) event once, for whoever ends the last task.
+    void QueueFinalEvent();
+    TProgressInfo MakeProgress(int index, const TranscodeProgress& figures) const;
 
-    // Worker side (BatchEncoderRun.cpp).
     void WorkerMain(TThreadPriority priority);
     void RunTask(int index, EncoderTask& task);
-    TProgressInfo MakeProgress(int index, const TranscodeProgress& figures);
-
-    // Caller holds m_postMutex.
-    void Deliver(std::function<void()> call);
-    void PostProgress(const TProgressInfo& info);
-    void PostTerminate(const TTerminateInfo& info);
-
     void JoinWorkers(std::vector<std::thread> workers);
 
     const TaskFunctions m_functions;
-
-    std::recursive_mutex m_postMutex;
-    Poster m_poster;  // these three under m_postMutex
-    ProgressHandler m_onProgress;
-    TerminateHandler m_onTerminate;
+    EventOutbox m_outbox;
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<EncoderTask>> m_tasks;
     std::vector<std::thread> m_workers;
-    std::vector<std::thread> m_retired;  // workers that cleared the queue from their own handler
     std::string m_lastError;
     TThreadPriority m_priority = TThreadPriority::Normal;
+    int m_batch = 0;
     bool m_working = false;
     bool m_paused = false;
     bool m_stopping = false;
-    bool m_finalPosted = false;
+    bool m_finalQueued = false;
     size_t m_endedCount = 0;
 };
 

@@ -44,14 +44,6 @@ int64_t DecodedFrameCache::Append(const AVFrame* frame, int64_t time, bool key) 
     return End() - 1;
 }
 
-int64_t DecodedFrameCache::Prepend(const AVFrame* frame, int64_t time, bool key) {
-    TCachedFrame entry = MakeEntry(frame, time, key);
-    if (!entry.Frame) return -1;
-    m_bytes += entry.Bytes;
-    m_frames.push_front(entry);
-    return --m_first;
-}
-
 int64_t DecodedFrameCache::PrependRun(DecodedFrameCache& earlier) {
     for (auto it = earlier.m_frames.rbegin(); it != earlier.m_frames.rend(); ++it) {
         m_frames.push_front(*it);

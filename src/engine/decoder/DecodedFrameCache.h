@@ -50,9 +50,6 @@ public:
     // Adds a reference to `frame` after the last frame; returns its sequence number,
     // or -1 when FFmpeg has no memory for the reference (nothing is added then).
     int64_t Append(const AVFrame* frame, int64_t time, bool key);
-    // Adds a reference to `frame` before the first frame (it must be that frame's
-    // immediate predecessor); returns its sequence number, or -1 as Append.
-    int64_t Prepend(const AVFrame* frame, int64_t time, bool key);
     // Moves every frame of `earlier` in front of this run; `earlier` must end with
     // the immediate predecessor of this run's first frame. `earlier` is left empty.
     // Returns the sequence number that earlier's first frame now has.

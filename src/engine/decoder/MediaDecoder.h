@@ -89,7 +89,6 @@ public:
 
     // Diagnostics for tests and benchmarks: frames decoded by FFmpeg since opening.
     long long DecodedFrameCount() const { return m_decodedFrames; }
-    size_t CachedFrameCount() const { return m_cache.Count(); }
 
     // The class name that the messages of this decoder begin with.
     static constexpr const char* kClassName = "TFFDecoder";

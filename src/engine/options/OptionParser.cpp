@@ -179,8 +179,9 @@ bool HandleTime(ParseState& s, const OptionWord& w, const std::string& value) {
 void SetDisabled(ParseState& s, const std::string& name, bool disabled) {
     bool& video = s.side == kInputSide ? s.input.noVideo : s.output.noVideo;
     bool& audio = s.side == kInputSide ? s.input.noAudio : s.output.noAudio;
-    bool& subtitles = s.side == kInputSide ? s.input.noSubtitles : s.output.noSubtitles;
-    (name == "vn" ? video : name == "an" ? audio : subtitles) = disabled;
+    // -sn is read and has nothing to do: a run converts one video and one audio stream, never subtitles.
+    if (name == "vn") video = disabled;
+    if (name == "an") audio = disabled;
 }
 
 bool HandleDisable(ParseState& s, const OptionWord& w, const std::string&) {

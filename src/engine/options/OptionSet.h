@@ -37,7 +37,6 @@ struct InputSpec {
     int64_t duration = kNoTime;    // -t: read at most this much
     bool noVideo = false;          // -vn
     bool noAudio = false;          // -an
-    bool noSubtitles = false;      // -sn
     std::vector<GenericOption> options;  // demuxer and decoder options
 };
 
@@ -48,7 +47,6 @@ struct OutputSpec {
     int64_t duration = kNoTime;    // -t: length of the output
     bool noVideo = false;
     bool noAudio = false;
-    bool noSubtitles = false;
     std::string videoCodec;        // -c:v / -vcodec; "" the muxer's default
     std::string audioCodec;        // -c:a / -acodec
     int64_t videoBitRate = 0;      // -b:v, bit/s; 0 unset

@@ -42,10 +42,6 @@ public:
         std::lock_guard lock(m_mutex);
         return m_stop;
     }
-    bool Paused() const {
-        std::lock_guard lock(m_mutex);
-        return m_paused;
-    }
     // Called by the worker between packets: blocks while paused.
     // Returns false when the task is to stop (also when stopped during a pause).
     bool Checkpoint() {

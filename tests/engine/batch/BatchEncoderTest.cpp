@@ -418,32 +418,89 @@ TEST_F(BatchEncoderTest, WorkersRunAtTheSetPriority) {
     EXPECT_EQ(media.niceSeen, 5);
 }
 
-TEST_F(BatchEncoderTest, WithoutPosterEventsRunOnTheWorker) {
+TEST_F(BatchEncoderTest, WithoutAPosterNothingStarts) {
     Queue("ok-0");
-    std::mutex mutex;
-    std::condition_variable done;
-    std::vector<int> order;
-    bool cleared = false;
-    auto testThread = std::this_thread::get_id();
-    bool onTestThread = false;
-    encoder.SetOnTerminate([&](const TTerminateInfo& info) {
-        if (std::this_thread::get_id() == testThread) onTestThread = true;
-        if (info.TaskIndex == -1) cleared = encoder.ClearTasks();
-        std::lock_guard lock(mutex);
-        order.push_back(info.TaskIndex);
-        done.notify_all();
-    });
+    bool handlerRan = false;
+    encoder.SetOnTerminate([&](const TTerminateInfo&) { handlerRan = true; });
+    EXPECT_FALSE(encoder.StartTask(1));
+    EXPECT_EQ(encoder.LastError(), "Cannot StartTask without an event poster.");
+    EXPECT_FALSE(encoder.Working());
+    EXPECT_EQ(encoder.CurrentBatch(), 0);
+    EXPECT_TRUE(media.started.empty());
+    EXPECT_FALSE(handlerRan);
+
+    // With one the same queue runs.
+    pump.Attach(encoder);
     ASSERT_TRUE(encoder.StartTask(1));
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, 5s, [&] { return order.size() == 2; }));
-    EXPECT_EQ(order, (std::vector<int>{0, -1}));
-    EXPECT_FALSE(onTestThread);
-    EXPECT_TRUE(cleared);
+    ASSERT_TRUE(pump.PumpUntilFinished());
+    EXPECT_EQ(pump.TerminateLines(), (std::vector<std::string>{"T0 completed", "T-1"}));
+}
+
+TEST_F(BatchEncoderTest, EveryEventNamesItsBatch) {
+    EXPECT_EQ(encoder.CurrentBatch(), 0);
+    Queue("ok-0");
+    Queue("fail-1");
+    pump.Attach(encoder);
+    ASSERT_TRUE(encoder.StartTask(1));
+    EXPECT_EQ(encoder.CurrentBatch(), 1);
+    // The first batch ends unseen: its events are still on their way when the next one starts.
+    while (!encoder.ClearTasks()) std::this_thread::sleep_for(2ms);
+    Queue("ok-2");
+    ASSERT_TRUE(encoder.StartTask(1));
+    EXPECT_EQ(encoder.CurrentBatch(), 2);
+    ASSERT_TRUE(pump.PumpUntil([&] { return std::count(pump.lines.begin(), pump.lines.end(), "T-1") == 2; }));
+
+    EXPECT_EQ(pump.TerminateLines(),
+              (std::vector<std::string>{"T0 completed", "T1 failed", "T-1", "T0 completed", "T-1"}));
+    const std::vector<int> batches = {1, 1, 1, 2, 2};
+    for (size_t i = 0; i < pump.terminates.size(); ++i) EXPECT_EQ(pump.terminates[i].Batch, batches[i]) << i;
+    // Task 0 of either batch reports progress under the same index: only the batch tells them apart.
+    ASSERT_FALSE(pump.progress.empty());
+    for (size_t i = 1; i < pump.progress.size(); ++i)
+        EXPECT_LE(pump.progress[i - 1].info.Batch, pump.progress[i].info.Batch);
+    EXPECT_EQ(pump.progress.front().info.Batch, 1);
+    EXPECT_EQ(pump.progress.back().info.Batch, 2);
+}
+
+TEST_F(BatchEncoderTest, ThePosterIsCalledWithNoEngineLockHeld) {
+    Queue("block");
+    Queue("ok-1");
+    std::atomic<bool> inPoster{false};
+    std::atomic<bool> release{false};
+    // The first event's poster call stays busy until released: a poster the
+    // engine called under one of its locks would hold up the owner's calls.
+    pump.beforePost = [&] {
+        if (inPoster.exchange(true)) return;
+        while (!release) std::this_thread::sleep_for(1ms);
+    };
+    pump.Attach(encoder);
+    ASSERT_TRUE(encoder.StartTask(1));
+    std::thread releaser([&] {
+        for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(1ms);
+        release = true;  // so that a failing engine fails this test instead of hanging it
+    });
+    while (!inPoster) std::this_thread::sleep_for(1ms);
+
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(encoder.Working());
+    EXPECT_EQ(encoder.TaskCount(), 2);
+    encoder.Pause();
+    encoder.Resume();
+    encoder.Stop(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    EXPECT_FALSE(release);
+    release = true;
+    releaser.join();
+    // Stop's own events went to the thread already handing over, behind the one it held.
+    ASSERT_TRUE(pump.PumpUntilFinished());
+    EXPECT_EQ(pump.TerminateLines(), (std::vector<std::string>{"T1 stopped", "T0 stopped", "T-1"}));
 }
 
 TEST(BatchEncoderLifetime, DestroyingStopsAndJoinsRunningTasks) {
     ScriptedMedia media;
     bool handlerRan = false;
+    std::mutex mutex;
+    std::vector<std::function<void()>> posted;
     {
         BatchEncoder encoder(media.Functions());
         for (const char* name : {"block", "ok"}) {
@@ -451,13 +508,21 @@ TEST(BatchEncoderLifetime, DestroyingStopsAndJoinsRunningTasks) {
             encoder.SetOutput(index, "out.mp4", {"out.mp4", ""});
         }
         encoder.SetOnTerminate([&](const TTerminateInfo&) { handlerRan = true; });
+        // Calls wait here, as in an event loop, until after the encoder is gone.
+        encoder.SetPoster([&](std::function<void()> call) {
+            std::lock_guard lock(mutex);
+            posted.push_back(std::move(call));
+        });
         ASSERT_TRUE(encoder.StartTask(1));
         for (int i = 0; i < 5000 && !media.blockStarted; ++i) std::this_thread::sleep_for(2ms);
         encoder.Pause();
     }
-    // Joined: the worker has left the conversion, and no handler ran during teardown.
+    // Joined: the worker has left the conversion.
     EXPECT_EQ(media.running, 0);
     EXPECT_EQ(media.started, (std::vector<std::string>{"block"}));
+    // What was posted runs safely after the encoder is gone; teardown posted no
+    // terminate event (the tasks it stopped were the owner's to forget).
+    for (auto& call : posted) call();
     EXPECT_FALSE(handlerRan);
 }
 

@@ -82,8 +82,11 @@ TEST(DecodedFrameCache, EarlierRunJoinsInFrontWithStableNumbers) {
     for (int64_t s = later.First(); s < later.End(); ++s) EXPECT_NE(s, -1);
     EXPECT_FALSE(later.Has(-1));
 
+    // Numbers go on down past -1 as further runs join in front.
+    DecodedFrameCache single(size_t{1} << 30);
     Picture picture(1);
-    const int64_t front = later.Prepend(picture.frame, -40000, false);
+    single.Append(picture.frame, -40000, false);
+    const int64_t front = later.PrependRun(single);
     EXPECT_EQ(front, first - 1);
     EXPECT_EQ(later.FindAtOrBefore(-1), front);
 }

@@ -40,7 +40,6 @@ TEST(OptionParserTest, ReadsTheMp4WorkedExample) {
     EXPECT_EQ(spec.videoCodec, "libx264");
     EXPECT_EQ(spec.threads, 4);
     EXPECT_EQ(spec.pixelFormat, "yuv420p");
-    EXPECT_TRUE(spec.noSubtitles);
     EXPECT_FALSE(spec.noVideo);
     EXPECT_FALSE(spec.noAudio);
     EXPECT_EQ(spec.seekStart, kNoTime);

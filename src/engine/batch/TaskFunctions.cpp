@@ -1,4 +1,4 @@
-#include "engine/batch/EncoderTask.h"
+#include "engine/batch/TaskFunctions.h"
 
 namespace orbisk {
 
