@@ -38,6 +38,7 @@ public:
     }
     bool ClearTasks() override { return m_real.ClearTasks(); }
     bool StartTask(int) override { return false; }
+    int CurrentBatch() const override { return m_real.CurrentBatch(); }
     void Pause() override {}
     void Resume() override {}
     bool Paused() const override { return false; }
