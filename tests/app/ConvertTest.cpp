@@ -2,7 +2,6 @@
 // and its failures, the progress window through a batch, pause, cancel, the
 // completion, and closing the window in the middle of a batch.
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -93,17 +92,6 @@ protected:
     bool Working() { return window->Batch()->FFEncoderDo().Working(); }
     bool Locked() const { return window->PanelSource->isHidden() && window->PanelOutput->isHidden(); }
 
-    // Runs the event loop until pred holds or the time is up.
-    template <typename Pred>
-    bool PumpUntil(Pred pred, int timeoutMs = 60000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!pred()) {
-            if (timer.elapsed() > timeoutMs) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
     bool BatchEnded() {
         return PumpUntil([this] { return !window->Batch()->Driver().Active(); });
     }

@@ -6,8 +6,13 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QTimer>
 #include <memory>
+
+#include "support/MediaFixtures.h"
 
 std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** argv) {
     // The build lists the tests by running this program, with no display and
@@ -80,6 +85,45 @@ TEST_F(FrmAutoCutTest, EveryUseStartsAfreshAndCancelChangesNothing) {
     EXPECT_FALSE(ShowAutoCutDialog(&owner, "Auto Cut"));
     EXPECT_EQ(owner.findChild<TFrmAutoCut*>(), nullptr) << "released after use";
 }
+
+// The language applied to a new dialog: its section when the file is there,
+// and Song 9 pt only for "Chinese" written exactly so.
+struct LanguageCase {
+    const char* name;
+    const char* language;
+    bool fileThere;
+    const char* labelTop;
+    const char* family;
+    int points;
+};
+
+class AutoCutLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(AutoCutLanguage, SectionAndFont) {
+    const LanguageCase& c = GetParam();
+    const QString app = QString::fromStdString(test::TempDir()) + "/AutoCutLanguage/";
+    QDir(app).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(app + "Languages"));
+    if (c.fileThere) {
+        QFile file(app + "Languages/" + c.language + ".isl");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[FrmAutoCut]\nLabelTop.Caption=Head:\n[FrmPress]\nLabelEnd.Caption=not this window's\n");
+    }
+    TFrmAutoCut dialog;
+    ApplyAutoCutLanguage(dialog, app, c.language);
+    EXPECT_EQ(dialog.LabelTop->text(), c.labelTop);
+    EXPECT_EQ(dialog.LabelEnd->text(), "Cut from end:");
+    EXPECT_EQ(dialog.font().family(), QString::fromUtf8(c.family));
+    EXPECT_EQ(dialog.font().pointSize(), c.points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AutoCutLanguage,
+                         ::testing::Values(LanguageCase{"Chinese", "Chinese", true, "Head:", "宋体", 9},
+                                           LanguageCase{"LowerCaseChinese", "chinese", true, "Head:", "Tahoma", 8},
+                                           LanguageCase{"Other", "Deutsch", true, "Head:", "Tahoma", 8},
+                                           LanguageCase{"ChineseWithoutFile", "Chinese", false, "Cut from head:",
+                                                        "Tahoma", 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orbisk

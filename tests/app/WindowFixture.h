@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
@@ -53,9 +54,7 @@ protected:
     // Makes the program folder and the window; withLibAv false leaves LibAV/ out.
     void OpenWindow(bool withLibAv = true) {
         namespace fs = std::filesystem;
-        m_appDir = TempDir() + "/app";
-        fs::create_directories(m_appDir + "/Tmp");
-        fs::create_directories(m_appDir + "/Languages");
+        MakeAppDir();
         // A window opened before in this test program may have left the link.
         std::error_code ignored;
         fs::remove(m_appDir + "/LibAV", ignored);
@@ -76,7 +75,29 @@ protected:
 
     void TearDown() override { window.reset(); }
 
+    // The program folder with Tmp/ and Languages/, for files a test puts there
+    // before the window opens.
+    std::string MakeAppDir() {
+        namespace fs = std::filesystem;
+        m_appDir = TempDir() + "/app";
+        fs::create_directories(m_appDir + "/Tmp");
+        fs::create_directories(m_appDir + "/Languages");
+        return m_appDir;
+    }
+
     std::string AppDir() const { return m_appDir; }
+
+    // Runs the event loop until pred holds or the time is up.
+    template <typename Pred>
+    static bool PumpUntil(Pred pred, int timeoutMs = 60000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred()) {
+            if (timer.elapsed() > timeoutMs) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
 
     template <typename T>
     T* Find(const char* name) const {

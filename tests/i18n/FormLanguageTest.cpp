@@ -124,6 +124,10 @@ TEST(FormLanguage, NamesMatchWithoutRegardToCaseAndWindowByEmptyComponent) {
     ApplyFormSection(&t.form, {"labelfile.CAPTION=a", ".Caption=Window"});
     EXPECT_EQ(t.label->text(), "a");
     EXPECT_EQ(t.form.windowTitle(), "Window");
+    // A key without "." is a property of the window itself.
+    ApplyFormSection(&t.form, {"Caption=No dot", "Hint=Its tip"});
+    EXPECT_EQ(t.form.windowTitle(), "No dot");
+    EXPECT_EQ(t.form.toolTip(), "Its tip");
 }
 
 TEST(FormLanguage, FewerColumnPiecesChangeOnlyTheFirstColumns) {

@@ -12,6 +12,7 @@
 #include "app/widgets/WindowChrome.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/FrmPress.h"
+#include "i18n/LanguageSwitch.h"
 #include "i18n/widgets/LanguageMenu.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ClipBar.h"
@@ -134,8 +135,9 @@ void TFrmDUruzazivu::FormCreate() {
     PanelOutput->ApplyFormat();
     m_preview->ClosePreview();
 
-    BuildLanguageMenu(PopupMenuLanguage, m_appPath + "Languages/", [](QAction*) {});
+    BuildLanguageMenu(PopupMenuLanguage, m_appPath + "Languages/", [this](QAction* item) { LanguageItemClick(item); });
     LoadSettings();
+    ApplySavedLanguage();
 }
 
 void TFrmDUruzazivu::BuildTitleStrip() {
@@ -258,11 +260,6 @@ void TFrmDUruzazivu::UnlockMainWindow() {
     ImageLock->hide();
 }
 
-void TFrmDUruzazivu::LabelLanguageClick() {
-    const QPoint corner = ImageLanguage->mapToGlobal(QPoint(-1, ImageLanguage->height() + 1));
-    PopupMenuLanguage->popup(corner);
-}
-
 bool TFrmDUruzazivu::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == LabelLanguage || watched == ImageLanguage) && event->type() == QEvent::MouseButtonPress) {
         if (static_cast<QWidget*>(watched)->isEnabled()) LabelLanguageClick();
@@ -277,6 +274,9 @@ void TFrmDUruzazivu::ConnectBatch() {
     links.List = ListViewFiles;
     links.Messages = &m_messages;
     links.Boxes = &m_boxes;
+    // The progress window speaks the language current when it is made.
+    links.Language = [this] { return m_currentLanguage; };
+    links.LanguageFile = [this] { return LanguageFilePath(m_appPath, m_currentLanguage); };
     links.LockMainWindow = [this] { LockMainWindow(); };
     links.UnlockMainWindow = [this] { UnlockMainWindow(); };
     links.BuildContext = [this] {

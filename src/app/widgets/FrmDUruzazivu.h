@@ -31,6 +31,19 @@ class TTaskItem;
 class TWindowChrome;
 class TTaskListView;
 
+// Raises the window's Updating flag for a scope, lowering it also when the
+// scope is left early.
+class TUpdatingScope {
+public:
+    explicit TUpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~TUpdatingScope() { m_flag = false; }
+    TUpdatingScope(const TUpdatingScope&) = delete;
+    TUpdatingScope& operator=(const TUpdatingScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 class TFrmDUruzazivu : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +97,13 @@ public:
     void EditPathButtonClick();
     void EditPathWatermarkButtonClick();
     void LabelLanguageClick();
+    // Applies a language to this window: its messages, its section of the
+    // language file, its flag, then what code sets (Auto entries, preview
+    // caption, status line, title and fonts). Nothing at all when the file is
+    // missing; the selected choices stay selected.
+    void ApplyLanguage(const QString& name, int flagIndex);
+    // An entry of the language menu: its language unless it is the current one.
+    void LanguageItemClick(QAction* item);
     // "Convert": stores the selected task, then the batch takes over.
     void BtnSaveClick();
     // The conversion side: FFEncoderDo, its events and the progress window.
@@ -141,6 +161,8 @@ private:
     // The preview's navigation, clip marks, mode menu and output look.
     void ConnectPreview();
     void LoadSettings();
+    // The language saved in Options.ini, when the menu offers it.
+    void ApplySavedLanguage();
     void SaveSettings();
     // After a removal: no selected row left means no current task.
     void AfterRemoval();

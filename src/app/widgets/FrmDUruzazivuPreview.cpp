@@ -24,8 +24,10 @@ void TFrmDUruzazivu::ConnectPreview() {
 }
 
 void TFrmDUruzazivu::BtnAutoCutClick() {
-    // The dialog carries the button's text, so it speaks the current language.
-    const std::optional<TAutoCutChoice> choice = ShowAutoCutDialog(this, PanelClip->BtnAutoCut->text());
+    // The dialog speaks the current language, and carries the button's text as its title.
+    const std::optional<TAutoCutChoice> choice = ShowAutoCutDialog(
+        this, PanelClip->BtnAutoCut->text(),
+        [this](TFrmAutoCut& dialog) { ApplyAutoCutLanguage(dialog, m_appPath, m_currentLanguage); });
     if (!choice) return;
     // The record must hold the panel's state before the cut changes it.
     if (m_currentItem) StoreTask(m_currentItem->Record());

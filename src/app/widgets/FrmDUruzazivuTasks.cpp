@@ -19,23 +19,6 @@
 
 namespace orbisk {
 
-namespace {
-
-// Raises the window's Updating flag for a scope, lowering it also when the
-// scope is left early.
-class TUpdatingScope {
-public:
-    explicit TUpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~TUpdatingScope() { m_flag = false; }
-    TUpdatingScope(const TUpdatingScope&) = delete;
-    TUpdatingScope& operator=(const TUpdatingScope&) = delete;
-
-private:
-    bool& m_flag;
-};
-
-}  // namespace
-
 void TFrmDUruzazivu::ConnectTaskList() {
     connect(BtnAdd, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnAddClick);
     connect(BtnClear, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnClearClick);

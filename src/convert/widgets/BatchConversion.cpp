@@ -123,6 +123,7 @@ void TBatchConversion::BtnSaveClick() {
     hooks.Ask = [&boxes](const QString& text, const QString& caption) { return boxes.AskQuestion(text, caption); };
     hooks.Message = [this](const QString& key) { return m_links.Messages->Text(key); };
     hooks.Language = m_links.Language ? m_links.Language() : QString();
+    hooks.LanguageFile = m_links.LanguageFile ? m_links.LanguageFile() : QString();
     QWidget* main = m_links.MainWindow;
     TFrmPress::ShowProgress(main, main->x(), main->y(), std::move(hooks));
 

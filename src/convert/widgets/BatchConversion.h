@@ -35,7 +35,9 @@ public:
         std::function<void()> UnlockMainWindow;
         // What the option builder needs besides the record (capabilities, Tmp/).
         std::function<TBuildContext()> BuildContext;
+        // The current language's name and its file, for the progress window.
         std::function<QString()> Language;
+        std::function<QString()> LanguageFile;
         // Tests: an encoder to drive in place of FFEncoderDo (whose events it must post the same way).
         IEncoder* Encoder = nullptr;
     };

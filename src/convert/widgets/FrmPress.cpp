@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QRegion>
 
+#include "i18n/LanguageLook.h"
+#include "i18n/widgets/FormLanguage.h"
+
 namespace orbisk {
 
 QPointer<TFrmPress> TFrmPress::s_window;
@@ -113,8 +116,10 @@ void TFrmPress::FormCreate() {
     connect(BtnPause, &QPushButton::clicked, this, &TFrmPress::BtnPauseClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmPress::BtnCancelClick);
 
+    if (!m_hooks.LanguageFile.isEmpty()) ApplyFormLanguage(this, m_hooks.LanguageFile);
+
     // Fonts by language, in pixels so they keep to the fixed design.
-    const bool chinese = m_hooks.Language == "Chinese";
+    const bool chinese = IsChineseLanguage(m_hooks.Language);
     QFont windowFont(chinese ? QString::fromUtf8("宋体") : QString("Tahoma"));
     windowFont.setPixelSize(chinese ? 12 : 11);
     setFont(windowFont);

@@ -37,6 +37,9 @@ public:
         // MS_ messages of the language catalogue; empty: the English texts.
         std::function<QString(const QString& key)> Message;
         QString Language;  // the current language's name; "Chinese" takes its own fonts
+        // The current language's file: its section FrmPress retitles the window
+        // when it is made (a missing file or section changes nothing).
+        QString LanguageFile;
     };
 
     static constexpr int kClientWidth = 312;

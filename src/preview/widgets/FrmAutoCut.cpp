@@ -6,6 +6,10 @@
 #include <QSpinBox>
 #include <functional>
 
+#include "i18n/LanguageLook.h"
+#include "i18n/LanguageSwitch.h"
+#include "i18n/widgets/FormLanguage.h"
+
 namespace orbisk {
 
 namespace {
@@ -31,6 +35,9 @@ TFrmAutoCut::TFrmAutoCut(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     setObjectName("FrmAutoCut");
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
+    QFont designFont(QStringLiteral("Tahoma"));
+    designFont.setPointSize(8);
+    setFont(designFont);
 
     LabelTop = Named(new QLabel("Cut from head:", this), "LabelTop", QRect(16, 18, 112, 18));
     SpinEditHead = SecondsEdit(this, "SpinEditHead", 15, 60);
@@ -56,6 +63,18 @@ void TFrmAutoCut::showEvent(QShowEvent* event) {
         move(frame.center() - QPoint(width() / 2, height() / 2));
     }
     QDialog::showEvent(event);
+}
+
+void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& appPath, const QString& languageName) {
+    const std::optional<QString> path = ExistingLanguageFile(appPath, languageName);
+    if (!path) return;
+    ApplyFormLanguage(&dialog, *path);
+    if (!IsChineseLanguage(languageName)) return;
+    const TLanguageLook look = LanguageLookOf(languageName);
+    QFont font = dialog.font();
+    font.setFamily(look.WindowFamily);
+    font.setPointSize(look.WindowPoints);
+    dialog.setFont(font);
 }
 
 std::optional<TAutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& caption,

@@ -203,11 +203,18 @@ void TPreviewNavigation::PM_OutputVideoClick(QAction* entry) {
     QPushButton& button = *m_pane.BtnPreview;
     const int tag = entry->property("Tag").toInt();
     if (tag != button.property("Tag").toInt()) {
-        button.setText(m_messages.Text("MS_Preview") + " - " + entry->text());
         button.setProperty("Tag", tag);
+        RelabelPreviewButton();
         m_preview.UpdatePreview();
     }
     m_preview.FocusTrackBar();
+}
+
+void TPreviewNavigation::RelabelPreviewButton() {
+    QPushButton& button = *m_pane.BtnPreview;
+    // Tag 0: the output look; any other: the source.
+    const QAction* mode = button.property("Tag").toInt() != 0 ? m_pane.PM_SourceVideo : m_pane.PM_OutputVideo;
+    button.setText(m_messages.Text("MS_Preview") + " - " + mode->text());
 }
 
 }  // namespace orbisk

@@ -45,6 +45,9 @@ public:
 
     void BtnPreviewClick();
     void PM_OutputVideoClick(QAction* entry);
+    // BtnPreview's caption again from the catalogue and the chosen mode's entry
+    // (after a language switch retitled both).
+    void RelabelPreviewButton();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

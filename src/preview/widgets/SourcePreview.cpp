@@ -59,6 +59,7 @@ TSourceProbe TSourcePreview::OpenSource(const QString& fileName) {
     EnablePreviewControls(true);
     if (probe.FirstFrameDecoded) ShowCurrentFrame();
     SetupTrackScale();
+    m_shownFile = fileName;
     m_pane.LabelFile->setText(fileName);
     m_pane.LabelFile->setProperty("Tag", 1);
     FocusTrackBar();
@@ -134,6 +135,11 @@ void TSourcePreview::EnablePreviewControls(bool on) {
     m_clip.LabelEnd->setText("N/A");
     m_pane.LabelVideoSize->setText("N/A");
     SetReady();
+}
+
+void TSourcePreview::RelabelStatusLine() {
+    const bool ready = m_pane.LabelFile->property("Tag").toInt() == 0;
+    m_pane.LabelFile->setText(ready ? m_messages.Text("MS_Ready") : m_shownFile);
 }
 
 void TSourcePreview::SetReady() {

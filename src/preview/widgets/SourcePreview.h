@@ -48,6 +48,10 @@ public:
     void UpdatePreview();
     // Draws the output look of a frame; without one the source frame is shown.
     void SetOutputLook(std::function<QImage(const QImage&)> outputLook);
+    // The status line again after a language switch: MS_Ready when it shows
+    // no file (its tag 0), else the file's name, whatever the language's
+    // section wrote into it.
+    void RelabelStatusLine();
 
     // The clip box's rule: the clip controls follow its check; unless Updating,
     // ticking it selects the saved marks (the whole source the first time) and
@@ -76,6 +80,8 @@ private:
     void ShowClipLabels();
     void SetReady();
 
+    // The source whose name the status line shows (its tag 1).
+    QString m_shownFile;
     TPreviewPane& m_pane;
     TClipBar& m_clip;
     const TMessageCatalogue& m_messages;

@@ -1,0 +1,58 @@
+// The main window's wiring of its language: the language menu beside the
+// title, switching, and the saved language at start. The rules are in i18n/.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+#include "app/widgets/FrmDUruzazivu.h"
+#include "i18n/LanguageLook.h"
+#include "i18n/LanguageMessages.h"
+#include "i18n/LanguageSwitch.h"
+#include "i18n/widgets/FormLanguage.h"
+#include "i18n/widgets/LanguageMenu.h"
+#include "i18n/widgets/WindowLanguage.h"
+#include "output/widgets/SettingsPanel.h"
+#include "preview/widgets/PreviewNavigation.h"
+#include "preview/widgets/SourcePreview.h"
+
+namespace orbisk {
+
+void TFrmDUruzazivu::ApplySavedLanguage() {
+    // Not offered (no index, no such line, no file): the designed English texts
+    // stay, and the saved name is written back unchanged at close.
+    if (QAction* item = FindLanguageItem(PopupMenuLanguage, m_currentLanguage))
+        ApplyLanguage(m_currentLanguage, item->property("Tag").toInt());
+}
+
+void TFrmDUruzazivu::LanguageItemClick(QAction* item) {
+    if (const std::optional<QString> name = LanguageToApply(item->objectName(), m_currentLanguage))
+        ApplyLanguage(*name, item->property("Tag").toInt());
+}
+
+void TFrmDUruzazivu::LabelLanguageClick() {
+    // Below the flag, one pixel left of it and one below.
+    PopupMenuLanguage->popup(ImageLanguage->mapToGlobal(QPoint(-1, ImageLanguage->height() + 1)));
+}
+
+void TFrmDUruzazivu::ApplyLanguage(const QString& name, int flagIndex) {
+    const std::optional<QString> path = ExistingLanguageFile(m_appPath, name);
+    if (!path) return;
+    m_currentLanguage = name;
+    // The panel's change handlers ignore what follows.
+    const TUpdatingScope updating(Updating);
+    // New item texts for these lists mean the same choices in the same places.
+    const TKeptSelections kept(this, {"ComboBoxPostion", "RadioGroupSize", "ComboBoxFlip"});
+
+    LoadMessages(m_messages, *path);
+    ApplyFormLanguage(this, *path);
+    ShowLanguageFlag(ImageLanguage, PopupMenuLanguage, flagIndex);
+    kept.Restore();
+
+    // What code sets comes after the section, so the section cannot keep it.
+    PanelOutput->RelabelAutoItems(m_messages.Text("MS_Auto"));
+    m_navigation->RelabelPreviewButton();
+    m_preview->RelabelStatusLine();
+    ApplyMainWindowLook(this, LanguageLookOf(name), m_appVersion);
+}
+
+}  // namespace orbisk
