@@ -10,8 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "engine/options/OptionParser.h"
-#include "engine/transcode/Transcoder.h"
+#include "TranscodeRun.h"
 #include "support/MediaFixtures.h"
 
 extern "C" {
@@ -24,7 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::MakeMedia;
 using test::Probe;
+using test::RunTranscode;
 using test::TempDir;
+using test::TranscodeRun;
 
 const bool kQuietLibraries = [] {
     av_log_set_level(AV_LOG_QUIET);
@@ -80,29 +81,6 @@ std::string OutputPath(const std::string& name) { return (fs::path(TempDir()) / 
 
 const char* const kMp4Text = " -b:a 64k -b:v 200k -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -pix_fmt yuv420p -sn";
 
-struct Outcome {
-    TranscodeResult result;
-    int64_t lastFrames = 0;
-};
-
-Outcome RunTask(const std::string& source, const std::string& inputText, const std::string& outputText,
-            const std::string& target, TaskControl& control,
-            const std::function<void(const TranscodeProgress&)>& onProgress = {}) {
-    InputSpec input;
-    OutputSpec output;
-    std::string error;
-    EXPECT_TRUE(ParseInputOptions(inputText, input, error)) << error;
-    EXPECT_TRUE(ParseOutputOptions(outputText, output, error)) << error;
-    input.fileName = source;
-    output.fileName = target;
-    Outcome outcome;
-    outcome.result = Transcoder::Run(input, output, control, [&](const TranscodeProgress& report) {
-        outcome.lastFrames = report.videoFrames;
-        if (onProgress) onProgress(report);
-    });
-    return outcome;
-}
-
 // A task whose output would receive nothing at all fails with a reason
 // instead of leaving an empty file that claims success.
 TEST(TranscoderEndings, NothingReachingTheOutputFails) {
@@ -119,7 +97,7 @@ TEST(TranscoderEndings, NothingReachingTheOutputFails) {
         SCOPED_TRACE(c.name);
         const std::string target = OutputPath(std::string("empty-") + c.name + ".mp4");
         TaskControl control;
-        Outcome outcome = RunTask(Source(), c.input, std::string(kMp4Text) + c.output, target, control);
+        TranscodeRun outcome = RunTranscode(Source(), c.input, std::string(kMp4Text) + c.output, target, &control);
         EXPECT_FALSE(outcome.result.completed);
         EXPECT_NE(outcome.result.error.find("nothing to convert"), std::string::npos) << outcome.result.error;
         EXPECT_FALSE(fs::exists(target));
@@ -127,7 +105,7 @@ TEST(TranscoderEndings, NothingReachingTheOutputFails) {
     // A start inside the source still converts.
     const std::string target = OutputPath("start-inside.mp4");
     TaskControl control;
-    Outcome outcome = RunTask(Source(), "", std::string(kMp4Text) + " -ss 1.5", target, control);
+    TranscodeRun outcome = RunTranscode(Source(), "", std::string(kMp4Text) + " -ss 1.5", target, &control);
     EXPECT_TRUE(outcome.result.completed) << outcome.result.error;
 }
 
@@ -139,7 +117,7 @@ TEST(TranscoderEndings, ReadErrorInTheMiddleFailsWithItsReason) {
     FailReadsOf(source, static_cast<off_t>(fs::file_size(source) / 2));
     const std::string target = OutputPath("from-failing-disk.mkv");
     TaskControl control;
-    Outcome outcome = RunTask(source, "", " -c:v mpeg4 -c:a mp2", target, control);
+    TranscodeRun outcome = RunTranscode(source, "", " -c:v mpeg4 -c:a mp2", target, &control);
     g_failingInode = 0;
     EXPECT_FALSE(outcome.result.completed);
     EXPECT_NE(outcome.result.error.find("Input/output error"), std::string::npos) << outcome.result.error;
@@ -153,11 +131,12 @@ TEST(TranscoderEndings, StopTakesEffectWithinOnePacketsFrames) {
                                          "-f lavfi -i testsrc=size=64x48:rate=1:duration=4 -c:v mpeg4 -q:v 5");
     const std::string target = OutputPath("stopped-in-packet.mp4");  // MP4 keeps a constant rate
     TaskControl control;
-    Outcome outcome = RunTask(sparse, "", " -r 1000 -c:v mpeg4 -an", target, control, [&](const TranscodeProgress& r) {
+    TranscodeRun outcome = RunTranscode(sparse, "", " -r 1000 -c:v mpeg4 -an", target, &control, [&](const TranscodeProgress& r) {
         if (r.videoFrames >= 10) control.RequestStop();
     });
     EXPECT_TRUE(outcome.result.stopped) << outcome.result.error;
-    EXPECT_LT(outcome.lastFrames, 20) << "frames went on being made after the stop";
+    ASSERT_FALSE(outcome.reports.empty());
+    EXPECT_LT(outcome.reports.back().videoFrames, 20) << "frames went on being made after the stop";
     EXPECT_FALSE(fs::exists(target));
 }
 

@@ -8,8 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/options/OptionParser.h"
-#include "engine/transcode/Transcoder.h"
+#include "TranscodeRun.h"
 #include "engine/transcode/VideoFrameSync.h"
 #include "support/MediaFixtures.h"
 
@@ -31,16 +30,8 @@ const bool kQuietLibraries = [] {
 }();
 
 TranscodeResult RunEngine(const std::string& source, const std::string& outputText, const std::string& target) {
-    InputSpec input;
-    OutputSpec output;
-    std::string error;
-    EXPECT_TRUE(ParseInputOptions("", input, error)) << error;
-    EXPECT_TRUE(ParseOutputOptions(outputText, output, error)) << error;
-    input.fileName = source;
-    output.fileName = target;
     fs::remove(target);
-    TaskControl control;
-    return Transcoder::Run(input, output, control, nullptr);
+    return test::RunTranscode(source, "", outputText, target).result;
 }
 
 std::string Target(const std::string& name) { return (fs::path(test::TempDir()) / name).string(); }

@@ -8,8 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/options/OptionParser.h"
-#include "engine/transcode/Transcoder.h"
+#include "TranscodeRun.h"
 #include "support/MediaFixtures.h"
 
 extern "C" {
@@ -24,6 +23,8 @@ using test::MakeMedia;
 using test::Probe;
 using test::ProbeResult;
 using test::RunCommand;
+using test::RunTranscode;
+using test::TranscodeRun;
 using test::ShellQuote;
 using test::TempDir;
 
@@ -62,27 +63,6 @@ std::string RunTool(const std::string& source, const std::string& inputText, con
                         &out);
     EXPECT_EQ(rc, 0) << out;
     return target;
-}
-
-struct RunOutcome {
-    TranscodeResult result;
-    std::vector<TranscodeProgress> reports;
-};
-
-RunOutcome RunEngine(const std::string& source, const std::string& inputText, const std::string& outputText,
-                     const std::string& target, TaskControl* control = nullptr) {
-    InputSpec input;
-    OutputSpec output;
-    std::string error;
-    EXPECT_TRUE(ParseInputOptions(inputText, input, error)) << error;
-    EXPECT_TRUE(ParseOutputOptions(outputText, output, error)) << error;
-    input.fileName = source;
-    output.fileName = target;
-    TaskControl ownControl;
-    RunOutcome outcome;
-    outcome.result = Transcoder::Run(input, output, control ? *control : ownControl,
-                                     [&](const TranscodeProgress& report) { outcome.reports.push_back(report); });
-    return outcome;
 }
 
 double Seconds(const ProbeResult& probe, const std::string& key) {
@@ -168,7 +148,7 @@ TEST_P(FormatRowTest, WritesWhatTheToolWrites) {
     const std::string theirs = RunTool(source, row.inputText, row.outputText,
                                        OutputPath(std::string(row.name) + "-tool" + row.extension));
 
-    RunOutcome outcome = RunEngine(source, row.inputText, row.outputText, mine);
+    TranscodeRun outcome = RunTranscode(source, row.inputText, row.outputText, mine);
     ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
     EXPECT_TRUE(outcome.result.error.empty());
 
@@ -236,7 +216,7 @@ TEST_P(ExactOutputTest, SameFramesAsTheTool) {
     const std::string theirs =
         RunTool(source, c.inputText, outputText, OutputPath(std::string(c.name) + "-tool" + c.extension));
     const std::string mine = OutputPath(std::string(c.name) + "-engine" + c.extension);
-    RunOutcome outcome = RunEngine(source, c.inputText, outputText, mine);
+    TranscodeRun outcome = RunTranscode(source, c.inputText, outputText, mine);
     ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
 
     std::vector<std::string> expected = VideoFrameHashes(theirs);
@@ -280,7 +260,7 @@ TEST(TranscoderWatermark, MovieSourceOverlaysLikeTheTool) {
     const std::string outputText = " -vf \"" + graph + "\"" + kLossless;
     const std::string theirs = RunTool(source, "", outputText, OutputPath("watermark-tool.mkv"));
     const std::string mine = OutputPath("watermark-engine.mkv");
-    RunOutcome outcome = RunEngine(source, "", outputText, mine);
+    TranscodeRun outcome = RunTranscode(source, "", outputText, mine);
     ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
     std::vector<std::string> expected = VideoFrameHashes(theirs);
     ASSERT_EQ(expected.size(), 75u);
@@ -307,7 +287,7 @@ TEST(TranscoderChanges, PictureAndSoundChangingMidStreamComeOutAsFromTheTool) {
 
     const std::string theirs = RunTool(joined, " -f mpegts", kLossless, OutputPath("joined-tool.mkv"));
     const std::string mine = OutputPath("joined-engine.mkv");
-    RunOutcome outcome = RunEngine(joined, " -f mpegts", kLossless, mine);
+    TranscodeRun outcome = RunTranscode(joined, " -f mpegts", kLossless, mine);
     ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
     EXPECT_EQ(Probe(mine).Stream("video", "width"), "160");
     std::vector<std::string> expected = VideoFrameHashes(theirs);
@@ -324,7 +304,7 @@ TEST(TranscoderChanges, RotationMarkTurnsThePictureUpright) {
     const std::string outputText = std::string(" -t 1 -vf hflip") + kLossless;
     const std::string theirs = RunTool(rotated, "", outputText, OutputPath("rotated-tool.mkv"));
     const std::string mine = OutputPath("rotated-engine.mkv");
-    RunOutcome outcome = RunEngine(rotated, "", outputText, mine);
+    TranscodeRun outcome = RunTranscode(rotated, "", outputText, mine);
     ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
     EXPECT_EQ(Probe(mine).Stream("video", "width"), "120");
     EXPECT_EQ(Probe(mine).Stream("video", "height"), "160");
