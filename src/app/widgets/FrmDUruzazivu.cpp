@@ -12,6 +12,7 @@
 #include "app/widgets/WindowChrome.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/FrmPress.h"
+#include "i18n/FontSubstitutes.h"
 #include "i18n/LanguageSwitch.h"
 #include "i18n/widgets/LanguageMenu.h"
 #include "output/widgets/SettingsPanel.h"
@@ -77,9 +78,9 @@ TFrmDUruzazivu::TFrmDUruzazivu(const QString& appPath, QWidget* parent)
     setObjectName("FrmDUruzazivu");
     setWindowTitle("Orbisk Video Converter");
     setFixedSize(kClientWidth, kClientHeight);
-    // The designed font, Tahoma 8 pt, or the closest sans font installed: the
-    // list's column widths and the panel's captions are measured for it.
-    QFont::insertSubstitutions("Tahoma", {"DejaVu Sans", "Liberation Sans", "Sans Serif"});
+    // The designed font, Tahoma 8 pt, or the installed family that stands for
+    // it: the list's column widths and the panel's captions are measured for it.
+    InstallFontSubstitutes();
     QFont designFont("Tahoma");
     designFont.setPointSize(8);
     setFont(designFont);
