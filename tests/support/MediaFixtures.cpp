@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -177,6 +179,76 @@ std::string PhoneClip(int rotation) {
         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
     return MakeMedia("phone-" + std::to_string(rotation) + ".mp4",
                      "-i " + ShellQuote(coded) + " -c copy -metadata:s:v:0 rotate=" + std::to_string(rotation));
+}
+
+namespace {
+
+uint32_t BoxSize(const std::string& data, size_t at) {
+    uint32_t size = 0;
+    for (size_t i = 0; i < 4; ++i) size = size << 8 | static_cast<unsigned char>(data.at(at + i));
+    return size;
+}
+
+// (type, offset, size) of the boxes from `begin` to `end`; plain 32-bit sizes only,
+// which is all a fixture of a few kilobytes has.
+std::vector<std::tuple<std::string, size_t, size_t>> Boxes(const std::string& data, size_t begin, size_t end) {
+    std::vector<std::tuple<std::string, size_t, size_t>> boxes;
+    while (begin + 8 <= end) {
+        const size_t size = BoxSize(data, begin);
+        if (size < 8 || begin + size > end) throw std::runtime_error("fixture: unexpected MP4 box layout");
+        boxes.emplace_back(data.substr(begin + 4, 4), begin, size);
+        begin += size;
+    }
+    return boxes;
+}
+
+// The muxer writes the cover art (moov/udta/meta/ilst/covr) after the tracks, and
+// the demuxer lists streams in the order it meets them: moving the udta box up to
+// just after mvhd makes the cover the first stream. Chunk offsets point into mdat,
+// which stays where it is, so nothing else changes.
+std::string MoveCoverFirst(const std::string& data) {
+    for (const auto& [type, offset, size] : Boxes(data, 0, data.size())) {
+        if (type != "moov") continue;
+        const auto children = Boxes(data, offset + 8, offset + size);
+        std::string mvhd, udta, rest;
+        for (const auto& [childType, childOffset, childSize] : children) {
+            const std::string bytes = data.substr(childOffset, childSize);
+            if (childType == "mvhd") mvhd = bytes;
+            else if (childType == "udta") udta = bytes;
+            else rest += bytes;
+        }
+        if (mvhd.empty() || udta.empty()) throw std::runtime_error("fixture: no cover art to move");
+        std::string moved = data;
+        moved.replace(offset + 8, size - 8, mvhd + udta + rest);
+        return moved;
+    }
+    throw std::runtime_error("fixture: no moov box");
+}
+
+}  // namespace
+
+std::string FirstStreamsMislead(const std::string& extension) {
+    const std::string inputs =
+        "-f lavfi -i color=c=red:s=64x64:d=0.04 -f lavfi -i color=c=blue:s=160x120:rate=25:d=1 "
+        "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 "
+        "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=1 "
+        "-map 0:v -map 1:v -map 2:a -map 3:a -c:v:0 png -c:v:1 mpeg4 -ac:a:0 1 -ac:a:1 2 ";
+    if (extension == "mkv")
+        return MakeMedia("mislead.mkv", inputs + "-c:a pcm_s16le -disposition:v:0 0 -disposition:v:1 0 "
+                                                 "-disposition:a:0 0 -disposition:a:1 0 -default_mode passthrough");
+    const std::string written =
+        MakeMedia("mislead-cover-last.mp4", inputs + "-c:a aac -disposition:v:0 attached_pic -disposition:v:1 default "
+                                                     "-disposition:a:0 0 -disposition:a:1 default");
+    const fs::path target = fs::path(written).parent_path() / "mislead-cover-first.mp4";
+    if (fs::exists(target)) return target.string();
+    std::ifstream in(written, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    // Written under a private name, then renamed, as MakeMedia does.
+    const fs::path partial = target.parent_path() / (".partial-" + std::to_string(getpid()) + "-cover-first.mp4");
+    std::ofstream(partial, std::ios::binary) << MoveCoverFirst(bytes.str());
+    fs::rename(partial, target);
+    return target.string();
 }
 
 std::string RgbPicture::ColourAt(int x, int y) const {

@@ -50,6 +50,15 @@ std::vector<FrameEntry> ProbeVideoFrames(const std::string& path);
 // so that only a player that applies the rotation shows the quarters in place.
 std::string PhoneClip(int rotation);
 
+// A source whose first video and first audio streams are not those a
+// conversion takes. Streams: 0 a red 64x64 still picture, 1 the blue 160x120
+// film (25 fps, 1 s), 2 mono sound at 22.05 kHz, 3 stereo sound at 44.1 kHz.
+// "mp4": stream 0 is cover art (flagged as an attached picture), and film and
+// stereo sound are the tracks flagged default. "mkv": stream 0 is a
+// one-picture PNG track, and no stream is flagged default, so size and
+// channel count alone decide.
+std::string FirstStreamsMislead(const std::string& extension);
+
 // The first picture of a file as the ffmpeg tool shows it (turned upright), RGB24.
 struct RgbPicture {
     int width = 0;

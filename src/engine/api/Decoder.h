@@ -41,11 +41,15 @@ public:
     virtual std::string ForcedFormatName() const = 0;  // the formatName given to LoadFile
     virtual int VideoStreamCount() const = 0;          // -1 when closed
     virtual int AudioStreamCount() const = 0;
-    virtual int FirstVideoStream() const = 0;  // -1 when there is none
+    // The video and audio stream a conversion of this source takes (the ffmpeg
+    // tool's choice: streams flagged default first, then the largest picture,
+    // cover art last, or the most channels), not simply the first of their kind;
+    // the video one is the one decoded. -1 when there is none.
+    virtual int FirstVideoStream() const = 0;
     virtual int FirstAudioStream() const = 0;
 
     virtual TFileStreamInfo GetFileStreamInfo() = 0;
-    // stream -1: the current video (first video) / first audio stream.
+    // stream -1: FirstVideoStream() / FirstAudioStream().
     virtual TVideoStreamInfo GetVideoStreamInfo(int stream = -1) = 0;
     virtual TAudioStreamInfo GetAudioStreamInfo(int stream = -1) = 0;
 

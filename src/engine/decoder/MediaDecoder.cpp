@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/SourceOpener.h"
 #include "engine/decoder/StreamInfoReader.h"
 
 namespace orbisk {
@@ -65,8 +66,12 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
         m_reader.Close();
         return Fail(error);
     }
-    const int video = FirstStream(m_reader.Format(), AVMEDIA_TYPE_VIDEO);
-    m_videoError = video >= 0 ? m_reader.SelectVideoStream(video, m_settings.Threads) : "no video stream.";
+    // The streams a conversion of this source takes, so that what is shown and
+    // stored describes what is converted: a cover picture only when there is no film.
+    m_videoStream = SourceOpener::ChooseStream(m_reader.Format(), AVMEDIA_TYPE_VIDEO);
+    m_audioStream = SourceOpener::ChooseStream(m_reader.Format(), AVMEDIA_TYPE_AUDIO);
+    m_videoError =
+        m_videoStream >= 0 ? m_reader.SelectVideoStream(m_videoStream, m_settings.Threads) : "no video stream.";
     m_upright = UprightTurnOf(m_reader.Stream());
     m_lastError.clear();
     return true;
@@ -80,6 +85,8 @@ void TFFDecoder::CloseFile() {
     m_converter.Reset();
     if (m_frame) av_frame_unref(m_frame);
     m_forcedFormat.clear();
+    m_videoStream = -1;
+    m_audioStream = -1;
     m_videoError = "file not loaded.";
     m_current = -1;
     m_next = m_cache.End();
@@ -103,16 +110,16 @@ int TFFDecoder::VideoStreamCount() const { return CountStreams(LoadedFormat(), A
 
 int TFFDecoder::AudioStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_AUDIO); }
 
-int TFFDecoder::FirstVideoStream() const { return FirstStream(LoadedFormat(), AVMEDIA_TYPE_VIDEO); }
+int TFFDecoder::FirstVideoStream() const { return LoadedFormat() ? m_videoStream : -1; }
 
-int TFFDecoder::FirstAudioStream() const { return FirstStream(LoadedFormat(), AVMEDIA_TYPE_AUDIO); }
+int TFFDecoder::FirstAudioStream() const { return LoadedFormat() ? m_audioStream : -1; }
 
 TFileStreamInfo TFFDecoder::GetFileStreamInfo() { return ReadFileStreamInfo(LoadedFormat()); }
 
 TVideoStreamInfo TFFDecoder::GetVideoStreamInfo(int stream) {
     std::string error;
     TVideoStreamInfo info =
-        ReadVideoStreamInfo(LoadedFormat(), stream, m_reader.VideoStream(), error);
+        ReadVideoStreamInfo(LoadedFormat(), stream, m_videoStream, error);
     if (!error.empty()) m_lastError = error;
     return info;
 }
@@ -120,7 +127,7 @@ TVideoStreamInfo TFFDecoder::GetVideoStreamInfo(int stream) {
 TAudioStreamInfo TFFDecoder::GetAudioStreamInfo(int stream) {
     std::string error;
     TAudioStreamInfo info =
-        ReadAudioStreamInfo(LoadedFormat(), stream, FirstAudioStream(), error);
+        ReadAudioStreamInfo(LoadedFormat(), stream, m_audioStream, error);
     if (!error.empty()) m_lastError = error;
     return info;
 }

@@ -1,6 +1,6 @@
 // The preview decoder over FFmpeg: opens one source, answers questions about
-// its streams, and moves frame by frame or key frame by key frame through its
-// first video stream.
+// its streams, and moves frame by frame or key frame by key frame through the
+// video stream a conversion of it takes.
 //
 // Times are microseconds from the source's origin: the container's start time,
 // else the video stream's start time, else 0. A frame's time is its best-effort
@@ -26,6 +26,9 @@
 // The reader-moving half of the class is in MediaDecoderWalk.cpp.
 //
 // Stream counts follow FFmpeg's stream list: an MP3's cover art is a video stream.
+// The video stream shown and the audio stream described are those a conversion
+// takes (SourceOpener::ChooseStream): a cover picture is shown only when the
+// source has no other video.
 #pragma once
 
 #include <cstddef>
@@ -150,6 +153,8 @@ private:
     std::string m_forcedFormat;
     mutable std::string m_lastError;
     std::string m_videoError;  // why the video stream cannot be decoded, "" when it can
+    int m_videoStream = -1;    // the streams a conversion takes (SourceOpener::ChooseStream)
+    int m_audioStream = -1;
     TUprightTurn m_upright = TUprightTurn::None;  // how copies are turned to show upright
 
     int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none

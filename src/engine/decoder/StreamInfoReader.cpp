@@ -56,13 +56,6 @@ int CountStreams(const AVFormatContext* format, int mediaType) {
     return count;
 }
 
-int FirstStream(const AVFormatContext* format, int mediaType) {
-    if (!format) return -1;
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (format->streams[i]->codecpar->codec_type == mediaType) return static_cast<int>(i);
-    return -1;
-}
-
 TFileStreamInfo ReadFileStreamInfo(const AVFormatContext* format) {
     TFileStreamInfo info;
     if (!format) return info;

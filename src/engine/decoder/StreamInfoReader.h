@@ -13,12 +13,10 @@ namespace orbisk {
 // Number of streams of a media type (AVMEDIA_TYPE_*), as FFmpeg lists them.
 // Attached pictures (an MP3's cover art) are video streams in that list and count.
 int CountStreams(const AVFormatContext* format, int mediaType);
-// Index of the first stream of that type, -1 when there is none.
-int FirstStream(const AVFormatContext* format, int mediaType);
 
 TFileStreamInfo ReadFileStreamInfo(const AVFormatContext* format);
 
-// stream -1 asks for `current` (the decoder's video stream, or the first audio stream).
+// stream -1 asks for `current` (the video or audio stream a conversion takes).
 // On failure the record keeps its "unknown" values and error says why.
 TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error);
 TAudioStreamInfo ReadAudioStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error);

@@ -4,6 +4,7 @@
 
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
+#include "engine/ffmpeg/SourceOpener.h"
 
 namespace orbisk {
 
@@ -17,12 +18,11 @@ int64_t ClampMediaTime(int64_t time) {
     return std::clamp(time, -VideoReader::kMediaTimeLimit, VideoReader::kMediaTimeLimit);
 }
 
-VideoReader::~VideoReader() { Close(); }
-
 void VideoReader::Close() {
-    avcodec_free_context(&m_codec);
-    av_packet_free(&m_packet);
-    avformat_close_input(&m_format);
+    // The decoder goes before the demuxer whose stream it was made for.
+    m_codec.reset();
+    m_packet.reset();
+    m_format.reset();
     m_stream = -1;
     m_origin = 0;
     m_inputDone = false;
@@ -37,53 +37,37 @@ std::string VideoReader::FormatName() const {
 
 std::string VideoReader::Open(const std::string& fileName, const std::string& formatName) {
     Close();
-    const AVInputFormat* forced = nullptr;
-    if (!formatName.empty()) {
-        forced = av_find_input_format(formatName.c_str());
-        if (!forced) return "Unknown input format: " + formatName;
-    }
-    // Demuxers often say what is wrong ("moov atom not found") only in the log.
-    FfmpegLogCapture reason;
-    int ret = avformat_open_input(&m_format, fileName.c_str(), forced, nullptr);
-    if (ret < 0) return AvFailure(fileName, ret) + reason.Detail();
-    ret = avformat_find_stream_info(m_format, nullptr);
-    if (ret < 0) {
-        avformat_close_input(&m_format);
-        return AvFailure(fileName + ": could not find codec parameters", ret) + reason.Detail();
-    }
-    m_packet = av_packet_alloc();
-    if (!m_packet) {
-        avformat_close_input(&m_format);
-        return AvFailure(fileName, AVERROR(ENOMEM));
-    }
+    std::string error;
+    InputContextPtr format = SourceOpener::Open(fileName, formatName, Dictionary(), error);
+    if (!format) return error;
+    PacketPtr packet = MakePacket();
+    if (!packet) return AvFailure(fileName, AVERROR(ENOMEM));
+    m_format = std::move(format);
+    m_packet = std::move(packet);
     if (m_format->start_time != AV_NOPTS_VALUE) m_origin = ClampMediaTime(m_format->start_time);
     return {};
 }
 
 std::string VideoReader::SelectVideoStream(int stream, const TReaderThreads& threads) {
-    avcodec_free_context(&m_codec);
+    m_codec.reset();
     m_stream = -1;
     if (!m_format || stream < 0 || stream >= static_cast<int>(m_format->nb_streams)) return "no video stream.";
     AVStream* st = m_format->streams[stream];
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return std::string("no decoder for codec ") + avcodec_get_name(st->codecpar->codec_id) + ".";
-    m_codec = avcodec_alloc_context3(codec);
-    if (!m_codec) return "out of memory.";
-    int ret = avcodec_parameters_to_context(m_codec, st->codecpar);
-    if (ret < 0) {
-        // No half-made decoder stays behind: the reading calls take m_codec as "a stream is selected".
-        avcodec_free_context(&m_codec);
-        return AvFailure("Could not set up the video decoder", ret);
-    }
-    m_codec->pkt_timebase = st->time_base;
-    m_codec->thread_count = threads.Count;
-    if (threads.Type != 0) m_codec->thread_type = threads.Type;
+    // Made aside and kept only once open: the reading calls take m_codec as "a stream is selected".
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) return "out of memory.";
+    int ret = avcodec_parameters_to_context(context.get(), st->codecpar);
+    if (ret < 0) return AvFailure("Could not set up the video decoder", ret);
+    context->pkt_timebase = st->time_base;
+    context->thread_count = threads.Count;
+    if (threads.Type != 0) context->thread_type = threads.Type;
     FfmpegLogCapture reason;  // a decoder refusing its parameters says why only in the log
-    ret = avcodec_open2(m_codec, codec, nullptr);
-    if (ret < 0) {
-        avcodec_free_context(&m_codec);
+    ret = avcodec_open2(context.get(), codec, nullptr);
+    if (ret < 0)
         return AvFailure(std::string("Could not open the video decoder ") + codec->name, ret) + reason.Detail();
-    }
+    m_codec = std::move(context);
     m_stream = stream;
     if (m_format->start_time == AV_NOPTS_VALUE && st->start_time != AV_NOPTS_VALUE)
         m_origin = ClampMediaTime(av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
@@ -94,7 +78,7 @@ std::string VideoReader::SelectVideoStream(int stream, const TReaderThreads& thr
 int VideoReader::ReadFrame(AVFrame* frame) {
     if (!m_codec) return AVERROR(EINVAL);
     for (;;) {
-        int ret = avcodec_receive_frame(m_codec, frame);
+        int ret = avcodec_receive_frame(m_codec.get(), frame);
         if (ret == 0) {
             m_lastTime = NextFrameTime(frame);
             const AVStream* st = Stream();
@@ -105,9 +89,9 @@ int VideoReader::ReadFrame(AVFrame* frame) {
         }
         if (ret != AVERROR(EAGAIN)) return ret;
         if (m_inputDone) return AVERROR_EOF;
-        ret = av_read_frame(m_format, m_packet);
+        ret = av_read_frame(m_format.get(), m_packet.get());
         if (ret == AVERROR_EOF || (ret < 0 && avio_feof(m_format->pb))) {
-            avcodec_send_packet(m_codec, nullptr);
+            avcodec_send_packet(m_codec.get(), nullptr);
             m_inputDone = true;
             continue;
         }
@@ -118,21 +102,21 @@ int VideoReader::ReadFrame(AVFrame* frame) {
             if (m_skipBefore != kNoSkip && m_packet->pts != AV_NOPTS_VALUE)
                 skip = ToMediaTime(m_packet->pts) < m_skipBefore;
             m_codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-            ret = avcodec_send_packet(m_codec, m_packet);
+            ret = avcodec_send_packet(m_codec.get(), m_packet.get());
             // A damaged packet only costs its own picture; the next ones decode again.
             if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
-                av_packet_unref(m_packet);
+                av_packet_unref(m_packet.get());
                 return ret;
             }
         }
-        av_packet_unref(m_packet);
+        av_packet_unref(m_packet.get());
     }
 }
 
 void VideoReader::ResetDecoding(int64_t landing) {
     // Also after a refused seek: the caller then no longer trusts the position,
     // and a decoder left half-way through a drain would hand out nothing more.
-    avcodec_flush_buffers(m_codec);
+    avcodec_flush_buffers(m_codec.get());
     m_inputDone = false;
     m_lastTime = kNoRunTime;
     m_lastDuration = 0;
@@ -141,7 +125,7 @@ void VideoReader::ResetDecoding(int64_t landing) {
 
 int VideoReader::SeekStream(int64_t streamTime, int flags) {
     if (!m_codec) return AVERROR(EINVAL);
-    const int ret = av_seek_frame(m_format, m_stream, streamTime, flags);
+    const int ret = av_seek_frame(m_format.get(), m_stream, streamTime, flags);
     ResetDecoding(ToMediaTime(streamTime));
     return ret;
 }
@@ -155,14 +139,14 @@ bool VideoReader::SeeksByBytes() const {
 
 int VideoReader::SeekToByte(int64_t position, int64_t time) {
     if (!m_codec) return AVERROR(EINVAL);
-    const int ret = av_seek_frame(m_format, -1, position, AVSEEK_FLAG_BYTE);
+    const int ret = av_seek_frame(m_format.get(), -1, position, AVSEEK_FLAG_BYTE);
     ResetDecoding(time);
     return ret;
 }
 
 int VideoReader::NextKeyPacket(int64_t& time, int64_t& position) {
     for (;;) {
-        int ret = av_read_frame(m_format, m_packet);
+        int ret = av_read_frame(m_format.get(), m_packet.get());
         if (ret < 0) return ret;
         const bool found = m_packet->stream_index == m_stream && (m_packet->flags & AV_PKT_FLAG_KEY) &&
                            m_packet->pos >= 0 && (m_packet->pts != AV_NOPTS_VALUE || m_packet->dts != AV_NOPTS_VALUE);
@@ -171,7 +155,7 @@ int VideoReader::NextKeyPacket(int64_t& time, int64_t& position) {
             time = ToMediaTime(stamp);
             position = m_packet->pos;
         }
-        av_packet_unref(m_packet);
+        av_packet_unref(m_packet.get());
         if (found) return 0;
     }
 }
@@ -179,10 +163,10 @@ int VideoReader::NextKeyPacket(int64_t& time, int64_t& position) {
 int VideoReader::SeekToStart() {
     if (!m_codec) return AVERROR(EINVAL);
     int ret = -1;
-    if (SeeksByBytes()) ret = av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
+    if (SeeksByBytes()) ret = av_seek_frame(m_format.get(), -1, 0, AVSEEK_FLAG_BYTE);
     const AVStream* st = Stream();
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    if (ret < 0) ret = av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
+    if (ret < 0) ret = av_seek_frame(m_format.get(), m_stream, start, AVSEEK_FLAG_BACKWARD);
     // A first frame without a stamp is the start of the stream.
     ResetDecoding(st->start_time != AV_NOPTS_VALUE ? ToMediaTime(start) : 0);
     return ret;

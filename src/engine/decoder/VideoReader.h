@@ -14,10 +14,7 @@
 #include <limits>
 #include <string>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "engine/ffmpeg/TranscodeHandles.h"
 
 namespace orbisk {
 
@@ -31,20 +28,20 @@ public:
     VideoReader() = default;
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;
-    ~VideoReader();
 
-    // Opens the file and reads its stream information; "" on success, else the reason.
+    // Opens the file and reads its stream information (SourceOpener, as the
+    // transcoder does); "" on success, else the reason.
     std::string Open(const std::string& fileName, const std::string& formatName);
     void Close();
 
-    AVFormatContext* Format() const { return m_format; }
+    AVFormatContext* Format() const { return m_format.get(); }
     std::string FormatName() const;
 
     // Chooses the video stream to decode and opens its decoder; "" on success.
     std::string SelectVideoStream(int stream, const TReaderThreads& threads);
     int VideoStream() const { return m_stream; }
     AVStream* Stream() const { return m_stream >= 0 ? m_format->streams[m_stream] : nullptr; }
-    const AVCodecContext* Codec() const { return m_codec; }
+    const AVCodecContext* Codec() const { return m_codec.get(); }
 
     // Next decoded frame in presentation order: 0, AVERROR_EOF at the end, or an FFmpeg error.
     // FrameTime() then tells its media time.
@@ -92,9 +89,9 @@ private:
     // The time of a frame just received, rising on from the run's last one.
     int64_t NextFrameTime(const AVFrame* frame) const;
 
-    AVFormatContext* m_format = nullptr;
-    AVCodecContext* m_codec = nullptr;
-    AVPacket* m_packet = nullptr;
+    InputContextPtr m_format;
+    CodecContextPtr m_codec;
+    PacketPtr m_packet;
     int m_stream = -1;
     int64_t m_origin = 0;
     bool m_inputDone = false;    // the demuxer is exhausted and the decoder drained

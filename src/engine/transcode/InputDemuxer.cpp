@@ -4,6 +4,7 @@
 
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
+#include "engine/ffmpeg/SourceOpener.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -15,40 +16,10 @@ bool InputDemuxer::Open(const InputSpec& spec, std::string& error) {
     m_spec = spec;
     if (!RouteOptions(spec.options, m_options, error)) return false;
 
-    const AVInputFormat* forced = nullptr;
-    if (!spec.format.empty()) {
-        forced = av_find_input_format(spec.format.c_str());
-        if (!forced) {
-            error = "Unknown input format: '" + spec.format + "'";
-            return false;
-        }
-    }
-
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) {
-        error = AvFailure(spec.fileName, AVERROR(ENOMEM));
-        return false;
-    }
-    // The format options are consumed by the demuxer; a copy keeps ours intact
-    // for a second open (ProbeInput and Run share one InputSpec).
-    Dictionary formatOptions = m_options.format;
-    // Like the tool: read the whole program of an MPEG-TS file, not only the first.
-    if (!formatOptions.Has("scan_all_pmts")) formatOptions.Set("scan_all_pmts", "1");
-    int ret = avformat_open_input(&raw, spec.fileName.c_str(), forced, formatOptions.Slot());
-    if (ret < 0) {
-        error = AvFailure(spec.fileName, ret);
-        return false;
-    }
-    m_context.reset(raw);
-
-    // Like the tool, incomplete stream information is only fatal when no
-    // stream was found at all; the rest may still convert.
-    ret = avformat_find_stream_info(m_context.get(), nullptr);
-    if (ret < 0 && m_context->nb_streams == 0) {
-        error = AvFailure(spec.fileName, ret);
-        m_context.reset();
-        return false;
-    }
+    // The opener takes a copy of the format options, which the demuxer consumes:
+    // ours stay intact for a second open (ProbeInput and Run share one InputSpec).
+    m_context = SourceOpener::Open(spec.fileName, spec.format, m_options.format, error);
+    if (!m_context) return false;
     m_openedStreams = m_context->nb_streams;
 
     // Every time stamp is moved by the file's start time and the -ss target so
@@ -61,49 +32,14 @@ bool InputDemuxer::Open(const InputSpec& spec, std::string& error) {
     return true;
 }
 
-int InputDemuxer::ChooseStream(AVMediaType type, const AVOutputFormat* format, const std::string& outputName) const {
-    if (!m_context) return -1;
-    if (type == AVMEDIA_TYPE_VIDEO && m_spec.noVideo) return -1;
-    if (type == AVMEDIA_TYPE_AUDIO && m_spec.noAudio) return -1;
-    // A muxer that takes no stream of this kind gets none.
-    if (format && av_guess_codec(format, nullptr, outputName.c_str(), nullptr, type) == AV_CODEC_ID_NONE) return -1;
-
-    int apicTag = 0;
-    if (type == AVMEDIA_TYPE_VIDEO && format) apicTag = avformat_query_codec(format, format->video_codec, 0);
-    const bool muxerWantsCover = apicTag == MKTAG('A', 'P', 'I', 'C');
-
-    int64_t bestScore = 0;
-    int best = -1;
-    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
-        const AVStream* stream = m_context->streams[i];
-        const AVCodecParameters* par = stream->codecpar;
-        if (par->codec_type != type) continue;
-        // Streams that really carry packets and default streams come first, then
-        // size (video) or channel count (audio), as in the tool's own scoring.
-        int64_t score = 100000000LL * !!(stream->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) +
-                        5000000LL * !!(stream->disposition & AV_DISPOSITION_DEFAULT);
-        if (type == AVMEDIA_TYPE_VIDEO) {
-            score += static_cast<int64_t>(par->width) * par->height;
-            const bool attached = stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
-            if (!muxerWantsCover && attached) score = 1;
-            if (muxerWantsCover && !attached) continue;
-        } else {
-            score += par->ch_layout.nb_channels;
-        }
-        if (score > bestScore) {
-            bestScore = score;
-            best = static_cast<int>(i);
-        }
-    }
-    return best;
-}
-
 int InputDemuxer::ChooseVideoStream(const AVOutputFormat* format, const std::string& outputName) const {
-    return ChooseStream(AVMEDIA_TYPE_VIDEO, format, outputName);
+    if (m_spec.noVideo) return -1;
+    return SourceOpener::ChooseStream(m_context.get(), AVMEDIA_TYPE_VIDEO, format, outputName);
 }
 
 int InputDemuxer::ChooseAudioStream(const AVOutputFormat* format, const std::string& outputName) const {
-    return ChooseStream(AVMEDIA_TYPE_AUDIO, format, outputName);
+    if (m_spec.noAudio) return -1;
+    return SourceOpener::ChooseStream(m_context.get(), AVMEDIA_TYPE_AUDIO, format, outputName);
 }
 
 void InputDemuxer::DiscardUnused(int videoStream, int audioStream) {

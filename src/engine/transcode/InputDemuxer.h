@@ -15,12 +15,13 @@ namespace orbisk {
 
 class InputDemuxer {
 public:
-    // Opens and reads stream information. error is "<file>: <reason>".
+    // Opens and reads stream information (SourceOpener, as the preview decoder
+    // does). error is "<file>: <reason>".
     bool Open(const InputSpec& spec, std::string& error);
 
-    // The stream ffmpeg would map for this output format and file name, or -1.
-    // Video: largest picture (attached pictures such as cover art count as
-    // almost nothing); audio: most channels. -vn/-an on the input exclude a kind.
+    // The stream ffmpeg would map for this output format and file name, or -1
+    // (SourceOpener::ChooseStream, the choice the preview decoder shows too).
+    // -vn/-an on the input exclude a kind.
     int ChooseVideoStream(const AVOutputFormat* format, const std::string& outputName) const;
     int ChooseAudioStream(const AVOutputFormat* format, const std::string& outputName) const;
 
@@ -56,8 +57,6 @@ public:
     int64_t ExpectedDuration() const;
 
 private:
-    int ChooseStream(AVMediaType type, const AVOutputFormat* format, const std::string& outputName) const;
-
     // Takes a clock jump out of the packet (a stream of the restarting kind only).
     void CorrectDiscontinuity(AVPacket* packet, const AVStream* stream);
 

@@ -1,0 +1,76 @@
+#include "engine/ffmpeg/SourceOpener.h"
+
+#include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/FfmpegLog.h"
+#include "engine/ffmpeg/FileUrl.h"
+
+namespace orbisk {
+
+InputContextPtr SourceOpener::Open(const std::string& fileName, const std::string& formatName,
+                                   Dictionary formatOptions, std::string& error) {
+    const AVInputFormat* forced = nullptr;
+    if (!formatName.empty()) {
+        forced = av_find_input_format(formatName.c_str());
+        if (!forced) {
+            error = "Unknown input format: " + formatName;
+            return nullptr;
+        }
+    }
+    // Like the tool: read the whole program of an MPEG-TS file, not only the first.
+    if (!formatOptions.Has("scan_all_pmts")) formatOptions.Set("scan_all_pmts", "1");
+    // Demuxers often say what is wrong ("moov atom not found") only in the log.
+    FfmpegLogCapture reason;
+    AVFormatContext* raw = nullptr;
+    int ret = avformat_open_input(&raw, FileUrl(fileName).c_str(), forced, formatOptions.Slot());
+    if (ret < 0) {
+        error = AvFailure(fileName, ret) + reason.Detail();
+        return nullptr;
+    }
+    InputContextPtr context(raw);
+    // Like the tool, incomplete stream information is only fatal when no stream
+    // was found at all; the rest may still be shown and converted.
+    ret = avformat_find_stream_info(context.get(), nullptr);
+    if (ret < 0 && context->nb_streams == 0) {
+        error = AvFailure(fileName + ": could not find codec parameters", ret) + reason.Detail();
+        return nullptr;
+    }
+    return context;
+}
+
+int SourceOpener::ChooseStream(const AVFormatContext* context, AVMediaType type, const AVOutputFormat* muxer,
+                               const std::string& outputName) {
+    if (!context) return -1;
+    // A muxer that takes no stream of this kind gets none.
+    if (muxer && av_guess_codec(muxer, nullptr, outputName.c_str(), nullptr, type) == AV_CODEC_ID_NONE) return -1;
+
+    int apicTag = 0;
+    if (type == AVMEDIA_TYPE_VIDEO && muxer) apicTag = avformat_query_codec(muxer, muxer->video_codec, 0);
+    const bool muxerWantsCover = apicTag == MKTAG('A', 'P', 'I', 'C');
+
+    int64_t bestScore = 0;
+    int best = -1;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* par = stream->codecpar;
+        if (par->codec_type != type) continue;
+        // Streams that really carry packets and default streams come first, then
+        // size (video) or channel count (audio), as in the tool's own scoring.
+        int64_t score = 100000000LL * !!(stream->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) +
+                        5000000LL * !!(stream->disposition & AV_DISPOSITION_DEFAULT);
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            score += static_cast<int64_t>(par->width) * par->height;
+            const bool attached = stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
+            if (!muxerWantsCover && attached) score = 1;
+            if (muxerWantsCover && !attached) continue;
+        } else {
+            score += par->ch_layout.nb_channels;
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,92 @@
+// The preview decoder and the transcoder open a source the same way and take
+// the same streams from it, so the facts the decoder reports (and a task
+// stores) describe the streams that are converted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/decoder/MediaDecoder.h"
+#include "engine/options/OptionParser.h"
+#include "engine/transcode/Transcoder.h"
+#include "support/MediaFixtures.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace orbisk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Probe;
+using test::ProbeResult;
+using test::TempDir;
+
+const bool kQuietLibraries = [] {
+    av_log_set_level(AV_LOG_ERROR);
+    return true;
+}();
+
+// Converts with the decoders' own encoders into Matroska, which takes every
+// stream as it is: the output's streams show which source streams were taken.
+ProbeResult Convert(const std::string& source, const std::string& target) {
+    InputSpec input;
+    OutputSpec output;
+    std::string error;
+    EXPECT_TRUE(ParseInputOptions("", input, error)) << error;
+    EXPECT_TRUE(ParseOutputOptions("-c:v mpeg4 -c:a pcm_s16le", output, error)) << error;
+    input.fileName = source;
+    output.fileName = target;
+    fs::remove(target);
+    TaskControl control;
+    const TranscodeResult result = Transcoder::Run(input, output, control, {});
+    EXPECT_TRUE(result.completed) << result.error;
+    return Probe(target);
+}
+
+class SourceChoiceTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SourceChoiceTest, TheFactsReportedAreThoseOfTheStreamsConverted) {
+    const std::string source = test::FirstStreamsMislead(GetParam());
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(source)) << decoder.LastError();
+    EXPECT_EQ(decoder.VideoStreamCount(), 2);
+    EXPECT_EQ(decoder.AudioStreamCount(), 2);
+    EXPECT_EQ(decoder.FirstVideoStream(), 1);
+    EXPECT_EQ(decoder.FirstAudioStream(), 3);
+    const TVideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
+    const TAudioStreamInfo audio = decoder.GetAudioStreamInfo(-1);
+    EXPECT_EQ(video.StreamIndex, 1);
+    EXPECT_EQ(audio.StreamIndex, 3);
+
+    // The preview shows the film (blue), not the still picture (red).
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+    TBitmap bitmap;
+    ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << decoder.LastError();
+    ASSERT_EQ(bitmap.Width, 160);
+    ASSERT_EQ(bitmap.Height, 120);
+    const unsigned char* middle = bitmap.Pixels.data() + 60 * bitmap.Stride + 80 * 3;
+    EXPECT_LT(middle[0], 40);
+    EXPECT_GT(middle[2], 215);
+
+    const ProbeResult converted = Convert(source, (fs::path(TempDir()) / (std::string("choice-") + GetParam() + ".mkv")).string());
+    ASSERT_TRUE(converted.ok);
+    ASSERT_EQ(converted.StreamCount("video"), 1);
+    ASSERT_EQ(converted.StreamCount("audio"), 1);
+    EXPECT_EQ(converted.Stream("video", "width"), std::to_string(video.Width));
+    EXPECT_EQ(converted.Stream("video", "height"), std::to_string(video.Height));
+    EXPECT_EQ(converted.Stream("video", "r_frame_rate"),
+              std::to_string(video.FrameRate.num) + "/" + std::to_string(video.FrameRate.den));
+    EXPECT_EQ(converted.Stream("audio", "channels"), std::to_string(audio.Channels));
+    EXPECT_EQ(converted.Stream("audio", "sample_rate"), std::to_string(audio.SampleRate));
+    // And those are the film and the stereo sound.
+    EXPECT_EQ(video.Width, 160);
+    EXPECT_EQ(audio.Channels, 2);
+    EXPECT_EQ(audio.SampleRate, 44100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SourceChoiceTest, ::testing::Values("mp4", "mkv"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace orbisk
