@@ -1,6 +1,6 @@
 // Every path the user hands over is a file: a relative name that reads like a
 // URL ("tee:", "pipe:", "file:") must neither write elsewhere nor reach
-// standard output, and outputs the engine cannot create safely (picture
+// standard output, a source so named is read from the file, and outputs the engine cannot create safely (picture
 // sequences, muxers that open their own files) are refused before anything is
 // written. Run through orbisk-convert --raw in a work folder of its own, so
 // the names stay relative.
@@ -101,6 +101,32 @@ TEST(RawPaths, AWatermarkSourceInsideTheGraphIsAFile) {
     run = RunConvert({"--raw", Source(), "", "piped.mp4", kOptions + " -vf \"" + piped + "\""}, dir.string());
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_FALSE(fs::exists(dir / "piped.mp4"));
+}
+
+// A source whose relative name reads like a URL ("co:" is no protocol, "pipe:0"
+// would read standard input) is a file: the catalogue mode probes it with the
+// preview's decoder and converts it, and --raw converts it.
+TEST(RawPaths, SourcesThatReadLikeUrlsAreFiles) {
+    const struct {
+        const char* name;
+        const char* source;
+    } cases[] = {{"Colon", "co:lon.mkv"}, {"Pipe", "pipe:0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = WorkDir(std::string("source-") + c.name);
+        fs::copy_file(Source(), dir / c.source);
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        ToolResult run = RunConvert({"-q", "--format", "5", "--output-dir", out.string(), c.source}, dir.string());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::set<std::string> written = Listing(out);
+        ASSERT_EQ(written.size(), 1u) << run.err;
+        EXPECT_EQ(Probe((out / *written.begin()).string()).Stream("video", "width"), "160");
+
+        run = RunConvert({"--raw", c.source, "", "raw.mp4", kOptions}, dir.string());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Probe((dir / "raw.mp4").string()).Stream("video", "codec_name"), "h264");
+    }
 }
 
 TEST(RawPaths, PictureSequencesAndSelfWritingMuxersAreRefused) {

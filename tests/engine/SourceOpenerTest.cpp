@@ -1,13 +1,13 @@
 // The preview decoder and the transcoder open a source the same way and take
 // the same streams from it, so the facts the decoder reports (and a task
-// stores) describe the streams that are converted.
+// stores) describe the streams that are converted, and a name that reads like
+// a URL is a file to both.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/decoder/MediaDecoder.h"
-#include "engine/options/OptionParser.h"
-#include "engine/transcode/Transcoder.h"
+#include "engine/transcode/TranscodeRun.h"
 #include "support/MediaFixtures.h"
 
 extern "C" {
@@ -27,20 +27,12 @@ const bool kQuietLibraries = [] {
     return true;
 }();
 
-// Converts with the decoders' own encoders into Matroska, which takes every
-// stream as it is: the output's streams show which source streams were taken.
+// Converts into Matroska with encoders that keep size, rate and channels: the
+// output's streams show which source streams were taken.
 ProbeResult Convert(const std::string& source, const std::string& target) {
-    InputSpec input;
-    OutputSpec output;
-    std::string error;
-    EXPECT_TRUE(ParseInputOptions("", input, error)) << error;
-    EXPECT_TRUE(ParseOutputOptions("-c:v mpeg4 -c:a pcm_s16le", output, error)) << error;
-    input.fileName = source;
-    output.fileName = target;
     fs::remove(target);
-    TaskControl control;
-    const TranscodeResult result = Transcoder::Run(input, output, control, {});
-    EXPECT_TRUE(result.completed) << result.error;
+    const test::TranscodeRun run = test::RunTranscode(source, "", "-c:v mpeg4 -c:a pcm_s16le", target);
+    EXPECT_TRUE(run.result.completed) << run.result.error;
     return Probe(target);
 }
 
@@ -87,6 +79,50 @@ TEST_P(SourceChoiceTest, TheFactsReportedAreThoseOfTheStreamsConverted) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceChoiceTest, ::testing::Values("mp4", "mkv"),
                          [](const auto& info) { return std::string(info.param); });
+
+// Names in a work folder of their own that FFmpeg would read as URLs: "co:" is
+// no protocol ("Protocol not found"), "pipe:0" would read standard input and
+// "file:" would lose its first five letters.
+TEST(SourcePath, ANameThatReadsLikeAUrlIsAFile) {
+    const fs::path folder = fs::path(TempDir()) / "url-names";
+    fs::create_directories(folder);
+    const std::string film = test::FirstStreamsMislead("mkv");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{before};
+
+    for (const std::string stored : {"co:lon.mkv", "pipe:0", "file:x.mkv"}) {
+        fs::copy_file(film, folder / stored, fs::copy_options::overwrite_existing);
+        for (const std::string& name : {stored, (folder / stored).string()}) {
+            SCOPED_TRACE(name);
+            TFFDecoder decoder;
+            ASSERT_TRUE(decoder.LoadFile(name)) << decoder.LastError();
+            EXPECT_EQ(decoder.FormatName(), "matroska,webm");
+            EXPECT_TRUE(decoder.Decode()) << decoder.LastError();
+
+            InputSpec input;
+            input.fileName = name;
+            std::string error;
+            EXPECT_TRUE(Transcoder::ProbeInput(input, error)) << error;
+            const ProbeResult converted = Convert(name, (folder / "out.mkv").string());
+            EXPECT_EQ(converted.Stream("video", "width"), "160");
+        }
+    }
+
+    // A missing one is told by its own name, by both.
+    TFFDecoder decoder;
+    EXPECT_FALSE(decoder.LoadFile("no:such.mkv"));
+    EXPECT_EQ(decoder.LastError().rfind("no:such.mkv: No such file or directory", 0), 0u) << decoder.LastError();
+    InputSpec input;
+    input.fileName = "no:such.mkv";
+    std::string error;
+    EXPECT_FALSE(Transcoder::ProbeInput(input, error));
+    EXPECT_NE(error.find("no:such.mkv"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
 
 }  // namespace
 }  // namespace orbisk
