@@ -1,6 +1,7 @@
 #include "engine/decoder/DecodedFrameCache.h"
 
 #include <algorithm>
+#include <utility>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -20,17 +21,14 @@ TCachedFrame MakeEntry(const AVFrame* frame, int64_t time, bool key) {
     TCachedFrame entry;
     entry.Time = time;
     entry.Key = key;
-    entry.Frame = av_frame_clone(frame);
-    entry.Bytes = entry.Frame ? FrameBytes(entry.Frame) : 0;
+    entry.Frame.reset(av_frame_clone(frame));
+    entry.Bytes = entry.Frame ? FrameBytes(entry.Frame.get()) : 0;
     return entry;
 }
-
-void Release(TCachedFrame& entry) { av_frame_free(&entry.Frame); }
 
 }  // namespace
 
 void DecodedFrameCache::Clear() {
-    for (auto& entry : m_frames) Release(entry);
     m_first += static_cast<int64_t>(m_frames.size());
     m_frames.clear();
     m_bytes = 0;
@@ -40,14 +38,14 @@ int64_t DecodedFrameCache::Append(const AVFrame* frame, int64_t time, bool key) 
     TCachedFrame entry = MakeEntry(frame, time, key);
     if (!entry.Frame) return -1;
     m_bytes += entry.Bytes;
-    m_frames.push_back(entry);
+    m_frames.push_back(std::move(entry));
     return End() - 1;
 }
 
 int64_t DecodedFrameCache::PrependRun(DecodedFrameCache& earlier) {
     for (auto it = earlier.m_frames.rbegin(); it != earlier.m_frames.rend(); ++it) {
-        m_frames.push_front(*it);
         m_bytes += it->Bytes;
+        m_frames.push_front(std::move(*it));
         --m_first;
     }
     earlier.m_frames.clear();
@@ -83,7 +81,6 @@ size_t DecodedFrameCache::DropFront(size_t count) {
     size_t dropped = 0;
     while (dropped < count && !m_frames.empty()) {
         m_bytes -= m_frames.front().Bytes;
-        Release(m_frames.front());
         m_frames.pop_front();
         ++m_first;
         ++dropped;
@@ -95,7 +92,6 @@ size_t DecodedFrameCache::DropBack(size_t count) {
     size_t dropped = 0;
     while (dropped < count && !m_frames.empty()) {
         m_bytes -= m_frames.back().Bytes;
-        Release(m_frames.back());
         m_frames.pop_back();
         ++dropped;
     }

@@ -15,14 +15,14 @@
 #include <cstdint>
 #include <deque>
 
-struct AVFrame;
+#include "engine/ffmpeg/TranscodeHandles.h"
 
 namespace orbisk {
 
 struct TCachedFrame {
     int64_t Time = 0;     // media time, microseconds
     bool Key = false;
-    AVFrame* Frame = nullptr;  // owned reference
+    FramePtr Frame;  // owned reference
     size_t Bytes = 0;
 };
 

@@ -13,11 +13,8 @@ extern "C" {
 
 namespace orbisk {
 
-FrameConverter::~FrameConverter() { Reset(); }
-
 void FrameConverter::Reset() {
-    sws_freeContext(m_scaler);
-    m_scaler = nullptr;
+    m_scaler.reset();
     m_width = m_height = 0;
     m_format = -1;
 }
@@ -39,8 +36,8 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& e
         Reset();
         // Same size in and out: the scaler only converts colours, so the
         // interpolation chosen never shows, only the rounding of the colours does.
-        m_scaler = sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width, height,
-                                  AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        m_scaler.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width, height,
+                                      AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
         if (!m_scaler) {
             std::fill(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0);
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
@@ -53,7 +50,7 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& e
     }
     uint8_t* planes[4] = {bitmap.Pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {bitmap.Stride, 0, 0, 0};
-    int rows = sws_scale(m_scaler, frame->data, frame->linesize, 0, height, planes, strides);
+    int rows = sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, height, planes, strides);
     if (rows != height) {
         std::fill(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0);
         error = rows < 0 ? AvFailure("picture conversion failed", rows) : "picture conversion failed.";

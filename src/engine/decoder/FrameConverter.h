@@ -6,10 +6,8 @@
 #include <string>
 
 #include "engine/api/EngineTypes.h"
+#include "engine/ffmpeg/TranscodeHandles.h"
 #include "engine/ffmpeg/UprightTurn.h"
-
-struct AVFrame;
-struct SwsContext;
 
 namespace orbisk {
 
@@ -18,7 +16,6 @@ public:
     FrameConverter() = default;
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
-    ~FrameConverter();
 
     // RGB24 copy of the frame at its own size, rows packed (Stride = 3 x Width).
     // On failure the bitmap has the frame's size, is black, and error says why.
@@ -30,7 +27,7 @@ public:
     static void TurnUpright(TBitmap& bitmap, TUprightTurn turn);
 
 private:
-    SwsContext* m_scaler = nullptr;
+    ScalerPtr m_scaler;
     int m_width = 0;
     int m_height = 0;
     int m_format = -1;

@@ -38,12 +38,9 @@ std::unique_ptr<IDecoder> CreateFfmpegDecoder(const TDecoderSettings& settings) 
 }
 
 TFFDecoder::TFFDecoder(const TDecoderSettings& settings)
-    : m_settings(settings), m_cache(settings.CacheBytes), m_frame(av_frame_alloc()) {}
+    : m_settings(settings), m_cache(settings.CacheBytes) {}
 
-TFFDecoder::~TFFDecoder() {
-    CloseFile();
-    av_frame_free(&m_frame);
-}
+TFFDecoder::~TFFDecoder() { CloseFile(); }
 
 bool TFFDecoder::Fail(const std::string& text) {
     m_lastError = text;
@@ -61,29 +58,27 @@ bool TFFDecoder::FailDecode(int code) {
 bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& formatName) {
     CloseFile();
     m_forcedFormat = formatName;
-    std::string error = m_reader.Open(fileName, formatName);
+    std::string error = m_walker.Reader().Open(fileName, formatName);
     if (!error.empty()) {
-        m_reader.Close();
+        m_walker.Close();
         return Fail(error);
     }
     // The streams a conversion of this source takes, so that what is shown and
     // stored describes what is converted: a cover picture only when there is no film.
-    m_videoStream = SourceOpener::ChooseStream(m_reader.Format(), AVMEDIA_TYPE_VIDEO);
-    m_audioStream = SourceOpener::ChooseStream(m_reader.Format(), AVMEDIA_TYPE_AUDIO);
+    m_videoStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_VIDEO);
+    m_audioStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_AUDIO);
     m_videoError =
-        m_videoStream >= 0 ? m_reader.SelectVideoStream(m_videoStream, m_settings.Threads) : "no video stream.";
-    m_upright = UprightTurnOf(m_reader.Stream());
+        m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads) : "no video stream.";
+    m_upright = UprightTurnOf(m_walker.Reader().Stream());
     m_lastError.clear();
     return true;
 }
 
 void TFFDecoder::CloseFile() {
-    m_reader.Close();
+    m_walker.Close();
     m_upright = TUprightTurn::None;
     m_cache.Clear();
-    m_keys.Clear();
     m_converter.Reset();
-    if (m_frame) av_frame_unref(m_frame);
     m_forcedFormat.clear();
     m_videoStream = -1;
     m_audioStream = -1;
@@ -93,15 +88,12 @@ void TFFDecoder::CloseFile() {
     m_lastFrameTime = kNoTime;
     m_readerFollows = true;
     m_runEndsStream = false;
-    m_readerLastTime = kNoTime;
-    m_readerLastKey = kNoTime;
-    m_readerFromStart = true;
 }
 
-std::string TFFDecoder::FormatName() const { return m_reader.FormatName(); }
+std::string TFFDecoder::FormatName() const { return m_walker.Reader().FormatName(); }
 
 const AVFormatContext* TFFDecoder::LoadedFormat() const {
-    if (m_reader.Format()) return m_reader.Format();
+    if (m_walker.Reader().Format()) return m_walker.Reader().Format();
     m_lastError = "file not loaded.";
     return nullptr;
 }
@@ -135,8 +127,8 @@ TAudioStreamInfo TFFDecoder::GetAudioStreamInfo(int stream) {
 // ---- Current frame --------------------------------------------------------------------------
 
 bool TFFDecoder::CheckVideo(const char* operation) {
-    if (!m_reader.Format()) return Fail("file not loaded.");
-    if (m_reader.VideoStream() < 0) return Fail(Message(operation, m_videoError));
+    if (!m_walker.Reader().Format()) return Fail("file not loaded.");
+    if (m_walker.Reader().VideoStream() < 0) return Fail(Message(operation, m_videoError));
     return true;
 }
 
@@ -173,7 +165,7 @@ bool TFFDecoder::FrameIsKey() const { return HasCurrent() && m_cache.At(m_curren
 bool TFFDecoder::CopyFrameToBitmap(TBitmap& bitmap) {
     if (!HasCurrent()) return Fail("picture not ready, please decode first");
     std::string error;
-    if (!m_converter.ToRgb(m_cache.At(m_current).Frame, bitmap, error)) return Fail(error);
+    if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), bitmap, error)) return Fail(error);
     FrameConverter::TurnUpright(bitmap, m_upright);
     return true;
 }
@@ -194,7 +186,7 @@ bool TFFDecoder::Seek(int64_t time, int flags) {
 
 bool TFFDecoder::Decode(int stream) {
     if (!CheckVideo(kDecodeOperation)) return false;
-    if (stream >= 0 && stream != m_reader.VideoStream())
+    if (stream >= 0 && stream != m_walker.Reader().VideoStream())
         return Fail(DecodeMessage("stream #" + std::to_string(stream) + " is not the decoded video stream."));
     if (m_cache.Has(m_next)) {
         SetCurrent(m_next);
@@ -215,7 +207,7 @@ bool TFFDecoder::SeekNextKeyFrame(int stream) {
     const int64_t base = current != kNoTime && current > 0 ? current : 0;
     ClearCurrent();
     if (!CheckSeekable("SeekNextKeyFrame()")) return false;
-    if (!LandForward(base + m_reader.FrameDuration(), true)) return false;
+    if (!LandForward(base + m_walker.Reader().FrameDuration(), true)) return false;
     return Decode(stream);
 }
 
@@ -234,7 +226,7 @@ bool TFFDecoder::DecodePreviousFrame(int stream) {
     // From the key frame of the previous frame's group when the index is sure of
     // it, else from whatever a seek just before the current frame reaches.
     int64_t key = 0;
-    if (!m_keys.SureAtOrBefore(time - 1, key)) key = time - 1;
+    if (!m_walker.Keys().SureAtOrBefore(time - 1, key)) key = time - 1;
     DecodedFrameCache earlier(m_settings.CacheBytes);
     bool reachedCurrent = false;
     auto collect = [&](int64_t seq) {
@@ -243,11 +235,11 @@ bool TFFDecoder::DecodePreviousFrame(int stream) {
         return Walk::Stop;
     };
     const int64_t skipBefore = SkipLimit(time, 1);
-    int ret = WalkFrom(earlier, key, collect, skipBefore);
+    int ret = WalkRun(earlier, key, collect, skipBefore);
     if (skipBefore != VideoReader::kNoSkip && (earlier.Empty() || earlier.Front().Time >= time)) {
         earlier.Clear();  // a gap wider than the limit: decode everything
         reachedCurrent = false;
-        ret = WalkFrom(earlier, key, collect, VideoReader::kNoSkip);
+        ret = WalkRun(earlier, key, collect, VideoReader::kNoSkip);
     }
     m_readerFollows = false;
     if (earlier.Empty() || earlier.Front().Time >= time) {
@@ -282,6 +274,226 @@ bool TFFDecoder::SeekPreviousKeyFrame(int stream) {
     if (!Seek(time - 1, SeekBackward)) return Fail(kPreviousKeyFailure + m_lastError);
     if (!Decode(stream)) return Fail(kPreviousKeyFailure + m_lastError);
     if (FramePTS() >= time) return Fail(std::string(kPreviousKeyFailure) + "There is no key frame before it.");
+    return true;
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+int TFFDecoder::PullNext(int64_t& seq) {
+    int ret = m_walker.ReadOne();
+    if (ret < 0) return ret;
+    seq = m_cache.Append(m_walker.Frame(), m_walker.FrameTime(), m_walker.FrameKey());
+    av_frame_unref(m_walker.Frame());
+    if (seq >= 0) return 0;
+    m_readerFollows = false;  // the frame read is lost: the reader stands one frame ahead
+    return AVERROR(ENOMEM);
+}
+
+int TFFDecoder::WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalker::Visitor& visit, int64_t skipBefore) {
+    const int ret = m_walker.WalkFrom(run, time, visit, skipBefore);
+    // A frame lost on its way into the cache leaves the reader one frame ahead of it.
+    if (ret == AVERROR(ENOMEM) && &run == &m_cache) m_readerFollows = false;
+    return ret;
+}
+
+int64_t TFFDecoder::SkipLimit(int64_t time, int64_t share) const {
+    // How far back from `time` the cache can hold frames; older ones need not all be decoded.
+    size_t frameBytes = HasCurrent() ? m_cache.At(m_current).Bytes : 0;
+    if (frameBytes == 0 && !m_cache.Empty()) frameBytes = m_cache.Back().Bytes;
+    if (frameBytes == 0) return VideoReader::kNoSkip;
+    const int64_t frames = static_cast<int64_t>(m_settings.CacheBytes / frameBytes) / share;
+    constexpr int64_t kAtLeast = 250000;
+    // A stream that claims a rate of one frame in years must not overflow the span.
+    const int64_t duration = m_walker.Reader().FrameDuration();
+    const int64_t span = duration > 0 && frames > VideoReader::kMediaTimeLimit / duration
+                             ? VideoReader::kMediaTimeLimit
+                             : frames * duration;
+    return time - std::max(span, kAtLeast);
+}
+
+bool TFFDecoder::RepositionAfterRun() {
+    const int64_t last = m_cache.Back().Time;
+    // The key frame of the last cached frame's group: in the run itself, else from the index.
+    int64_t key = last;
+    const int64_t cachedKey = m_cache.KeyAtOrBefore(m_cache.End() - 1);
+    bool known = cachedKey >= 0;
+    if (known)
+        key = m_cache.At(cachedKey).Time;
+    else
+        known = m_walker.Keys().SureAtOrBefore(last, key);
+    // The reader may stand earlier in the same group of pictures: reading on is cheaper than a seek.
+    if (known && m_walker.LastTime() != kNoTime && m_walker.LastTime() < last && m_walker.LastKey() == key) {
+        int ret = 0;
+        while ((ret = m_walker.ReadOne()) >= 0 && m_walker.FrameTime() < last) {}
+        if (ret >= 0 && m_walker.FrameTime() == last) {
+            m_readerFollows = true;
+            return true;
+        }
+    }
+    DecodedFrameCache scratch(m_settings.CacheBytes);
+    bool reached = false;
+    int ret = WalkRun(scratch, key, [&](int64_t seq) {
+        if (scratch.At(seq).Time < last) return Walk::Keep;
+        reached = scratch.At(seq).Time == last;
+        return Walk::Stop;
+    });
+    if (!reached) return ret < 0 ? FailDecode(ret) : Fail(DecodeMessage("the stream cannot be read again."));
+    m_readerFollows = true;
+    return true;
+}
+
+// ---- Landing --------------------------------------------------------------------------------
+
+bool TFFDecoder::LandOnKnownKey(int64_t key) {
+    const int64_t cached = m_cache.FindExact(key);
+    if (cached >= 0 && m_cache.At(cached).Key) {
+        m_next = cached;
+        return true;
+    }
+    StartNewRun();
+    int64_t landing = -1;
+    const int ret = WalkRun(m_cache, key, [&](int64_t seq) {
+        if (m_cache.At(seq).Time < key) return Walk::Keep;
+        landing = seq;
+        return Walk::Stop;
+    });
+    if (ret == AVERROR_EOF) m_runEndsStream = true;
+    if (landing < 0 || !m_cache.Has(landing))
+        return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("key frame lost."));
+    m_next = landing;
+    return true;
+}
+
+bool TFFDecoder::LandBackward(int64_t time) {
+    if (!m_cache.Empty() && m_cache.Front().Time <= time) {
+        const int64_t key = m_cache.KeyAtOrBefore(m_cache.FindAtOrBefore(time));
+        int64_t sure = 0;
+        if (key >= 0 && (time <= m_cache.Back().Time || m_runEndsStream ||
+                         (m_walker.Keys().SureAtOrBefore(time, sure) && sure == m_cache.At(key).Time))) {
+            m_next = key;
+            return true;
+        }
+    }
+    int64_t key = 0;
+    if (m_walker.Keys().SureAtOrBefore(time, key)) return LandOnKnownKey(key);
+
+    StartNewRun();
+    int64_t landing = -1;
+    int64_t landingTime = kNoTime;
+    const int ret = WalkRun(m_cache, time, [&](int64_t seq) {
+        const TCachedFrame& frame = m_cache.At(seq);
+        if (landing >= 0 && frame.Time > time) return Walk::Stop;
+        if (landing < 0 || frame.Key) landing = seq, landingTime = frame.Time;
+        // After a coarse landing, later key frames up to the target may still come.
+        return m_walker.CoarseLanding() ? Walk::Keep : Walk::Stop;
+    });
+    if (ret == AVERROR_EOF) m_runEndsStream = true;
+    if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("nothing to show."));
+    // A long walk after a coarse landing may have pushed the landing out of the cache;
+    // the index knows where it is now.
+    if (!m_cache.Has(landing)) return LandOnKnownKey(landingTime);
+    m_next = landing;
+    return true;
+}
+
+bool TFFDecoder::LandForward(int64_t time, bool strict) {
+    if (!m_cache.Empty() && m_cache.Front().Time <= time) {
+        int64_t from = std::max(m_cache.FindAtOrBefore(time), m_cache.First());
+        if (m_cache.At(from).Time < time) ++from;
+        const int64_t key = m_cache.KeyAtOrAfter(from);
+        if (key >= 0) {
+            m_next = key;
+            return true;
+        }
+    }
+    int64_t key = 0;
+    if (m_walker.Keys().SureAtOrAfter(time, key)) return LandOnKnownKey(key);
+
+    if (!m_walker.Keys().PastLastKey(time) && m_walker.Reader().SeeksByBytes()) {
+        // Bisecting demuxers: from a point before `time`, the packets tell the next key frame.
+        m_walker.ForgetPosition();
+        m_readerFollows = false;
+        int ret = m_walker.Reader().SeekStream(m_walker.Reader().ToStreamTime(time - m_walker.ReorderDelay()), AVSEEK_FLAG_BACKWARD);
+        int64_t keyTime = 0;
+        int64_t keyPosition = -1;
+        while (ret >= 0 && (ret = m_walker.Reader().NextKeyPacket(keyTime, keyPosition)) >= 0 && keyTime < time) {}
+        if (ret >= 0 && m_walker.Reader().SeekToByte(keyPosition, keyTime) >= 0) {
+            StartNewRun();
+            int64_t seq = -1;
+            if (PullNext(seq) >= 0 && m_cache.At(seq).Time >= time && m_cache.At(seq).Key) {
+                m_next = seq;
+                return true;
+            }
+        }
+    } else if (!m_walker.Keys().PastLastKey(time)) {
+        // The demuxer's forward seek: aim early by the reordering delay, because its
+        // index counts decoding stamps, which run that far ahead of presentation.
+        m_walker.ForgetPosition();
+        int ret = m_walker.Reader().SeekStream(m_walker.Reader().ToStreamTime(time - m_walker.ReorderDelay()), 0);
+        // A refused seek leaves the cached frames valid, only the reader has lost its place.
+        if (ret < 0)
+            m_readerFollows = false;
+        else
+            StartNewRun();
+        int64_t seq = -1;
+        while (ret >= 0 && (ret = PullNext(seq)) >= 0) {
+            const TCachedFrame& frame = m_cache.At(seq);
+            if (frame.Time >= time && frame.Key) {
+                m_next = seq;
+                return true;
+            }
+            m_cache.Trim(seq);
+        }
+        if (ret == AVERROR_EOF) m_runEndsStream = true;
+    }
+    if (strict) return Fail(SeekMessage("no key frame after this point."));
+    // Past the last key frame: land on it, so that a seek to the end finds the last key frame.
+    return LandBackward(time);
+}
+
+bool TFFDecoder::LandAny(int64_t time) {
+    if (!m_cache.Empty() && m_cache.Front().Time <= time && (time < m_cache.Back().Time || m_runEndsStream)) {
+        m_next = std::max(m_cache.FindAtOrBefore(time), m_cache.First());
+        return true;
+    }
+    int64_t key = 0;
+    const bool nearKnown = m_walker.Keys().NearestAtOrBefore(time, key);
+    // Reading on from the cached run is cheaper than a seek when it already is in the target's group.
+    constexpr int64_t kReadOnLimit = 5000000;
+    if (!m_cache.Empty() && m_readerFollows && !m_runEndsStream && m_cache.Back().Time < time && nearKnown &&
+        m_cache.Back().Time >= key && time - m_cache.Back().Time <= kReadOnLimit) {
+        int64_t seq = -1;
+        int ret = 0;
+        while ((ret = PullNext(seq)) >= 0) {
+            if (m_cache.At(seq).Time > time) {
+                m_next = m_cache.Has(seq - 1) ? seq - 1 : seq;
+                return true;
+            }
+            m_cache.Trim(seq);
+        }
+        if (ret == AVERROR_EOF) {
+            m_runEndsStream = true;
+            m_next = m_cache.End() - 1;
+            return true;
+        }
+    }
+    int64_t start = time;
+    if (m_walker.Keys().SureAtOrBefore(time, key)) start = key;
+    const int64_t skipBefore = SkipLimit(time, 2);
+    StartNewRun();
+    int64_t landing = -1;
+    const int ret = WalkRun(
+        m_cache, start,
+        [&](int64_t seq) {
+            if (m_cache.At(seq).Time > time) return Walk::Stop;
+            landing = seq;
+            return Walk::Keep;
+        },
+        skipBefore);
+    if (ret == AVERROR_EOF) m_runEndsStream = true;
+    if (landing < 0 || !m_cache.Has(landing)) landing = m_cache.Empty() ? -1 : m_cache.First();
+    if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("nothing to show."));
+    m_next = landing;
     return true;
 }
 

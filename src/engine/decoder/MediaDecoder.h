@@ -23,7 +23,8 @@
 // seen so far are remembered (KeyFrameIndex), so seeks go straight to the right
 // key frame. Frame threads make walks faster but add their pipeline's delay to
 // every seek; bench/DecoderBench.cpp compares the settings (see DefaultDecoderThreads).
-// The reader-moving half of the class is in MediaDecoderWalk.cpp.
+// Reading, exact physical seeks and walks are FrameWalker's; this class keeps
+// the run of cached frames and decides where each move lands.
 //
 // Stream counts follow FFmpeg's stream list: an MP3's cover art is a video stream.
 // The video stream shown and the audio stream described are those a conversion
@@ -38,8 +39,7 @@
 
 #include "engine/decoder/DecodedFrameCache.h"
 #include "engine/decoder/FrameConverter.h"
-#include "engine/decoder/KeyFrameIndex.h"
-#include "engine/decoder/VideoReader.h"
+#include "engine/decoder/FrameWalker.h"
 #include "engine/api/Decoder.h"
 
 namespace orbisk {
@@ -91,13 +91,13 @@ public:
     std::string LastError() const override { return m_lastError; }
 
     // Diagnostics for tests and benchmarks: frames decoded by FFmpeg since opening.
-    long long DecodedFrameCount() const { return m_decodedFrames; }
+    long long DecodedFrameCount() const { return m_walker.DecodedFrames(); }
 
     // The class name that the messages of this decoder begin with.
     static constexpr const char* kClassName = "TFFDecoder";
 
 private:
-    enum class Walk { Keep, Stop };
+    using Walk = FrameWalker::Walk;
 
     // "TFFDecoder.<operation>: what", the form of every failure text of this class.
     static std::string Message(const char* operation, const std::string& what);
@@ -116,15 +116,8 @@ private:
     void ClearCurrent();
     void StartNewRun();
 
-    // Reads the reader's next frame into m_frame, learning key frames on the way.
-    int ReadOne();
     // Reads the frame after the cache's last one and appends it; m_readerFollows must hold.
     int PullNext(int64_t& seq);
-    // Physically seeks to a key frame at or before `time` (stepping further back when the
-    // demuxer lands late) and reads the first frame from there into m_frame.
-    int SeekBackAndReadFirst(int64_t time);
-    int ScanBackAndReadFirst(int64_t time);  // the same for demuxers that seek by bisection
-    void ForgetReaderPosition();
     // Makes the reader's next frame the successor of the cache's last frame.
     bool RepositionAfterRun();
 
@@ -133,22 +126,15 @@ private:
     bool LandAny(int64_t time);
     // Starts a new run at a key frame the index is sure of and lands on it.
     bool LandOnKnownKey(int64_t key);
-    // Seeks to a key frame at or before `time` and appends the frames read to `run`
-    // (which must be empty) while visit(seq) says Keep. Returns 0, or the error that
-    // stopped the reading (AVERROR_EOF at the end of the stream).
-    // Frames shown before skipBefore are left out of the run (and partly not decoded).
-    using Visitor = std::function<Walk(int64_t seq)>;
-    int WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit,
-                 int64_t skipBefore = VideoReader::kNoSkip);
+    // FrameWalker::WalkFrom; a frame lost on its way into m_cache leaves the reader off the run.
+    int WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalker::Visitor& visit,
+                int64_t skipBefore = VideoReader::kNoSkip);
     int64_t SkipLimit(int64_t time, int64_t share) const;
-    int64_t ReorderDelay() const;
 
     TDecoderSettings m_settings;
-    VideoReader m_reader;
+    FrameWalker m_walker;
     DecodedFrameCache m_cache;
-    KeyFrameIndex m_keys;
     FrameConverter m_converter;
-    AVFrame* m_frame = nullptr;
 
     std::string m_forcedFormat;
     mutable std::string m_lastError;
@@ -162,15 +148,6 @@ private:
     int64_t m_lastFrameTime = kNoTime;  // time of the frame that was current last
     bool m_readerFollows = true;     // the reader's next frame succeeds the cache's last frame
     bool m_runEndsStream = false;    // the cache's last frame is the last frame of the stream
-
-    // Where the reader stands since its last seek.
-    int64_t m_readerLastTime = kNoTime;
-    int64_t m_readerLastKey = kNoTime;
-    bool m_coarseLanding = false;    // the last seek back needed a margin: later key frames may fit
-    bool m_readerFromStart = true;   // no seek since opening: key frames seen are the first ones
-    int64_t m_frameTime = 0;         // time and key flag of m_frame after ReadOne
-    bool m_frameKey = false;
-    long long m_decodedFrames = 0;
 };
 
 }  // namespace orbisk

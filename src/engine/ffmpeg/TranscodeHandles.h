@@ -1,4 +1,5 @@
-// Owning handles for the FFmpeg objects of one transcoding run.
+// Owning handles for the engine's FFmpeg objects, the transcoder's and the
+// preview decoder's alike.
 //
 // Every stage keeps its FFmpeg objects in these, so that an early return on any
 // error path (and there are many: each libav call can fail) releases everything
@@ -14,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 namespace orbisk {
@@ -47,6 +49,11 @@ struct FilterInOutDeleter {
     void operator()(AVFilterInOut* list) const { avfilter_inout_free(&list); }
 };
 using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
+
+struct ScalerDeleter {
+    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+};
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerDeleter>;
 
 inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
