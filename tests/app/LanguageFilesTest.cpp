@@ -8,11 +8,16 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -74,6 +79,49 @@ QStringList ShownTexts(QWidget* form) {
             for (int i = 0; i < tree->columnCount(); ++i) texts << name + "column=" + tree->headerItem()->text(i);
     }
     return texts;
+}
+
+// The texts of the objects a section names that do not fit their control in
+// its current font, each as "object: text (needs N, has M pixels)". Widths
+// only: the text's advance plus what the control itself draws beside it.
+QStringList ClippedTexts(QWidget* form, const QStringList& sectionLines) {
+    QStringList clipped;
+    auto check = [&](const QWidget* control, const QString& text, int extra, int room) {
+        const int needs = control->fontMetrics().horizontalAdvance(text) + extra;
+        if (needs > room)
+            clipped << QString("%1: %2 (needs %3, has %4 pixels)").arg(control->objectName(), text).arg(needs).arg(room);
+    };
+    for (const TFormAssignment& line : ParseFormSection(sectionLines)) {
+        auto* widget = qobject_cast<QWidget*>(Named(form, line.Component));
+        if (!widget || widget == form) continue;
+        const QStyle* style = widget->style();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            check(label, label->text(), 0, label->contentsRect().width());
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            // The face's frame and a little air on each side.
+            check(button, button->text(), 8, button->width());
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            check(box, box->text(),
+                  style->pixelMetric(QStyle::PM_IndicatorWidth) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
+                  box->width());
+        } else if (auto* group = qobject_cast<TRadioGroup*>(widget)) {
+            for (QRadioButton* radio : group->findChildren<QRadioButton*>())
+                check(radio, radio->text(),
+                      style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                          style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing),
+                      radio->width());
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const int arrowAndFrame =
+                style->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, combo->height()), combo).width();
+            for (int i = 0; i < combo->count(); ++i) check(combo, combo->itemText(i), arrowAndFrame, combo->width());
+        } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+            for (int i = 0; i < tree->columnCount(); ++i)
+                check(tree->header(), tree->headerItem()->text(i), 8, tree->header()->sectionSize(i));
+        }
+    }
+    return clipped;
 }
 
 // The three windows whose sections the files hold, as the program makes them.
@@ -195,6 +243,36 @@ TEST_F(LanguageFilesTest, ChineseFileIsUtf8AndReadsBackAsWritten) {
     EXPECT_EQ(Find<QAction>("PM_Removeall")->text(), QString::fromUtf8("移除全部任务"));
     ApplyFormLanguage(autoCut.get(), IslPath("Chinese"));
     EXPECT_EQ(autoCut->CheckBoxApply->text(), QString::fromUtf8("应用到全部任务"));
+}
+
+TEST_F(LanguageFilesTest, EveryTextFitsItsControlInEachLanguagesOwnFonts) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& file : fs::directory_iterator(LanguagesDir().toStdString()))
+        fs::copy_file(file.path(), AppDir() + "/Languages/" + file.path().filename().string(),
+                      fs::copy_options::overwrite_existing);
+    const QString appPath = QString::fromStdString(AppDir()) + "/";
+    window->show();
+    for (int tag = 0; tag < kLanguages.size(); ++tag) {
+        const QString language = kLanguages[tag];
+        SCOPED_TRACE(language.toStdString());
+        const QString isl = appPath + "Languages/" + language + ".isl";
+        // Each window as the program dresses it in the language: texts and fonts.
+        window->ApplyLanguage(language, tag);
+        TFrmPress::CloseProgress();
+        TFrmPress::THooks hooks;
+        hooks.Language = language;
+        hooks.LanguageFile = isl;
+        TFrmPress::ShowProgress(window.get(), window->x(), window->y(), hooks);
+        TFrmAutoCut dialog(window.get());
+        ApplyAutoCutLanguage(dialog, appPath, language);
+        dialog.show();
+        QApplication::processEvents();
+
+        for (QWidget* form : std::vector<QWidget*>{window.get(), TFrmPress::Instance(), &dialog}) {
+            const QStringList lines = IniFile::Load(isl).SectionLines(form->objectName());
+            EXPECT_EQ(ClippedTexts(form, lines), QStringList()) << form->objectName().toStdString();
+        }
+    }
 }
 
 }  // namespace
