@@ -29,19 +29,16 @@ TFrameSize TargetSize(const TOutputLookPanel& panel) {
 
 int Rounded(double value) { return RoundHalfEvenToInt32(static_cast<long double>(value)); }
 
-// Bilinear resampling of the whole picture into `target` at `rect`; QPainter's
-// smooth transform samples bilinearly, where QImage::scaled would average areas.
-void DrawResampled(QImage& target, const QRect& rect, const QImage& picture) {
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(rect, picture);
-}
-
-QImage Canvas(int width, int height) {
-    QImage canvas(width, height, QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    return canvas;
+// Where the turned picture lands on the W x H frame by the size rule.
+QRect PlacedRect(int W, int H, int pw, int ph, int rule) {
+    const double rx = static_cast<double>(pw) / W;
+    const double ry = static_cast<double>(ph) / H;
+    QSize size(W, H);
+    if (rule == 1)  // fill the frame; what overflows is cut off around the centre
+        size = ry >= rx ? QSize(W, Rounded(ph / rx)) : QSize(Rounded(pw / ry), H);
+    else if (rule == 2)  // the whole picture, centred between black bars
+        size = ry >= rx ? QSize(Rounded(pw / ry), H) : QSize(W, Rounded(ph / rx));
+    return QRect(QPoint((W - size.width()) / 2, (H - size.height()) / 2), size);
 }
 
 }  // namespace
@@ -61,49 +58,53 @@ TOutputGeometry OutputGeometry(const TOutputLookPanel& panel) {
     return geometry;
 }
 
+// The steps are one map from the source picture onto the frame (flip, turn,
+// scale, place), drawn in one bilinear pass with the watermark drawn through the
+// same map: a 1080p source is read once, and no picture of the source's size
+// is made for the flip, the turn or the watermark.
 QImage DrawOutputLook(const QImage& source, bool on, double scale, const TOutputGeometry& geometry,
                       const QImage& watermark) {
     if (source.isNull()) return {};
-    QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    // The frame shown is already in the screen's format; this converts only other pictures.
+    const QImage picture =
+        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const int sw = picture.width();
+    const int sh = picture.height();
 
-    if (on && !watermark.isNull()) {
-        const int ww = Rounded(watermark.width() * scale);
-        const int wh = Rounded(watermark.height() * scale);
-        if (ww > 0 && wh > 0) {
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.drawImage(QRect(geometry.X, geometry.Y, ww, wh), watermark);
-        }
-    }
+    QRect mark;
+    if (on && !watermark.isNull()) mark = QRect(geometry.X, geometry.Y, Rounded(watermark.width() * scale),
+                                                Rounded(watermark.height() * scale));
+    const bool marked = mark.width() > 0 && mark.height() > 0;
 
-    if (geometry.F == 1 || geometry.F == 2) picture = picture.mirrored(geometry.F == 1, geometry.F == 2);
+    // Flip, then turn: a map onto the turned picture with its corner at (0, 0).
+    QTransform turn;
+    if (geometry.F == 1) turn = QTransform(-1, 0, 0, 1, sw, 0);
+    if (geometry.F == 2) turn = QTransform(1, 0, 0, -1, 0, sh);
+    if (geometry.A % 360 != 0) turn *= QImage::trueMatrix(QTransform().rotate(geometry.A), sw, sh);
+    const QRect turned = turn.mapRect(QRectF(0, 0, sw, sh)).toAlignedRect();
+    const int pw = turned.width();
+    const int ph = turned.height();
 
-    if (geometry.A % 360 != 0) {
-        // Quarter turns map pixels exactly; other angles are smoothed.
-        picture = picture.transformed(QTransform().rotate(geometry.A), Qt::SmoothTransformation);
-        if (picture.hasAlphaChannel()) picture = picture.convertToFormat(QImage::Format_RGB32);
-    }
-
-    const int W = geometry.W;
-    const int H = geometry.H;
-    const int pw = picture.width();
-    const int ph = picture.height();
     // An unreadable frame size (0) has nothing to fit into; the picture keeps its size.
-    if (W <= 0 || H <= 0 || (pw == W && ph == H)) return picture;
+    const bool ownSize = geometry.W <= 0 || geometry.H <= 0 || (pw == geometry.W && ph == geometry.H);
+    const int W = ownSize ? pw : geometry.W;
+    const int H = ownSize ? ph : geometry.H;
+    if (ownSize && !marked && turn.isIdentity()) return picture;
+    const QRect placed = ownSize ? QRect(0, 0, W, H) : PlacedRect(W, H, pw, ph, geometry.M);
 
-    const double rx = static_cast<double>(pw) / W;
-    const double ry = static_cast<double>(ph) / H;
-    QImage result = Canvas(W, H);
-    if (geometry.M == 1) {
-        // Fill the frame; what overflows is cut off around the centre.
-        const QSize filled = ry >= rx ? QSize(W, Rounded(ph / rx)) : QSize(Rounded(pw / ry), H);
-        DrawResampled(result, QRect(QPoint((W - filled.width()) / 2, (H - filled.height()) / 2), filled), picture);
-    } else if (geometry.M == 2) {
-        // The whole picture, centred between black bars.
-        const QSize fitted = ry >= rx ? QSize(Rounded(pw / ry), H) : QSize(W, Rounded(ph / rx));
-        DrawResampled(result, QRect(QPoint((W - fitted.width()) / 2, (H - fitted.height()) / 2), fitted), picture);
-    } else {
-        DrawResampled(result, QRect(0, 0, W, H), picture);
+    QImage result(W, H, QImage::Format_RGB32);
+    // Bars (Fit) and the corners an odd angle leaves are black.
+    if (!placed.contains(result.rect()) || geometry.A % 90 != 0) result.fill(Qt::black);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setTransform(turn * QTransform::fromScale(static_cast<double>(placed.width()) / pw,
+                                                      static_cast<double>(placed.height()) / ph) *
+                         QTransform::fromTranslate(placed.x(), placed.y()));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, picture);
+    if (marked) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(mark, watermark);
     }
     return result;
 }

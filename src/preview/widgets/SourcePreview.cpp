@@ -23,9 +23,13 @@ namespace {
 
 QString Text(int64_t time) { return QString::fromStdString(TimeText(time)); }
 
+// The frame in the format the screen and the output look draw fastest: one
+// pass that copies and widens the decoder's pixels, after which neither the
+// paint nor the look converts the picture again.
 QImage ImageOf(const TBitmap& bitmap) {
     if (bitmap.Width <= 0 || bitmap.Height <= 0) return {};
-    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Stride, QImage::Format_RGB888).copy();
+    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Stride, QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -89,9 +93,8 @@ void TSourcePreview::ShowCurrentFrame() {
             if (position) m_pane.TrackBarPlay->setValue(*position);
         }
 
-        TBitmap bitmap;
-        if (m_decoder->CopyFrameToBitmap(bitmap)) {
-            m_frameBitmap = ImageOf(bitmap);
+        if (m_decoder->CopyFrameToBitmap(m_bitmap)) {
+            m_frameBitmap = ImageOf(m_bitmap);
             m_pane.PanelViewBk->show();
             UpdatePreview();
         }

@@ -90,6 +90,9 @@ private:
     std::unique_ptr<TFrameNavigator> m_navigator;
     std::function<QImage(const QImage&)> m_outputLook;
     TPreviewState m_state;
+    // The decoder's copy of the frame, kept between frames: its buffer is
+    // reused instead of allocated and cleared for every step.
+    TBitmap m_bitmap;
     QImage m_frameBitmap;
 };
 
