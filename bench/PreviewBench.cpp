@@ -3,8 +3,9 @@
 //   next:     BtnNextFrame through a 250-frame group, target <= 10 ms;
 //   previous: one slider step back through a whole group, from its last frame
 //             to its key frame, target <= 5 x next on average;
-//   jump:     slider jumps to positions spread over the source, beside what one
-//             key-frame seek plus one decode costs the decoder alone, target <=;
+//   jump:     slider jumps to positions spread over the source, each from a
+//             cold decoder, beside what one key-frame seek plus one decode to
+//             the same frame costs the decoder alone, target <=;
 //   look:     the output look redrawn for a 1080p frame (Cut to 1024x768, a
 //             watermark, a mirror), target <= 15 ms.
 // The source is 720p H.264 at 25 frames per second with a key frame every 250
@@ -28,6 +29,7 @@
 
 #include "app/widgets/FrmDUruzazivu.h"
 #include "output/widgets/SettingsPanel.h"
+#include "preview/SliderScale.h"
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
@@ -47,10 +49,11 @@ struct Figures {
     }
     double Mean() const { return ms.empty() ? 0 : std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(); }
     double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    double Min() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
 };
 
 void Print(const char* name, const Figures& figures, const char* target) {
-    std::printf("%-9s median %7.2f ms  mean %7.2f ms  max %7.2f ms  (%zu runs)  target %s\n", name,
+    std::printf("%-9s min %7.2f  median %7.2f  mean %7.2f  max %7.2f ms  (%zu runs)  %s\n", name, figures.Min(),
                 figures.Median(), figures.Mean(), figures.Max(), figures.ms.size(), target);
 }
 
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
 
     Figures next;
     for (int i = 0; i < 249; ++i) next.ms.push_back(bench.Time([&] { bench.window.PanelPreview->BtnNextFrame->click(); }));
-    Print("next", next, "<= 10 ms");
+    Print("next", next, "target <= 10 ms");
 
     // Back through the group: onto its last frame by the slider, then step by step.
     Figures previous;
@@ -124,28 +127,45 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     for (int position = 248; position >= 0; --position)
         previous.ms.push_back(bench.Time([&] { bench.Slider().setValue(position); }));
-    Print("previous", previous, "<= 5 x next (mean)");
+    Print("previous", previous, "target <= 5 x next (mean)");
     std::printf("          previous / next (means): %.2f\n", previous.Mean() / std::max(next.Mean(), 1e-9));
 
-    Figures jump, seekDecode;
+    // Jumps, each from cold: the decoder is parked in another group of pictures
+    // first (a seek there starts a new run and empties its cache), so a jump
+    // never finds its frame decoded already. The reference is what the decoder
+    // alone pays for the same landing, also from cold: a key-frame seek to the
+    // frame the jump showed and one decode. Only a jump that lands on a key frame
+    // is one seek and one decode; forward past the last key frame a jump walks to
+    // the exact frame, which the "all" line includes.
+    Figures jump, keyJump, seekDecode;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> where(0, bench.Slider().maximum());
     IDecoder& decoder = *bench.Preview().Decoder();
+    const int64_t duration = bench.Preview().State().SourceDuration;
+    const auto park = [&](int64_t awayFrom) {
+        // Half the source away: never the group of awayFrom when groups are a third of it.
+        decoder.Seek((awayFrom + duration / 2) % duration, SeekBackward);
+        decoder.Decode(-1);
+    };
     for (int i = 0; i < jumps; ++i) {
         int position = where(random);
         if (std::abs(position - bench.Slider().value()) < 2) position = (position + 100) % bench.Slider().maximum();
-        jump.ms.push_back(bench.Time([&] { bench.Slider().setValue(position); }));
-        const int64_t target = bench.Preview().State().PreviewPosition;
+        park(PositionToTime(position, bench.Slider().maximum(), duration));
+        const double ms = bench.Time([&] { bench.Slider().setValue(position); });
+        jump.ms.push_back(ms);
+        const int64_t landed = bench.Preview().State().PreviewPosition;
+        if (!decoder.FrameIsKey()) continue;
+        keyJump.ms.push_back(ms);
+        park(landed);
         QElapsedTimer timer;
         timer.start();
-        decoder.Seek(target, SeekBackward);
+        decoder.Seek(landed, SeekBackward);
         decoder.Decode(-1);
         seekDecode.ms.push_back(timer.nsecsElapsed() / 1e6);
-        // Back where the slider says, so the next jump starts from a shown frame.
-        bench.Preview().ShowCurrentFrame();
     }
-    Print("jump", jump, "<= key seek + decode");
-    Print("seek+dec", seekDecode, "(decoder alone)");
+    Print("jump all", jump, "(key-frame jumps and walks past the last key frame)");
+    Print("jump key", keyJump, "target <= key seek + decode");
+    Print("seek+dec", seekDecode, "(decoder alone, cold)");
 
     // The output look of a 1080p frame.
     Bench look;
@@ -167,7 +187,7 @@ int main(int argc, char** argv) {
     panel.ComboBoxFlip->setCurrentIndex(1);
     Figures drawn;
     for (int i = 0; i < 50; ++i) drawn.ms.push_back(look.Time([&] { look.Preview().UpdatePreview(); }));
-    Print("look", drawn, "<= 15 ms");
+    Print("look", drawn, "target <= 15 ms");
     std::printf("          picture %dx%d from a %dx%d frame\n", look.window.PanelPreview->ImagePrev->Picture().width(),
                 look.window.PanelPreview->ImagePrev->Picture().height(), look.Preview().FrameBitmap().width(),
                 look.Preview().FrameBitmap().height());
