@@ -1,11 +1,17 @@
 #include "preview/widgets/TrackBar.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <algorithm>
 
 namespace orbisk {
+
+namespace {
+
+constexpr int kChannelHeight = 6;
+
+}  // namespace
 
 TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setObjectName("TrackBarPlay");
@@ -42,14 +48,42 @@ int TTrackBar::PixelOf(int position) const {
            QStyle::sliderPositionFromValue(minimum(), maximum(), position, span, option.upsideDown);
 }
 
-void TTrackBar::paintEvent(QPaintEvent* event) {
-    QSlider::paintEvent(event);
-    if (m_selEnd <= m_selStart) return;
+QRect TTrackBar::ChannelRect() const {
+    const int left = PixelOf(minimum());
+    const int right = PixelOf(maximum());
+    return QRect(left - 2, (height() - kChannelHeight) / 2, right - left + 5, kChannelHeight);
+}
+
+// The channel is drawn here rather than by the style, because the selection
+// lies in it: the clip is the stretch of the groove between its two marks, and
+// the style's own groove fills the part left of the thumb with the same
+// highlight, which would hide where the clip begins. The thumb is the style's,
+// drawn last so it stays on top of the clip.
+void TTrackBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const int left = PixelOf(m_selStart);
-    const int right = PixelOf(m_selEnd);
-    const QColor band = isEnabled() ? QColor(40, 120, 215) : QColor(150, 160, 175);
-    painter.fillRect(QRect(left, height() - 4, std::max(1, right - left), 3), band);
+    const QPalette& colours = palette();
+    const QRect channel = ChannelRect();
+    painter.setPen(colours.color(QPalette::Dark));
+    painter.setBrush(isEnabled() ? colours.color(QPalette::Base) : colours.color(QPalette::Window));
+    painter.drawRect(channel.adjusted(0, 0, -1, -1));
+
+    if (m_selEnd > m_selStart) {
+        const int left = std::max(PixelOf(m_selStart), channel.left() + 1);
+        const int right = std::min(PixelOf(m_selEnd), channel.right() - 1);
+        const QColor band = isEnabled() ? colours.color(QPalette::Active, QPalette::Highlight)
+                                        : colours.color(QPalette::Disabled, QPalette::Highlight);
+        painter.fillRect(QRect(left, channel.top() + 1, std::max(1, right - left + 1), channel.height() - 2),
+                         band);
+    }
+
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderHandle;
+    if (isSliderDown()) {
+        option.activeSubControls = QStyle::SC_SliderHandle;
+        option.state |= QStyle::State_Sunken;
+    }
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
 }
 
 }  // namespace orbisk

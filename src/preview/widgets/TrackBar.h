@@ -1,5 +1,5 @@
 // TrackBarPlay: a horizontal slider that also shows a selection range (the
-// clip marks) as a band under its groove.
+// clip marks), highlighted on its groove between the two marks.
 #pragma once
 
 #include <QSlider>
@@ -22,6 +22,8 @@ protected:
 
 private:
     int PixelOf(int position) const;
+    // The groove: from the thumb's centre at the minimum to its centre at the maximum.
+    QRect ChannelRect() const;
 
     int m_selStart = 0;
     int m_selEnd = 0;
