@@ -328,6 +328,9 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
 
     TOutputOptions output;
     output.FileName = MakeOutputFileName(record.OutputDir, record.SourceFile, values.Ext, context.QueuedNames);
+    // Free now, but the file is made only when the task runs: should the name
+    // be taken by then, the engine goes on to the next number of the series.
+    output.TakeNextFreeNumber = true;
     output.Options = options;
     return output;
 }

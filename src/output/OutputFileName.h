@@ -12,6 +12,8 @@ namespace orbisk {
 // that name (a dangling link included) or while it equals one of queuedNames,
 // the outputs of tasks already queued, ignoring letter case and blanks at
 // either end. An outputDir without a closing "/" gets one.
+// The engine continues this series when a name is taken by the time its task
+// creates the file (NextNumberedName in its OutputMuxer): keep the two in step.
 std::string MakeOutputFileName(const std::string& outputDir, const std::string& sourceFile, const std::string& ext,
                                const std::vector<std::string>& queuedNames);
 

@@ -89,7 +89,7 @@ protected:
         m_driver.OnProgress(info, m_view, {});
     }
     void Terminate(int task, bool completed, bool failed) {
-        m_driver.OnTerminate({task, completed, failed, failed ? "broken" : "", m_encoder.batch}, m_view);
+        m_driver.OnTerminate({task, completed, failed, failed ? "broken" : "", m_encoder.batch, ""}, m_view);
     }
 
     QueueOnlyEncoder m_encoder;

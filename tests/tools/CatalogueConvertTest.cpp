@@ -4,6 +4,7 @@
 // 96 kHz 5.1 for MP3 and WMA). ffprobe and a full decode judge the outputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tools/ToolFixtures.h"
@@ -286,6 +287,37 @@ TEST(CatalogueConvert, WatermarkLandsWhereThePositionSays) {
                &pixel);
     ASSERT_EQ(pixel.size(), 8u);
     for (unsigned char value : pixel) EXPECT_GT(value, 230) << "not the white watermark";
+}
+
+TEST(CatalogueConvert, TwoRunsAtOnceIntoOneFolderBothSucceedWithDifferentNames) {
+    const std::string outDir = TempDir() + "/two-runs/";
+    fs::create_directories(outDir);
+    const std::string source = MakeSource(Source::Plain);
+    // Both runs plan their names before either has written a file, so they
+    // plan the same ones; whichever creates a name second moves on.
+    std::vector<std::string> args{"-q", "--format", "2", "--output-dir", outDir, source, source, source};
+    std::string command;
+    for (int run = 0; run < 2; ++run) {
+        command += ShellQuote(ConvertTool());
+        for (const std::string& arg : args) command += " " + ShellQuote(arg);
+        command += " </dev/null >/dev/null 2>" + ShellQuote(outDir + "../two-runs-" + std::to_string(run) + ".err") +
+                   " & p" + std::to_string(run) + "=$!; ";
+    }
+    command += "wait $p0; a=$?; wait $p1; echo $a $?";
+    std::string status;
+    RunCommand(command, &status);
+    EXPECT_EQ(status, "0 0\n");
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(outDir)) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_EQ(PlayErrors(entry.path().string()), "") << entry.path();
+    }
+    std::sort(names.begin(), names.end());
+    const std::string stem = fs::path(source).stem().string();
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 6; ++n) expected.push_back(stem + "_new00" + std::to_string(n) + ".flv");
+    EXPECT_EQ(names, expected);
 }
 
 // ---------------------------------------------------------------- Ctrl-C

@@ -26,14 +26,17 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
     TOutputsInProgress writing;
     const TInterruptCleanup cleanup([&writing] { writing.RemoveAll(); });
 
-    auto outputName = [&encoder](int task) {
+    // The name the task was queued with, until its events name the file it
+    // made (the next free number when another run took that name meanwhile).
+    auto outputName = [&encoder](int task, const std::string& written) {
+        if (!written.empty()) return written;
         TOutputOptions options;
         encoder.GetOutputOptions(task, 0, options);
         return options.FileName;
     };
     encoder.SetOnProgress([&](const TProgressInfo& info) {
-        const std::string name = outputName(info.TaskIndex);
-        writing.Writing(name);
+        const std::string name = outputName(info.TaskIndex, info.FileName);
+        writing.Writing(info.FileName);
         line.Update(info.TaskIndex + 1, state.TaskCount, info, name);
     });
     encoder.SetOnTerminate([&](const TTerminateInfo& info) {
@@ -42,8 +45,8 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
             return;
         }
         if (!info.Completed || info.Failed) ++state.Unfinished;
-        const std::string name = outputName(info.TaskIndex);
-        writing.Ended(name);
+        const std::string name = outputName(info.TaskIndex, info.FileName);
+        writing.Ended(info.FileName);
         line.Finish(info.TaskIndex + 1, state.TaskCount, info, name);
     });
     encoder.SetThreadPriority(TThreadPriority::Normal);

@@ -1,9 +1,9 @@
 // The outputs the engine is writing right now, as its progress events tell
 // them, so that a second Ctrl-C, which ends the process without waiting for
 // the engine to clean up, can still remove the partial files. Only files a
-// progress event named are ever removed: the engine reports a task only once
-// it has created the file itself, so a file of that name that was there
-// before is never touched.
+// progress event named are ever removed: the engine names a file only once it
+// has created it itself (its first event comes right then), so a file of
+// that name that was there before is never touched.
 #pragma once
 
 #include <unistd.h>
@@ -19,7 +19,7 @@ public:
     // A progress event named this file: it exists and is being written.
     void Writing(const std::string& file) {
         std::lock_guard lock(m_mutex);
-        m_files.insert(file);
+        if (!file.empty()) m_files.insert(file);
     }
     // Its task ended: the engine finished the file or removed it.
     void Ended(const std::string& file) {

@@ -51,14 +51,14 @@ int RunRawCommand(const std::vector<std::string>& words, bool quiet) {
     TTerminateInfo outcome;
     encoder.SetPoster(events.MakePoster());
     encoder.SetOnProgress([&](const TProgressInfo& info) {
-        writing.Writing(output);
+        writing.Writing(info.FileName);
         line.Show(RawProgressText(info));
     });
     encoder.SetOnTerminate([&](const TTerminateInfo& info) {
         if (info.TaskIndex == -1) {
             finished = true;
         } else {
-            writing.Ended(output);
+            writing.Ended(info.FileName);
             outcome = info;
         }
     });

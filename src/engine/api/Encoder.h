@@ -49,6 +49,9 @@ public:
 
     // Sets the output of a queued task. 0 or more on success, negative when the
     // output cannot be set up (unknown option, encoder or format; LastError names it).
+    // With options.TakeNextFreeNumber a name found taken when the task creates
+    // its file moves on to the next number of its series; the events name the
+    // file written (TProgressInfo::FileName, TTerminateInfo::FileName).
     // An unknown task gives -1 and "The task #%d had been released.".
     virtual int SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) = 0;
 

@@ -33,6 +33,12 @@ struct TInputOptions {
 struct TOutputOptions {
     std::string FileName;  // UTF-8 path
     std::string Options;
+    // The name was picked as the first free one of a numbered series
+    // ("NAME_new001.EXT"). It is only created when the task runs, and by then
+    // another task or program may have taken it: the task then takes the next
+    // free number of the series instead of failing, and its events name the
+    // file written (TProgressInfo::FileName). False: a taken name fails the task.
+    bool TakeNextFreeNumber = false;
 };
 
 // Delivered at most every 500 ms per running task, and once more with the final figures.
@@ -44,6 +50,12 @@ struct TProgressInfo {
     int64_t VideoFrames = 0;   // video frames encoded so far
     int64_t OutputBytes = 0;   // bytes written so far
     int Batch = 0;             // the run it belongs to: IEncoder::CurrentBatch() after its StartTask
+    // The output file being written: the name asked for, or the next free
+    // number when it was taken (TOutputOptions::TakeNextFreeNumber). The
+    // first event of a task comes as soon as the file exists, before the
+    // encoders open, so the owner always knows which file a task has made.
+    // "" when the task makes no file (the null format).
+    std::string FileName;
 };
 
 // Delivered once per task when it ends, in the order tasks end, then once with TaskIndex -1.
@@ -53,6 +65,9 @@ struct TTerminateInfo {
     bool Failed = false;     // ended with an error; FailureText says which
     std::string FailureText;
     int Batch = 0;  // the run it belongs to, as in TProgressInfo
+    // The output file the task created, as in TProgressInfo (removed again
+    // unless Completed); "" when it ended before creating one.
+    std::string FileName;
 };
 
 enum class TThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest };

@@ -91,6 +91,7 @@ int BatchEncoder::SetOutput(int taskIndex, const std::string& fileName, const TO
         return -1;
     }
     spec.fileName = fileName;
+    spec.takeNextFreeNumber = options.TakeNextFreeNumber;
     EncoderTask& task = *m_tasks[taskIndex];
     if (m_functions.checkOutput && !m_functions.checkOutput(spec, error)) {
         m_lastError = LeadWithCause(error);
@@ -322,6 +323,7 @@ TProgressInfo BatchEncoder::MakeProgress(int index, const TranscodeProgress& fig
     TProgressInfo info;
     info.Batch = m_batch;
     info.TaskIndex = index;
+    info.FileName = figures.outputFile;
     info.ElapsedTime = figures.outputTime;
     info.TotalTime = figures.totalTime;
     info.VideoFrames = figures.videoFrames;
@@ -349,6 +351,7 @@ void BatchEncoder::RunTask(int index, EncoderTask& task) {
         task.state = TaskState::Ended;
         ++m_endedCount;
         end.Batch = m_batch;
+        end.FileName = runner.LastFigures().outputFile;
         m_outbox.QueueTerminate(end);
         QueueFinalEvent();
         // From here on the task may be released by the owner: only copies are used.

@@ -42,6 +42,7 @@ struct InputSpec {
 
 struct OutputSpec {
     std::string fileName;
+    bool takeNextFreeNumber = false;  // TOutputOptions::TakeNextFreeNumber
     std::string format;            // -f: muxer; else guessed from the file name
     int64_t seekStart = kNoTime;   // -ss: decode and drop up to this output time
     int64_t duration = kNoTime;    // -t: length of the output

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <limits>
 
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
@@ -16,6 +20,24 @@ extern "C" {
 }
 
 namespace orbisk {
+
+std::string NextNumberedName(const std::string& fileName) {
+    const size_t nameStart = fileName.find_last_of('/') + 1;  // 0 without a folder
+    size_t stemEnd = fileName.find_last_of('.');
+    if (stemEnd == std::string::npos || stemEnd <= nameStart) stemEnd = fileName.size();
+    size_t digits = stemEnd;
+    while (digits > nameStart && std::isdigit(static_cast<unsigned char>(fileName[digits - 1]))) --digits;
+    static const std::string kMark = "_new";
+    if (stemEnd - digits < 3 || digits < nameStart + kMark.size() ||
+        fileName.compare(digits - kMark.size(), kMark.size(), kMark) != 0)
+        return {};
+    long long number = 0;
+    const auto [end, ec] = std::from_chars(fileName.data() + digits, fileName.data() + stemEnd, number);
+    if (ec != std::errc() || number == std::numeric_limits<long long>::max()) return {};
+    char next[24];
+    std::snprintf(next, sizeof next, "%03lld", number + 1);
+    return fileName.substr(0, digits) + next + fileName.substr(stemEnd);
+}
 
 OutputMuxer::~OutputMuxer() {
     if (!m_finished) Abandon();
@@ -53,27 +75,43 @@ bool OutputMuxer::ChooseMuxer(const std::string& fileName, const std::string& fo
     return true;
 }
 
-bool OutputMuxer::Create(const std::string& fileName, const std::string& format, std::string& error) {
+bool OutputMuxer::Create(const std::string& fileName, const std::string& format, bool nextFreeNumber,
+                         std::string& error) {
     m_fileName = fileName;
     if (!ChooseMuxer(fileName, format, m_context, error)) return false;
     FfmpegLogCapture::ClaimContext(m_context);
     if (m_context->oformat->flags & AVFMT_NOFILE) return true;  // the null muxer: no file
 
     // O_EXCL makes "does it exist" and "create it" one step: another task or
-    // program cannot slip a file in between, and we never truncate one.
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        int code = errno;
-        error = code == EEXIST ? "File '" + fileName + "' already exists" : AvFailure(fileName, AVERROR(code));
+    // program cannot slip a file in between, and we never truncate one (nor
+    // write through a link: a dangling one counts as taken).
+    int fd;
+    for (;;) {
+        fd = ::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) break;
+        const int code = errno;
+        if (code == EEXIST && nextFreeNumber) {
+            std::string next = NextNumberedName(m_fileName);
+            if (!next.empty()) {
+                m_fileName = std::move(next);
+                continue;
+            }
+        }
+        error = code == EEXIST ? "File '" + m_fileName + "' already exists" : AvFailure(m_fileName, AVERROR(code));
         return false;
     }
     ::close(fd);
     m_created = true;
+    if (m_fileName != fileName) {
+        // Muxers that name their file in what they write read it from here.
+        av_free(m_context->url);
+        m_context->url = av_strdup(m_fileName.c_str());
+    }
     // Opened as the file just created, never as a URL the name might spell.
-    int ret = avio_open2(&m_context->pb, FileUrl(fileName).c_str(), AVIO_FLAG_WRITE, &m_context->interrupt_callback,
+    int ret = avio_open2(&m_context->pb, FileUrl(m_fileName).c_str(), AVIO_FLAG_WRITE, &m_context->interrupt_callback,
                          nullptr);
     if (ret < 0) {
-        error = AvFailure(fileName, ret);
+        error = AvFailure(m_fileName, ret);
         return false;
     }
     return true;

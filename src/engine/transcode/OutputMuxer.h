@@ -16,6 +16,12 @@
 
 namespace orbisk {
 
+// The name after fileName in the series the program numbers its outputs with:
+// "dir/clip_new001.mp4" gives "dir/clip_new002.mp4", "clip_new999.mp4" gives
+// "clip_new1000.mp4". "" when fileName is not of the form NAME_newNNN[.EXT]
+// (at least three digits) or its number cannot grow.
+std::string NextNumberedName(const std::string& fileName);
+
 class OutputMuxer {
 public:
     OutputMuxer() = default;
@@ -28,8 +34,15 @@ public:
     static bool CheckTarget(const std::string& fileName, const std::string& format, std::string& error);
 
     // Chooses the muxer and creates the file exclusively. Fails with a text
-    // naming the file when it already exists.
-    bool Create(const std::string& fileName, const std::string& format, std::string& error);
+    // naming the file when it already exists, unless nextFreeNumber is set and
+    // fileName is one of a numbered series (NextNumberedName): then the next
+    // free number is created instead, and FileName() names it.
+    bool Create(const std::string& fileName, const std::string& format, bool nextFreeNumber, std::string& error);
+
+    // The file created (or, before Create succeeds, the one asked for).
+    const std::string& FileName() const { return m_fileName; }
+    // Whether Create made a file (the null format makes none).
+    bool CreatedFile() const { return m_created; }
 
     const AVOutputFormat* Format() const { return m_context->oformat; }
     AVFormatContext* Context() const { return m_context; }

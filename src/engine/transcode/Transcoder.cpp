@@ -65,10 +65,18 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     InputDemuxer demuxer;
     if (!demuxer.Open(input, error)) return Failure(error);
 
+    TranscodeProgress report;
+    report.totalTime = ExpectedTotal(demuxer, output);
+
     // From here on the output file exists and is ours; the muxer deletes it
     // again on every way out that does not reach Finish.
     OutputMuxer muxer;
-    if (!muxer.Create(output.fileName, output.format, error)) return Failure(error);
+    if (!muxer.Create(output.fileName, output.format, output.takeNextFreeNumber, error)) return Failure(error);
+    // Only a file this task made is named: the owner may remove what events name.
+    if (muxer.CreatedFile()) report.outputFile = muxer.FileName();
+    // The owner learns at once which file the task made, before the encoders
+    // open: it may have to remove it without waiting for the task.
+    if (progress) progress(report);
     muxer.Options() = outputOptions.format;
     muxer.CopyMetadata(demuxer.Context()->metadata);
 
@@ -78,7 +86,7 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     if (videoIndex < 0 && audioIndex < 0) {
         if (!output.noAudio && (output.noVideo || !demuxer.HasStream(AVMEDIA_TYPE_VIDEO)))
             return Failure(kNoSoundTrack);
-        return Failure("Output file " + output.fileName + " does not contain any stream");
+        return Failure("Output file " + muxer.FileName() + " does not contain any stream");
     }
 
     std::vector<std::unique_ptr<StreamPipeline>> pipelines;
@@ -102,8 +110,6 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     demuxer.DiscardUnused(videoIndex, audioIndex);
     demuxer.SeekToStart();
 
-    TranscodeProgress report;
-    report.totalTime = ExpectedTotal(demuxer, output);
     report.hasVideo = videoIndex >= 0;
     auto sendProgress = [&] {
         if (!progress) return;

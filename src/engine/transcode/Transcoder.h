@@ -63,6 +63,7 @@ struct TranscodeProgress {
     int64_t videoFrames = 0;  // video frames encoded
     int64_t outputBytes = 0;
     bool hasVideo = false;    // the output has a video stream
+    std::string outputFile;   // the file created: output.fileName, or the next free number; "" for none
 };
 
 struct TranscodeResult {
@@ -86,8 +87,9 @@ public:
     // Whether the source has a sound track (false when it cannot be opened).
     static bool HasSound(const InputSpec& input);
 
-    // Runs one task to its end. progress is called often (per packet or frame);
-    // the caller limits how often it reports.
+    // Runs one task to its end. progress is called once as soon as the output
+    // file exists (its name in outputFile, nothing written yet), then often
+    // (per packet or frame); the caller limits how often it reports.
     static TranscodeResult Run(const InputSpec& input, const OutputSpec& output, TaskControl& control,
                                const ProgressSink& progress);
 };

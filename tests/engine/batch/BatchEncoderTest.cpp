@@ -55,7 +55,8 @@ public:
     std::atomic<bool> gateOpen{false};
 
 private:
-    TranscodeResult Run(const InputSpec& in, const OutputSpec&, TaskControl& control, const ProgressSink& progress) {
+    TranscodeResult Run(const InputSpec& in, const OutputSpec& out, TaskControl& control,
+                        const ProgressSink& progress) {
         {
             std::lock_guard lock(mutex);
             started.push_back(in.fileName);
@@ -75,6 +76,8 @@ private:
         TranscodeProgress figures;
         figures.totalTime = 1'000'000;
         if (name.rfind("ok", 0) == 0) {
+            // Stands for the next free number the real run would take.
+            figures.outputFile = out.takeNextFreeNumber ? "next-" + out.fileName : out.fileName;
             figures.hasVideo = true;
             for (int i = 1; i <= 4; ++i) {
                 std::this_thread::sleep_for(10ms);
@@ -254,6 +257,25 @@ TEST_F(BatchEncoderTest, OneAtATimeInQueueOrderFailuresDoNotStopTheBatch) {
                                [](const auto& p) { return p.info.TaskIndex == 0; });
     EXPECT_EQ(lastP0->info.ElapsedTime, 1'000'000);
     EXPECT_EQ(lastP0->info.TotalTime, 1'000'000);
+}
+
+TEST_F(BatchEncoderTest, EventsNameTheFileEachTaskWrote) {
+    ASSERT_EQ(encoder.AddTask("ok-numbered", {"ok-numbered", ""}), 0);
+    TOutputOptions numbered{"a_new001.mp4", ""};
+    numbered.TakeNextFreeNumber = true;
+    ASSERT_EQ(encoder.SetOutput(0, numbered.FileName, numbered), 0);
+    Queue("ok-exact", "b.mp4");
+    Queue("fail-before-creating", "c.mp4");
+    pump.Attach(encoder);
+    ASSERT_TRUE(encoder.StartTask(1));
+    ASSERT_TRUE(pump.PumpUntilFinished());
+
+    const std::string written[] = {"next-a_new001.mp4", "b.mp4"};
+    for (const auto& p : pump.progress) EXPECT_EQ(p.info.FileName, written[p.info.TaskIndex]) << p.info.TaskIndex;
+    ASSERT_EQ(pump.terminates.size(), 4u);
+    EXPECT_EQ(pump.terminates[0].FileName, written[0]);
+    EXPECT_EQ(pump.terminates[1].FileName, written[1]);
+    EXPECT_EQ(pump.terminates[2].FileName, "") << "it failed before making a file";
 }
 
 TEST_F(BatchEncoderTest, RunsTasksSideBySideWhenAsked) {

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
 #include "engine/options/OptionParser.h"
+#include "engine/transcode/OutputMuxer.h"
 #include "engine/transcode/Transcoder.h"
 #include "support/MediaFixtures.h"
 
@@ -165,6 +167,80 @@ TEST(TranscoderFiles, NeverWritesOverAnExistingFile) {
     }
 }
 
+TEST(TranscoderFiles, ATakenNameOfTheNumberedSeriesMovesOnToTheNextFreeNumber) {
+    const fs::path folder = fs::path(TempDir()) / "numbered";
+    fs::create_directories(folder);
+    const std::string taken = (folder / "clip_new001.mp4").string();
+    { std::ofstream(taken) << "keep me"; }
+    // A dangling link is taken too: writing there would write through it.
+    fs::create_symlink(folder / "nowhere", folder / "clip_new002.mp4");
+
+    Task task = MakeTask(Source(), kMp4Text, taken);
+    task.output.takeNextFreeNumber = true;
+    TaskControl control;
+    std::vector<TranscodeProgress> reports;
+    TranscodeResult result = RunTask(task, control, [&](const TranscodeProgress& p) { reports.push_back(p); });
+    ASSERT_TRUE(result.completed) << result.error;
+    const std::string written = (folder / "clip_new003.mp4").string();
+    ASSERT_FALSE(reports.empty());
+    // The first report comes as soon as the file exists, before anything is encoded.
+    EXPECT_EQ(reports.front().outputFile, written);
+    EXPECT_EQ(reports.front().videoFrames, 0);
+    EXPECT_GT(reports.front().totalTime, 0);
+    EXPECT_EQ(reports.back().outputFile, written);
+    EXPECT_EQ(ReadAll(taken), "keep me");
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_TRUE(Probe(written).ok);
+
+    // Names outside the series, or without the permission, still fail.
+    const std::string plain = (folder / "plain.mp4").string();
+    { std::ofstream(plain) << "keep me"; }
+    Task other = MakeTask(Source(), kMp4Text, plain);
+    other.output.takeNextFreeNumber = true;
+    TranscodeResult refused = RunTask(other, control);
+    EXPECT_NE(refused.error.find("already exists"), std::string::npos) << refused.error;
+    Task unasked = MakeTask(Source(), kMp4Text, taken);
+    refused = RunTask(unasked, control);
+    EXPECT_NE(refused.error.find("already exists"), std::string::npos) << refused.error;
+    EXPECT_FALSE(fs::exists(folder / "clip_new004.mp4"));
+}
+
+TEST(TranscoderFiles, ARunThatMakesNoFileNamesNone) {
+    // The owner may remove the files events name; the null format writes none,
+    // so a file of its name that was there before must never be named.
+    const std::string existing = OutputPath("null-target_new001.mp4");
+    { std::ofstream(existing) << "keep me"; }
+    Task task = MakeTask(Source(), " -f null -c:v rawvideo -c:a pcm_s16le", existing);
+    task.output.takeNextFreeNumber = true;
+    TaskControl control;
+    std::vector<TranscodeProgress> reports;
+    TranscodeResult result = RunTask(task, control, [&](const TranscodeProgress& p) { reports.push_back(p); });
+    ASSERT_TRUE(result.completed) << result.error;
+    ASSERT_FALSE(reports.empty());
+    for (const TranscodeProgress& p : reports) EXPECT_EQ(p.outputFile, "");
+    EXPECT_EQ(ReadAll(existing), "keep me");
+}
+
+TEST(TranscoderFiles, NextNumberedNameContinuesTheSeriesAndNothingElse) {
+    const struct {
+        const char* name;
+        const char* next;
+    } cases[] = {
+        {"/out/clip_new001.mp4", "/out/clip_new002.mp4"},
+        {"/out/clip_new009.mp4", "/out/clip_new010.mp4"},
+        {"/out/clip_new999.mp4", "/out/clip_new1000.mp4"},
+        {"/out/a.b_new041.3gp", "/out/a.b_new042.3gp"},
+        {"/o.d/clip_new001", "/o.d/clip_new002"},
+        {"clip_new007.mkv", "clip_new008.mkv"},
+        {"/out/clip_new01.mp4", ""},  // fewer than three digits
+        {"/out/clip.mp4", ""},
+        {"/out/clip_old001.mp4", ""},
+        {"/out/_new001x.mp4", ""},
+        {"/out_new001/clip.mp4", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NextNumberedName(c.name), c.next) << c.name;
+}
+
 // ---------------------------------------------------------------------------
 // Control from another thread.
 
@@ -188,11 +264,26 @@ TEST(TranscoderControl, PauseHoldsTheRunAndStopEndsItWhilePaused) {
     Task task = MakeTask(Source(), kMp4Text, target);
     TaskControl control;
     control.Pause();
-    std::atomic<int> reports{0};
+    std::mutex mutex;
+    std::vector<TranscodeProgress> reports;
     TranscodeResult result;
-    std::thread worker([&] { result = RunTask(task, control, [&](const TranscodeProgress&) { ++reports; }); });
+    std::thread worker([&] {
+        result = RunTask(task, control, [&](const TranscodeProgress& p) {
+            std::lock_guard lock(mutex);
+            reports.push_back(p);
+        });
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(reports.load(), 0) << "a paused task does no work";
+    {
+        // At most the report naming the file just created: a paused task encodes nothing.
+        std::lock_guard lock(mutex);
+        EXPECT_LE(reports.size(), 1u);
+        for (const TranscodeProgress& p : reports) {
+            EXPECT_EQ(p.outputFile, target);
+            EXPECT_EQ(p.videoFrames, 0);
+            EXPECT_EQ(p.outputTime, 0);
+        }
+    }
     control.RequestStop();
     worker.join();
     EXPECT_TRUE(result.stopped);
