@@ -6,7 +6,7 @@
 //            its first frame copied), target <= 100 ms;
 //   drop:    one drop of 100 files until every row is added and probed and the
 //            first dropped one is selected, target <= 3 s.
-// Medians over the runs. The start runs on the offscreen platform, so what a
+// Minimum and median over the runs. The start runs on the offscreen platform, so what a
 // display server adds to the first paint is not counted.
 // Usage: bench_MainWindowBench [runs, default 5]
 #include <spawn.h>
@@ -47,6 +47,10 @@ int64_t NowNs() {
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double Min(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 std::string AppDir() {
@@ -152,7 +156,8 @@ int main(int argc, char** argv) {
         windows.push_back(figures.window);
         paints.push_back(figures.paint);
     }
-    std::printf("start to first paint:        median %8.1f ms  (target <= 300 ms)\n", Median(starts));
+    std::printf("start to first paint:        min %8.1f  median %8.1f ms  (target <= 300 ms)\n", Min(starts),
+                Median(starts));
     std::printf("  process to main %.1f, application %.1f, window %.1f, first paint %.1f ms\n", Median(toMain),
                 Median(application), Median(windows), Median(paints));
 
@@ -191,8 +196,10 @@ int main(int argc, char** argv) {
             reselections.push_back(timer.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }
-        std::printf("select 720p H.264, new row:  median %8.1f ms  (target <= 100 ms)\n", Median(firstSelections));
-        std::printf("select 720p H.264, again:    median %8.1f ms  (target <= 100 ms)\n", Median(reselections));
+        std::printf("select 720p H.264, new row:  min %8.1f  median %8.1f ms  (target <= 100 ms)\n",
+                    Min(firstSelections), Median(firstSelections));
+        std::printf("select 720p H.264, again:    min %8.1f  median %8.1f ms  (target <= 100 ms)\n",
+                    Min(reselections), Median(reselections));
     }
 
     const fs::path folder = fs::path(test::TempDir()) / "drop";
@@ -218,6 +225,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("drop 100 files:              median %8.1f ms  (target <= 3000 ms)\n", Median(drops));
+    std::printf("drop 100 files:              min %8.1f  median %8.1f ms  (target <= 3000 ms)\n", Min(drops),
+                Median(drops));
     return 0;
 }
