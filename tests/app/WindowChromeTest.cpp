@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -85,6 +86,21 @@ TEST_F(WindowChromeTest, TitleStripMarksADragUntilThePointerMovesAgain) {
         QApplication::sendEvent(strip, &move);
         EXPECT_EQ(strip->property("Tag").toInt(), 0) << "the first movement after the drag ends it";
     }
+}
+
+TEST_F(WindowChromeTest, LanguageSelectorOnTheStripTakesItsOwnClicks) {
+    auto* label = Find<QLabel>("LabelLanguage");
+    EXPECT_EQ(window->childAt(label->geometry().center()), label);
+    auto* flag = Find<QLabel>("ImageLanguage");
+    EXPECT_EQ(window->childAt(flag->geometry().center()), flag);
+    EXPECT_EQ(window->childAt(Find<QLabel>("LabelTitle")->geometry().center()), Find<QLabel>("LabelFormTop"))
+        << "the title's text drags the window like the rest of the strip";
+
+    // A real click, routed by the window system's coordinates, opens the menu.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, label->geometry().center());
+    auto* menu = Find<QMenu>("PopupMenuLanguage");
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ void TFrmDUruzazivu::FormCreate() {
     // Skin and shadow: the window draws its own frame from here on.
     m_chrome = new TWindowChrome(*this, {ImageBk, ImageBkPic, LabelFormTop, BtnSysMinSize, BtnSysClose});
     m_chrome->SetOnDragged([](int left, int top) { TFrmPress::FollowMainWindow(left, top); });
+    // The language selector lies on the drag strip but takes its own clicks.
+    ImageLanguage->raise();
+    LabelLanguage->raise();
     PanelFace = new QWidget(this);
     PanelFace->setObjectName("PanelFace");
     PanelFace->setGeometry(0, 32, kClientWidth, kClientHeight - 32);
