@@ -62,6 +62,7 @@ bool TBatchDriver::Start(std::string& error) {
         return false;
     }
     m_active = true;
+    m_batch = m_encoder.CurrentBatch();
     m_clock.Start();
     return true;
 }
@@ -84,8 +85,8 @@ void TBatchDriver::StopAndWait() {
     if (m_encoder.Working()) m_encoder.Stop(true);
 }
 
-bool TBatchDriver::KnownTask(int task) const {
-    return m_active && task >= 0 && task < static_cast<int>(m_taskProgress.size());
+bool TBatchDriver::KnownTask(int task, int batch) const {
+    return OfThisBatch(batch) && task >= 0 && task < static_cast<int>(m_taskProgress.size());
 }
 
 void TBatchDriver::WriteCell(IBatchView& view, int task, const std::string& text) const {
@@ -102,7 +103,7 @@ int TBatchDriver::AverageProgress() const {
 
 void TBatchDriver::OnProgress(const TProgressInfo& info, IBatchView& view, const TBatchMessages& messages) {
     const int task = info.TaskIndex;
-    if (!KnownTask(task)) return;
+    if (!KnownTask(task, info.Batch)) return;
     // As computed: a task running past its expected length shows more than 100%.
     const int64_t percent = info.TotalTime > 0 ? info.ElapsedTime * 100 / info.TotalTime : 100;
     m_taskProgress[static_cast<size_t>(task)] = percent;
@@ -112,8 +113,8 @@ void TBatchDriver::OnProgress(const TProgressInfo& info, IBatchView& view, const
     std::string speed;
     if (info.FramesPerSecond >= 0) {
         TOutputOptions options;
-        m_encoder.GetOutputOptions(task, 0, options);
-        output = FileNameOf(options.FileName);
+        if (info.FileName.empty()) m_encoder.GetOutputOptions(task, 0, options);
+        output = FileNameOf(info.FileName.empty() ? options.FileName : info.FileName);
         speed = std::to_string(info.FramesPerSecond) + "FPS";
     }
     const int total = AverageProgress();
@@ -121,7 +122,7 @@ void TBatchDriver::OnProgress(const TProgressInfo& info, IBatchView& view, const
 }
 
 void TBatchDriver::OnTerminate(const TTerminateInfo& info, IBatchView& view) {
-    if (!m_active) return;
+    if (!OfThisBatch(info.Batch)) return;
     if (info.TaskIndex == -1) {
         m_active = false;
         view.SetProgressPercent(100);
@@ -130,7 +131,7 @@ void TBatchDriver::OnTerminate(const TTerminateInfo& info, IBatchView& view) {
         return;
     }
     const int task = info.TaskIndex;
-    if (!KnownTask(task)) return;
+    if (!KnownTask(task, info.Batch)) return;
     if (info.Completed) {
         m_taskProgress[static_cast<size_t>(task)] = 100;
         WriteCell(view, task, "100%");

@@ -58,6 +58,10 @@ public:
     // so a partly written output is removed before the program goes.
     void StopAndWait();
 
+    // Events of the batch Start began; those of any other batch (a late one of
+    // an earlier run) are ignored. The output line names the file the task
+    // writes: the one it was queued with, or the next free number when another
+    // run took that name first.
     void OnProgress(const TProgressInfo& info, IBatchView& view, const TBatchMessages& messages);
     void OnTerminate(const TTerminateInfo& info, IBatchView& view);
 
@@ -77,8 +81,10 @@ public:
 
 private:
     std::vector<TaskListRow> ListRows(const IBatchRows& rows) const;
-    // A task of the batch now running (or stopping).
-    bool KnownTask(int task) const;
+    // An event of the batch now running (or stopping): Start's batch number.
+    bool OfThisBatch(int batch) const { return m_active && batch == m_batch; }
+    // A task of that batch.
+    bool KnownTask(int task, int batch) const;
     void WriteCell(IBatchView& view, int task, const std::string& text) const;
 
     IEncoder& m_encoder;
@@ -87,6 +93,7 @@ private:
     std::vector<int> m_taskRows;
     int m_errorCount = 0;
     bool m_active = false;
+    int m_batch = 0;  // the encoder's number of the batch Start began
 };
 
 }  // namespace orbisk

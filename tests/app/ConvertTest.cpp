@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <fstream>
 
 #include "app/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
@@ -20,8 +21,8 @@ constexpr int kAvi = 1;
 constexpr int kMp4 = 5;
 constexpr int kMp3 = 16;
 
-// Queues in a real encoder and refuses to start, as when no worker thread can be made.
-class RefusingEncoder : public IEncoder {
+// A real encoder behind the interface; the fakes below change what they need.
+class ForwardingEncoder : public IEncoder {
 public:
     void SetPoster(Poster poster) override { m_real.SetPoster(std::move(poster)); }
     void SetOnProgress(ProgressHandler handler) override { m_real.SetOnProgress(std::move(handler)); }
@@ -36,18 +37,60 @@ public:
         return m_real.GetOutputOptions(task, output, options);
     }
     bool ClearTasks() override { return m_real.ClearTasks(); }
-    bool StartTask(int) override { return false; }
+    bool StartTask(int count) override { return m_real.StartTask(count); }
     int CurrentBatch() const override { return m_real.CurrentBatch(); }
+    void Pause() override { m_real.Pause(); }
+    void Resume() override { m_real.Resume(); }
+    bool Paused() const override { return m_real.Paused(); }
+    void Stop(bool wait) override { m_real.Stop(wait); }
+    bool Working() const override { return m_real.Working(); }
+    std::string LastError() const override { return m_real.LastError(); }
+    void SetThreadPriority(TThreadPriority priority) override { m_real.SetThreadPriority(priority); }
+
+protected:
+    TFFEncoder m_real;
+};
+
+// Queues in a real encoder and refuses to start, as when no worker thread can be made.
+class RefusingEncoder : public ForwardingEncoder {
+public:
+    bool StartTask(int) override { return false; }
     void Pause() override {}
     void Resume() override {}
     bool Paused() const override { return false; }
     void Stop(bool) override {}
     bool Working() const override { return false; }
     std::string LastError() const override { return "Cannot start a worker thread: Resource temporarily unavailable"; }
-    void SetThreadPriority(TThreadPriority) override {}
+};
 
-private:
-    TFFEncoder m_real;
+// Another run creates every planned output just before the batch starts. The
+// window's handlers are kept, so a test can hand it events of another batch,
+// and afterProgress sees the window once each real progress event is handled.
+class NameTakingEncoder : public ForwardingEncoder {
+public:
+    void SetOnProgress(ProgressHandler handler) override {
+        progress = handler;
+        m_real.SetOnProgress([this](const TProgressInfo& info) {
+            progress(info);
+            if (afterProgress) afterProgress(info);
+        });
+    }
+    void SetOnTerminate(TerminateHandler handler) override {
+        terminate = handler;
+        m_real.SetOnTerminate(std::move(handler));
+    }
+    bool StartTask(int count) override {
+        for (int task = 0; task < TaskCount(); ++task) {
+            TOutputOptions options;
+            GetOutputOptions(task, 0, options);
+            std::ofstream(options.FileName) << "theirs";
+        }
+        return m_real.StartTask(count);
+    }
+
+    ProgressHandler progress;
+    TerminateHandler terminate;
+    ProgressHandler afterProgress;
 };
 
 class Convert : public WindowTest {
@@ -109,6 +152,20 @@ protected:
         const int status =
             RunCommand("ffmpeg -v error -nostdin -i " + ShellQuote(path) + " -f null - 2>&1", &errors);
         return status == 0 && errors.empty();
+    }
+
+    // The main window's links for a conversion side driving `encoder`.
+    TBatchConversion::TLinks LinksWith(IEncoder& encoder) {
+        TBatchConversion::TLinks links;
+        links.MainWindow = window.get();
+        links.List = window->TaskList();
+        links.Messages = &window->Messages();
+        links.Boxes = &window->Boxes();
+        links.LockMainWindow = [this] { window->LockMainWindow(); };
+        links.UnlockMainWindow = [this] { window->UnlockMainWindow(); };
+        links.BuildContext = [] { return TBuildContext{}; };
+        links.Encoder = &encoder;
+        return links;
     }
 
     std::string m_output;
@@ -307,16 +364,7 @@ TEST_F(Convert, ClosingTheWindowMidBatchLeavesNoPartialFile) {
 
 TEST_F(Convert, AStartTheEncoderRefusesShowsItsReasonAndUnlocks) {
     RefusingEncoder refusing;
-    TBatchConversion::TLinks links;
-    links.MainWindow = window.get();
-    links.List = window->TaskList();
-    links.Messages = &window->Messages();
-    links.Boxes = &window->Boxes();
-    links.LockMainWindow = [this] { window->LockMainWindow(); };
-    links.UnlockMainWindow = [this] { window->UnlockMainWindow(); };
-    links.BuildContext = [] { return TBuildContext{}; };
-    links.Encoder = &refusing;
-    TBatchConversion conversion(links);
+    TBatchConversion conversion(LinksWith(refusing));
     Add({VideoFile("refused.avi")});
     window->StoreTask(Row(0).Record());
     conversion.BtnSaveClick();
@@ -325,6 +373,48 @@ TEST_F(Convert, AStartTheEncoderRefusesShowsItsReasonAndUnlocks) {
     EXPECT_EQ(boxes[1].text, "Cannot start a worker thread: Resource temporarily unavailable");
     EXPECT_EQ(Press_(), nullptr);
     EXPECT_FALSE(Locked());
+}
+
+TEST_F(Convert, TheWindowNamesTheFileWrittenAndIgnoresEventsOfAnotherBatch) {
+    NameTakingEncoder encoder;
+    TBatchConversion conversion(LinksWith(encoder));
+    std::vector<QString> outputLines;
+    encoder.afterProgress = [&](const TProgressInfo& info) {
+        if (info.FramesPerSecond >= 0) outputLines.push_back(PressLabel("LabelOutPut")->text());
+    };
+    Add({VideoFile("taken.avi")});
+    window->StoreTask(Row(0).Record());
+    conversion.BtnSaveClick();
+    ASSERT_NE(Press_(), nullptr) << Shown();
+
+    // Late events of the batch before, handled before any of this one's.
+    const QString cellBefore = Row(0).text(ColProgress);
+    TProgressInfo stale;
+    stale.TaskIndex = 0;
+    stale.FramesPerSecond = 25;
+    stale.ElapsedTime = 50;
+    stale.TotalTime = 100;
+    stale.Batch = encoder.CurrentBatch() - 1;
+    stale.FileName = m_output + "/stale_new009.mp4";
+    encoder.progress(stale);
+    TTerminateInfo staleEnd;
+    staleEnd.TaskIndex = -1;
+    staleEnd.Batch = stale.Batch;
+    encoder.terminate(staleEnd);
+    EXPECT_EQ(PressLabel("LabelOutPut")->text(), "");
+    EXPECT_EQ(Row(0).text(ColProgress), cellBefore);
+    EXPECT_TRUE(conversion.Driver().Active()) << "the batch before ending is not this one ending";
+    EXPECT_FALSE(PressButton("BtnPause")->isHidden());
+
+    ASSERT_TRUE(PumpUntil([&] { return !conversion.Driver().Active(); }));
+    ASSERT_FALSE(outputLines.empty());
+    for (const QString& line : outputLines) EXPECT_EQ(line, "taken_new002.mp4");
+    EXPECT_EQ(PressLabel("LabelOutPut")->text(), "Completed all the tasks.");
+    EXPECT_EQ(Row(0).text(ColProgress), "100%");
+    ASSERT_EQ(Outputs(), (std::vector<std::string>{"taken_new001.mp4", "taken_new002.mp4"}));
+    std::ifstream theirs(OutputPath("taken_new001.mp4"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs");
+    EXPECT_TRUE(DecodesCleanly(OutputPath("taken_new002.mp4")));
 }
 
 }  // namespace

@@ -79,17 +79,21 @@ protected:
         std::string error;
         ASSERT_TRUE(m_driver.Start(error));
     }
-    void Progress(int task, int64_t elapsed, int64_t total, int fps = 25) {
+    // Events of the batch started last unless told otherwise.
+    void Progress(int task, int64_t elapsed, int64_t total, int fps = 25, int batch = -1,
+                  const std::string& written = "") {
         TProgressInfo info;
         info.TaskIndex = task;
         info.ElapsedTime = elapsed;
         info.TotalTime = total;
         info.FramesPerSecond = fps;
-        info.Batch = m_encoder.batch;
+        info.Batch = batch < 0 ? m_encoder.batch : batch;
+        info.FileName = written;
         m_driver.OnProgress(info, m_view, {});
     }
-    void Terminate(int task, bool completed, bool failed) {
-        m_driver.OnTerminate({task, completed, failed, failed ? "broken" : "", m_encoder.batch, ""}, m_view);
+    void Terminate(int task, bool completed, bool failed, int batch = -1) {
+        m_driver.OnTerminate(
+            {task, completed, failed, failed ? "broken" : "", batch < 0 ? m_encoder.batch : batch, ""}, m_view);
     }
 
     QueueOnlyEncoder m_encoder;
@@ -177,6 +181,39 @@ TEST_F(BatchDriverEventsTest, EventsOutsideABatchAreIgnored) {
     Terminate(-1, false, false);
     EXPECT_TRUE(m_view.cells.empty()) << "after the batch's last event";
     EXPECT_EQ(m_encoder.clears, 2);
+}
+
+TEST_F(BatchDriverEventsTest, EventsOfAnotherBatchAreIgnored) {
+    StartBatch(2);
+    const int stale = m_encoder.batch - 1;  // a late event of the run before
+    Progress(0, 50, 100, 25, stale);
+    Terminate(1, true, false, stale);
+    Terminate(-1, false, false, stale);
+    EXPECT_TRUE(m_view.cells.empty());
+    EXPECT_TRUE(m_view.updates.empty());
+    EXPECT_EQ(m_view.completedErrors, -1);
+    EXPECT_TRUE(m_driver.Active()) << "another batch's end is not this one's";
+    EXPECT_EQ(m_driver.TaskProgress(), (std::vector<int64_t>{0, 0}));
+
+    // The batch's own events still count, and one of a later batch number neither.
+    Progress(0, 50, 100);
+    Terminate(-1, false, false, m_encoder.batch + 1);
+    EXPECT_TRUE(m_driver.Active());
+    Terminate(-1, false, false);
+    EXPECT_EQ(m_view.cells, (std::map<int, std::string>{{0, "50%"}}));
+    EXPECT_FALSE(m_driver.Active());
+}
+
+TEST_F(BatchDriverEventsTest, OutputLineNamesTheFileTheTaskWrites) {
+    StartBatch(2);
+    // Until an event names the file, the name the task was queued with.
+    Progress(0, 10, 100, 25);
+    EXPECT_EQ(m_view.updates.back().output, "clip0_new001.mp4");
+    // Another run took that name first: the task wrote the next free number.
+    Progress(0, 20, 100, 25, m_encoder.batch, "/out/clip0_new002.mp4");
+    EXPECT_EQ(m_view.updates.back().output, "clip0_new002.mp4");
+    Progress(1, 20, 100, -1, m_encoder.batch, "/out/clip1_new002.mp4");
+    EXPECT_EQ(m_view.updates.back().output, "Locating...");
 }
 
 TEST_F(BatchDriverEventsTest, StartRefusedGivesTheEncodersReason) {

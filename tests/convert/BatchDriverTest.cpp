@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "convert/BatchFixtures.h"
 #include "engine/EncoderEventPump.h"
@@ -190,6 +192,29 @@ TEST_F(BatchDriverTest, ProgressShowsTheOutputAndSpeedOrLocatingForAudio) {
     EXPECT_TRUE(audioLocating) << "the audio task's progress shows under Locating...";
     EXPECT_EQ(m_view.cells, (std::map<int, std::string>{{0, "100%"}, {1, "100%"}}));
     EXPECT_EQ(test::Probe(m_output + "speed_new001.mp3").Stream("audio", "codec_name"), "mp3");
+}
+
+TEST_F(BatchDriverTest, NamesTakenAfterQueueingMoveOnAndTheOutputLineNamesTheFilesWritten) {
+    const std::string source = Source("taken.mp4");
+    m_list.rows = {Row(source), Row(source)};
+    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    // Another run creates both planned names between queueing and the start.
+    for (const char* name : {"taken_new001.mp4", "taken_new002.mp4"}) std::ofstream(m_output + name) << "theirs";
+    std::string error;
+    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_EQ(m_view.cells, (std::map<int, std::string>{{0, "100%"}, {1, "100%"}}));
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"taken_new001.mp4", "taken_new002.mp4", "taken_new003.mp4",
+                                                   "taken_new004.mp4"}));
+    std::set<std::string> shown;
+    for (const auto& update : m_view.updates)
+        if (update.output != "Locating...") shown.insert(update.output);
+    EXPECT_EQ(shown, (std::set<std::string>{"taken_new003.mp4", "taken_new004.mp4"}));
+    for (const char* name : {"taken_new003.mp4", "taken_new004.mp4"})
+        EXPECT_EQ(test::Probe(m_output + name).Stream("video", "codec_name"), "h264") << name;
+    std::ifstream theirs(m_output + "taken_new001.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs");
 }
 
 TEST_F(BatchDriverTest, StopEndsTheBatchAndRemovesThePartialOutput) {
