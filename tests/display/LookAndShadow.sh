@@ -33,15 +33,7 @@ fail() {
 ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc=size=160x120:rate=25:duration=1 \
   -c:v mpeg4 "$work/clip.avi" || { echo "FAILED: could not make the source" >&2; exit 1; }
 
-wait_for_window() {  # name pattern → window id
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/DisplayServer.sh"
 wait_for_size() {  # WxH → id of a visible window of that size
   local id
   for _ in $(seq 300); do
@@ -97,16 +89,7 @@ run_setting() {  # language with|without
   cp -r "$app_dir/Languages" "$app/"
   printf '[LANGUAGE]\nDefault=%s\n[OPTIONS]\nOutPath=%s/\n' "$language" "$work/home/Videos" >"$app/Options.ini"
 
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
-  export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-  : >"$work/display"
-  openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  start_display
   if [ "$shadow" = with ]; then
     picom --backend xrender >"$work/picom.log" 2>&1 &
     pids+=($!)

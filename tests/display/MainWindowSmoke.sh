@@ -34,37 +34,9 @@ cp "$app_dir/orbisk" "$work/app/"
 ln -s "$app_dir/LibAV" "$work/app/LibAV"
 [ -d "$app_dir/Languages" ] && cp -r "$app_dir/Languages" "$work/app/"
 
-# -displayfd picks a free display and says which.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-wm=0
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  pids+=($!)
-  wm=1
-  # A window mapped while the manager is still starting can stay unmapped:
-  # wait until it announces itself on the root window.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-fi
+source "$(dirname "$0")/DisplayServer.sh"
+start_display
 
-# Prints the id of the first visible window whose title matches; fails after
-# 30 s (a loaded machine can take that long).
-wait_for_window() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h}'; }
 # Waits up to 10 s for a process to end and returns its status.
 wait_for_exit() {

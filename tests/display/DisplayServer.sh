@@ -1,0 +1,38 @@
+# Sourced by the real-display checks: a private X server with a window manager,
+# and waiting for windows. The caller keeps the ids of what it starts in the
+# array pids (to stop them), a scratch folder in $work and a fail function.
+
+# Starts Xvfb on a free display (-displayfd says which) and, where installed,
+# openbox (then wm=1), and points this shell's programs at them.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  : >"$work/display"
+  export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
+  wm=0
+  command -v openbox >/dev/null || return 0
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  wm=1
+  # A window mapped while the manager is still starting can stay unmapped:
+  # wait until it announces itself on the root window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+}
+
+# Prints the id of the first visible window whose title matches; fails after
+# 30 s (a loaded machine can take that long).
+wait_for_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
