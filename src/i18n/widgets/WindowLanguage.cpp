@@ -60,8 +60,17 @@ void ApplyMainWindowLook(QWidget* window, const TLanguageLook& look, const QStri
     window->setFont(windowFont);
 
     const int accentBold = look.AccentBold ? 1 : 0;
-    for (const char* name : {"LabelTitle", "LabelLanguage"})
+    for (const char* name : {"LabelTitle", "LabelLanguage"}) {
         SetFontParts(window, name, look.WindowFamily, look.TitlePoints, kKeepStyle);
+        // The title strip's bold texts are drawn unhinted: the Chinese font has no
+        // bold face, and hinting its emboldened Latin letters at this size closes
+        // the gap above the stem of an "i", so "Orbisk" would read "Orblsk".
+        if (auto* label = window->findChild<QWidget*>(QLatin1String(name))) {
+            QFont font = label->font();
+            font.setHintingPreference(QFont::PreferNoHinting);
+            label->setFont(font);
+        }
+    }
     for (const char* name : {"LabelSource", "LabelOutput"}) SetFontParts(window, name, look.AccentFamily, kKeepSize, kKeepStyle);
     for (const char* name : {"BtnAdd", "BtnClear", "BtnSave"})
         SetFontParts(window, name, look.AccentFamily, kKeepSize, accentBold);
