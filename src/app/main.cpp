@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The window class desktops match windows to the launcher by, and the
+    // desktop entry they belong to; the build takes both from the installed entry.
+    QCoreApplication::setApplicationName(ORBISK_APPLICATION_NAME);
+    QGuiApplication::setDesktopFileName(ORBISK_DESKTOP_FILE_NAME);
     // Held until the program ends; the system drops it however the program ends.
     orbisk::SingleInstance instance;
     if (instance.Acquire() == orbisk::SingleInstance::Outcome::AlreadyRunning) {
