@@ -13,6 +13,8 @@ MS_Error=错误
 MS_ErrorLib=无法加载程序库！
 MS_ErrorOpen=无法打开文件：
 MS_ErrorCvt=无法转换，错误：
+; 其后为设置文件及原因，各占一行。
+MS_ErrorSettings=无法保存设置：
 MS_Info=提示
 MS_InfoWait=请等待当前任务完成
 MS_InfoNoFile=请添加并勾选视频文件。

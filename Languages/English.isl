@@ -14,6 +14,8 @@ MS_Error=Error
 MS_ErrorLib=Can not load library!
 MS_ErrorOpen=File open error:
 MS_ErrorCvt=Cannot do convert, error:
+; Followed by the settings file and the reason, each on a line of its own.
+MS_ErrorSettings=The settings could not be saved:
 MS_Info=Information
 MS_InfoWait=Please wait for the last task to complete
 MS_InfoNoFile=Please add and select video files.

@@ -1,10 +1,10 @@
 #include "app/OptionsFile.h"
 
 #include "app/IniFile.h"
-#include "app/TextFileDecoding.h"
+#include "app/ProgramFolders.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <utility>
 
 namespace orbisk {
@@ -18,34 +18,39 @@ const QString kOptionsSection = QStringLiteral("OPTIONS");
 const QString kOutPathKey = QStringLiteral("OutPath");
 }  // namespace
 
-OptionsFile::OptionsFile(QString appPath) : m_appPath(std::move(appPath)) {}
-
-QString OptionsFile::DefaultOutPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-}
+OptionsFile::OptionsFile(QString folder) : m_folder(std::move(folder)) {}
 
 bool OptionsFile::IsExistingFolder(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-TAppSettings OptionsFile::Load(const QString& defaultOutPath) const {
+TAppSettings OptionsFile::Load(const QString& defaultOutPath, const QString& fallbackOutPath) const {
     const IniFile ini = IniFile::Load(Path());
     TAppSettings settings;
     settings.CurrentLanguage = ini.Value(kLanguageSection, kLanguageKey, QLatin1String(kDefaultLanguage));
     settings.AppVersion = ini.Value(kAppSection, kVersionKey, QLatin1String(kDefaultVersion));
     settings.OutPath = ini.Value(kOptionsSection, kOutPathKey, defaultOutPath);
-    if (!IsExistingFolder(settings.OutPath)) settings.OutPath = m_appPath;
+    if (!IsExistingFolder(settings.OutPath)) settings.OutPath = fallbackOutPath;
     return settings;
 }
 
 bool OptionsFile::Save(const QString& currentLanguage, const QString& outPathText, QString* error) const {
     // A file that exists but cannot be read is not replaced: its other lines would be lost.
-    QString text;
-    if (!ReadTextFile(Path(), text) && QFileInfo::exists(Path())) {
-        if (error) *error = QStringLiteral("%1 exists but cannot be read").arg(Path());
+    QByteArray bytes;
+    QFile file(Path());
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            if (error) *error = QStringLiteral("it cannot be read: %1").arg(file.errorString());
+            return false;
+        }
+    } else if (QFileInfo::exists(Path())) {
+        if (error) *error = QStringLiteral("it cannot be read: %1").arg(file.errorString());
+        return false;
+    } else if (!MakePrivateFolder(m_folder, error)) {
         return false;
     }
-    IniFile ini(text);
+    IniFile ini = IniFile::FromBytes(bytes);
     ini.SetValue(kLanguageSection, kLanguageKey, currentLanguage);
     if (IsExistingFolder(outPathText)) ini.SetValue(kOptionsSection, kOutPathKey, outPathText);
     return ini.Save(Path(), error);

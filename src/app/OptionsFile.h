@@ -1,6 +1,7 @@
-// Options.ini beside the program: the output folder and the interface language
-// are remembered between runs, and the version text of the title is read from it.
-// The file is read once at start and written once at exit.
+// Options.ini: the output folder and the interface language are remembered
+// between runs, and the version text of the title is read from it. Its folder
+// is the program folder of a portable program, the user's settings folder of
+// an installed one (ProgramFolders says which).
 #pragma once
 
 #include <QString>
@@ -10,7 +11,7 @@ namespace orbisk {
 struct TAppSettings {
     QString CurrentLanguage;  // [LANGUAGE] Default
     QString AppVersion;       // [THISAPP] Version, never written
-    QString OutPath;          // [OPTIONS] OutPath, always an existing folder after Load
+    QString OutPath;          // [OPTIONS] OutPath, an existing folder after Load unless the fallback is gone too
 };
 
 class OptionsFile {
@@ -19,22 +20,20 @@ public:
     static constexpr const char* kDefaultLanguage = "English";
     static constexpr const char* kDefaultVersion = "2.5.0.0";
 
-    // appPath: the program folder, ending in '/'.
-    explicit OptionsFile(QString appPath);
+    // folder: where Options.ini lives, ending in '/'.
+    explicit OptionsFile(QString folder);
 
-    QString Path() const { return m_appPath + QLatin1String(kFileName); }
+    QString Path() const { return m_folder + QLatin1String(kFileName); }
 
     // Reads the file; missing file, section or key give the defaults. The
     // output folder is the stored one, else `defaultOutPath`; when that names no
-    // existing folder, the program folder.
-    TAppSettings Load(const QString& defaultOutPath) const;
-
-    // The user's Videos folder, the default output folder of a first start.
-    static QString DefaultOutPath();
+    // existing folder, `fallbackOutPath`.
+    TAppSettings Load(const QString& defaultOutPath, const QString& fallbackOutPath) const;
 
     // Writes the language always and the output folder only when `outPathText`
     // names an existing folder (exactly as typed); every other line of the file
-    // is kept. The write is atomic: when it fails (a read-only program folder)
+    // is kept, byte for byte. The folder is made when missing (for this user
+    // only). The write is atomic: when it fails (a read-only program folder)
     // the old file stays as it was and `error` says why.
     bool Save(const QString& currentLanguage, const QString& outPathText, QString* error = nullptr) const;
 
@@ -42,7 +41,7 @@ public:
     static bool IsExistingFolder(const QString& path);
 
 private:
-    QString m_appPath;
+    QString m_folder;
 };
 
 }  // namespace orbisk

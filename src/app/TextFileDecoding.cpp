@@ -2,22 +2,75 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace orbisk {
 
-QString DecodeUtf8OrGbk(const QByteArray& bytes) {
+namespace {
+
+// Qt's converter reaches GBK through ICU, which a build may lack.
+bool HasGbk() {
+    static const bool available = QStringDecoder("GBK").isValid();
+    return available;
+}
+
+}  // namespace
+
+TTextEncoding DetectTextEncoding(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) {
-        // The decoder keeps a byte-order mark as U+FEFF; it is no part of the text.
-        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-        return text;
+    // The decoder works when its result is taken, not when it is called.
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
+    if (!utf8.hasError()) return TTextEncoding::Utf8;
+    return HasGbk() ? TTextEncoding::Gbk : TTextEncoding::Latin1;
+}
+
+QString DecodeText(const QByteArray& bytes, TTextEncoding encoding) {
+    switch (encoding) {
+        case TTextEncoding::Utf8: {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            return utf8(bytes);
+        }
+        case TTextEncoding::Gbk: {
+            QStringDecoder gbk("GBK");
+            if (gbk.isValid()) return gbk(bytes);
+            break;
+        }
+        case TTextEncoding::Latin1:
+            break;
     }
-    // Qt's converter reaches GBK through ICU; without it, Latin-1 at least keeps
-    // every ASCII key and section name readable.
-    QStringDecoder gbk("GBK");
-    if (gbk.isValid()) return gbk(bytes);
     return QString::fromLatin1(bytes);
+}
+
+std::optional<QByteArray> EncodeText(const QString& text, TTextEncoding encoding) {
+    QByteArray bytes;
+    switch (encoding) {
+        case TTextEncoding::Utf8:
+            // Lone surrogates have no UTF-8 form.
+            bytes = text.toUtf8();
+            break;
+        case TTextEncoding::Gbk: {
+            QStringEncoder gbk("GBK");
+            if (!gbk.isValid()) return std::nullopt;
+            bytes = gbk(text);
+            if (gbk.hasError()) return std::nullopt;
+            break;
+        }
+        case TTextEncoding::Latin1:
+            bytes = text.toLatin1();
+            break;
+    }
+    // A converter may put a stand-in for what it cannot hold without saying so;
+    // reading the bytes back tells.
+    if (DecodeText(bytes, encoding) != text) return std::nullopt;
+    return bytes;
+}
+
+QString DecodeUtf8OrGbk(const QByteArray& bytes) {
+    const TTextEncoding encoding = DetectTextEncoding(bytes);
+    QString text = DecodeText(bytes, encoding);
+    // The UTF-8 decoder keeps a byte-order mark as U+FEFF; it is no part of the text.
+    if (encoding == TTextEncoding::Utf8 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
 }
 
 bool ReadTextFile(const QString& path, QString& text) {

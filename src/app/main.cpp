@@ -1,7 +1,8 @@
-// Program entry: one running copy per user, then the main window in the
-// program folder, which is the base of LibAV/, Languages/, Tmp/ and Options.ini.
+// Program entry: one running copy per user, then the main window with the
+// folders its executable's place gives (app/ProgramFolders: portable or installed).
 #include <QApplication>
 
+#include "app/ProgramFolders.h"
 #include "app/SingleInstance.h"
 #include "app/widgets/FrmDUruzazivu.h"
 #include "app/widgets/MessageBoxes.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         orbisk::TMessageBoxes(nullptr).ShowNotice("The software is already running!", "Information");
         return 0;
     }
-    orbisk::TFrmDUruzazivu window(QCoreApplication::applicationDirPath());
+    orbisk::TFrmDUruzazivu window(orbisk::TProgramFolders::Resolve(QCoreApplication::applicationDirPath()));
     window.show();
     return app.exec();
 }

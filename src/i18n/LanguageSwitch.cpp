@@ -6,12 +6,12 @@
 
 namespace orbisk {
 
-QString LanguageFilePath(const QString& appPath, const QString& name) {
-    return appPath + QStringLiteral("Languages/") + name + QStringLiteral(".isl");
+QString LanguageFilePath(const QString& languagesFolder, const QString& name) {
+    return languagesFolder + name + QStringLiteral(".isl");
 }
 
-std::optional<QString> ExistingLanguageFile(const QString& appPath, const QString& name) {
-    const QString path = LanguageFilePath(appPath, name);
+std::optional<QString> ExistingLanguageFile(const QString& languagesFolder, const QString& name) {
+    const QString path = LanguageFilePath(languagesFolder, name);
     if (!QFileInfo(path).isFile()) return std::nullopt;
     return path;
 }

@@ -6,11 +6,11 @@
 
 namespace orbisk {
 
-// appPath (ending in '/') + "Languages/" + name + ".isl".
-QString LanguageFilePath(const QString& appPath, const QString& name);
+// languagesFolder (ending in '/') + name + ".isl".
+QString LanguageFilePath(const QString& languagesFolder, const QString& name);
 
 // The language file of `name` when it is there; a language is applied only then.
-std::optional<QString> ExistingLanguageFile(const QString& appPath, const QString& name);
+std::optional<QString> ExistingLanguageFile(const QString& languagesFolder, const QString& name);
 
 // The language a click on the menu entry `itemName` ("PM_" + name) asks for;
 // none when it is the current one, so choosing it again reads no file.

@@ -13,7 +13,7 @@ struct TDefaultText {
 };
 
 // In the order a language file's Messages section lists them.
-constexpr std::array<TDefaultText, 23> kDefaults{{
+constexpr std::array<TDefaultText, 24> kDefaults{{
     {"MS_Auto", "Auto"},
     {"MS_Preview", "Preview"},
     {"MS_Ready", "Ready"},
@@ -24,6 +24,7 @@ constexpr std::array<TDefaultText, 23> kDefaults{{
     {"MS_ErrorLib", "Can not load library!"},
     {"MS_ErrorOpen", "File open error:"},
     {"MS_ErrorCvt", "Cannot do convert, error:"},
+    {"MS_ErrorSettings", "The settings could not be saved:"},
     {"MS_Info", "Information"},
     {"MS_InfoWait", "Please wait for the last task to complete"},
     {"MS_InfoNoFile", "Please add and select video files."},

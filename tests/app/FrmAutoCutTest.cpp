@@ -110,7 +110,7 @@ TEST_P(AutoCutLanguage, SectionAndFont) {
         file.write("[FrmAutoCut]\nLabelTop.Caption=Head:\n[FrmPress]\nLabelEnd.Caption=not this window's\n");
     }
     TFrmAutoCut dialog;
-    ApplyAutoCutLanguage(dialog, app, c.language);
+    ApplyAutoCutLanguage(dialog, app + "Languages/", c.language);
     EXPECT_EQ(dialog.LabelTop->text(), c.labelTop);
     EXPECT_EQ(dialog.LabelEnd->text(), "Cut from end:");
     EXPECT_EQ(dialog.font().family(), QString::fromUtf8(c.family));

@@ -264,7 +264,7 @@ TEST_F(LanguageFilesTest, EveryTextFitsItsControlInEachLanguagesOwnFonts) {
         hooks.LanguageFile = isl;
         TFrmPress::ShowProgress(window.get(), window->x(), window->y(), hooks);
         TFrmAutoCut dialog(window.get());
-        ApplyAutoCutLanguage(dialog, appPath, language);
+        ApplyAutoCutLanguage(dialog, appPath + "Languages/", language);
         dialog.show();
         QApplication::processEvents();
 

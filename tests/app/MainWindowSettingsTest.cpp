@@ -76,7 +76,10 @@ TEST_F(MainWindowSettings, SettingsThatCannotBeWrittenDoNotStopTheClose) {
     Drop({VideoFile("a.avi")});
     window->close();
     EXPECT_EQ(List().RowCount(), 0) << "the close went on";
-    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(boxes.size(), 1u) << "the user is told the settings are lost";
+    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Error);
+    EXPECT_TRUE(boxes[0].text.startsWith("The settings could not be saved:\n" + m_app + "Options.ini\n"))
+        << boxes[0].text.toStdString();
     EXPECT_TRUE(QFileInfo(m_app + "Options.ini/inside").isDir());
 }
 

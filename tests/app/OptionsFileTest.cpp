@@ -45,12 +45,12 @@ protected:
 
 TEST_F(OptionsFileTest, FirstStartTakesTheDefaults) {
     const OptionsFile options(m_appPath);
-    auto settings = options.Load(m_videos);
+    auto settings = options.Load(m_videos, m_appPath);
     EXPECT_EQ(settings.CurrentLanguage, "English");
     EXPECT_EQ(settings.AppVersion, "2.5.0.0");
     EXPECT_EQ(settings.OutPath, m_videos);
     // Without a Videos folder the program folder is the output folder.
-    settings = options.Load(m_videos + "/gone");
+    settings = options.Load(m_videos + "/gone", m_appPath);
     EXPECT_EQ(settings.OutPath, m_appPath);
     EXPECT_FALSE(QFile::exists(options.Path())) << "reading creates no file";
 }
@@ -58,7 +58,7 @@ TEST_F(OptionsFileTest, FirstStartTakesTheDefaults) {
 TEST_F(OptionsFileTest, ReadsStoredValuesWithoutRegardToCaseAndQuotes) {
     WriteOptions("[language]\ndefault = \"Chinese\"\n[ThisApp]\nVERSION=3.1\n[options]\noutpath=\"" +
                  m_videos.toUtf8() + "\"\n");
-    const auto settings = OptionsFile(m_appPath).Load(QString());
+    const auto settings = OptionsFile(m_appPath).Load(QString(), m_appPath);
     EXPECT_EQ(settings.CurrentLanguage, "Chinese");
     EXPECT_EQ(settings.AppVersion, "3.1");
     EXPECT_EQ(settings.OutPath, m_videos);
@@ -66,7 +66,7 @@ TEST_F(OptionsFileTest, ReadsStoredValuesWithoutRegardToCaseAndQuotes) {
 
 TEST_F(OptionsFileTest, StoredFolderThatNoLongerExistsFallsBackToTheProgramFolder) {
     WriteOptions("[OPTIONS]\nOutPath=" + m_videos.toUtf8() + "/removed\n");
-    EXPECT_EQ(OptionsFile(m_appPath).Load(m_videos).OutPath, m_appPath);
+    EXPECT_EQ(OptionsFile(m_appPath).Load(m_videos, m_appPath).OutPath, m_appPath);
 }
 
 TEST_F(OptionsFileTest, RoundTripKeepsOtherSectionsAndComments) {
@@ -75,7 +75,7 @@ TEST_F(OptionsFileTest, RoundTripKeepsOtherSectionsAndComments) {
     const QString folder = m_videos + "/";  // stored exactly as typed, with its '/'
     QString error;
     ASSERT_TRUE(options.Save("Chinese", folder, &error)) << error.toStdString();
-    const auto settings = options.Load(QString());
+    const auto settings = options.Load(QString(), m_appPath);
     EXPECT_EQ(settings.CurrentLanguage, "Chinese");
     EXPECT_EQ(settings.AppVersion, "2.6.0.0");
     EXPECT_EQ(settings.OutPath, folder);
@@ -89,7 +89,7 @@ TEST_F(OptionsFileTest, TypedFolderThatDoesNotExistKeepsTheStoredOne) {
     ASSERT_TRUE(options.Save("English", m_videos));
     ASSERT_TRUE(options.Save("English", m_videos + "/typo"));
     ASSERT_TRUE(options.Save("English", QString()));
-    EXPECT_EQ(options.Load(QString()).OutPath, m_videos);
+    EXPECT_EQ(options.Load(QString(), m_appPath).OutPath, m_videos);
 }
 
 TEST_F(OptionsFileTest, FolderWithALineBreakIsNotWrittenAsLinesOfItsOwn) {
@@ -98,7 +98,7 @@ TEST_F(OptionsFileTest, FolderWithALineBreakIsNotWrittenAsLinesOfItsOwn) {
     const OptionsFile options(m_appPath);
     ASSERT_TRUE(options.Save("English", m_videos));
     ASSERT_TRUE(options.Save("English", odd));
-    const auto settings = options.Load(QString());
+    const auto settings = options.Load(QString(), m_appPath);
     EXPECT_EQ(settings.CurrentLanguage, "English");
     EXPECT_EQ(settings.OutPath, m_videos);
 }

@@ -90,12 +90,13 @@ TEST(LanguageFile, OnlyAnExistingFileIsALanguageToApply) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
 
-    EXPECT_EQ(LanguageFilePath(app, "Deutsch"), app + "Languages/Deutsch.isl");
-    ASSERT_TRUE(ExistingLanguageFile(app, "Deutsch"));
-    EXPECT_EQ(*ExistingLanguageFile(app, "Deutsch"), app + "Languages/Deutsch.isl");
-    EXPECT_FALSE(ExistingLanguageFile(app, "deutsch")) << "file names are compared exactly";
-    EXPECT_FALSE(ExistingLanguageFile(app, "Klingon"));
-    EXPECT_FALSE(ExistingLanguageFile(app, "Folder")) << "a folder is no language file";
+    const QString languages = app + "Languages/";
+    EXPECT_EQ(LanguageFilePath(languages, "Deutsch"), app + "Languages/Deutsch.isl");
+    ASSERT_TRUE(ExistingLanguageFile(languages, "Deutsch"));
+    EXPECT_EQ(*ExistingLanguageFile(languages, "Deutsch"), app + "Languages/Deutsch.isl");
+    EXPECT_FALSE(ExistingLanguageFile(languages, "deutsch")) << "file names are compared exactly";
+    EXPECT_FALSE(ExistingLanguageFile(languages, "Klingon"));
+    EXPECT_FALSE(ExistingLanguageFile(languages, "Folder")) << "a folder is no language file";
 }
 
 }  // namespace

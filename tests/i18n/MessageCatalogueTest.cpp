@@ -15,6 +15,7 @@ TEST(MessageCatalogue, HoldsEveryKeyWithItsEnglishText) {
         {"MS_Close", "Ok"},
         {"MS_Error", "Error"},
         {"MS_ErrorLib", "Can not load library!"},
+        {"MS_ErrorSettings", "The settings could not be saved:"},
         {"MS_Info", "Information"},
         {"MS_InfoConfirm", "1% conversion tasks are about to start:2%Are you sure?"},
         {"MS_InfoDelAll", "Remove all tasks, are you sure?"},
@@ -23,7 +24,7 @@ TEST(MessageCatalogue, HoldsEveryKeyWithItsEnglishText) {
         {"MS_Video", "Video"},
     };
     for (const auto& [key, text] : expected) EXPECT_EQ(catalogue.Text(key), QString::fromUtf8(text)) << key;
-    EXPECT_EQ(TMessageCatalogue::Keys().size(), 23);
+    EXPECT_EQ(TMessageCatalogue::Keys().size(), 24);
     for (const QString& key : TMessageCatalogue::Keys()) {
         EXPECT_FALSE(catalogue.Text(key).isEmpty()) << key.toStdString();
         EXPECT_EQ(catalogue.Text(key), TMessageCatalogue::EnglishText(key));

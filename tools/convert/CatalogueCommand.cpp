@@ -90,7 +90,7 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
     }
     IDecoder& decoder = *encoder.Decoder();
 
-    TScratchFolder scratch(ExecutableFolder() + "/Tmp/");
+    TScratchFolder scratch(TmpFolder());
     const TInterruptCleanup cleanup([&scratch] { scratch.Remove(); });
     if (request.Settings.Panel.WatermarkActive && scratch.Path().empty()) {
         Complain("cannot prepare the watermark: " + scratch.Error());

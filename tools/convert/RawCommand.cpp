@@ -20,7 +20,8 @@ void PrintRawUsage(std::FILE* out) {
                  "as the converter hands them to its engine, for example:\n"
                  "  orbisk-convert --raw in.mkv \"\" out.mp4 \"-c:v libx264 -b:v 3000k -c:a aac\"\n"
                  "Every word from INPUT on is taken as it stands, so the option texts may start\n"
-                 "with \"-\". The engine is loaded from the LibAV folder beside this program.\n"
+                 "with \"-\". The engine is loaded from the LibAV folder beside this program\n"
+                 "(installed: from lib/orbisk/LibAV beside its bin folder).\n"
                  "On a terminal a progress line follows the run on standard error; -q hides it.\n"
                  "Exit status: 0 when the output was completed, 1 when the task failed, 2 on a\n"
                  "usage error, 130 when interrupted by Ctrl-C (143 by SIGTERM).\n");

@@ -1,5 +1,9 @@
 #include "ScratchFolder.h"
 
+#include <QFile>
+
+#include "app/ProgramFolders.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,8 +17,7 @@ namespace fs = std::filesystem;
 namespace orbisk {
 
 TScratchFolder::TScratchFolder(const std::string& tmpDir) {
-    std::error_code ec;
-    fs::create_directories(tmpDir, ec);
+    MakePrivateFolder(QFile::decodeName(QByteArray::fromStdString(tmpDir)));
     std::string pattern = tmpDir;
     if (!pattern.empty() && pattern.back() != '/') pattern += '/';
     pattern += "convert-" + std::to_string(getpid()) + "-XXXXXX";

@@ -1,5 +1,5 @@
 // The folder this run prepares its watermark pictures in: a new folder of its
-// own inside the program's Tmp folder, so that it can remove exactly what it
+// own inside the program's Tmp folder (ToolPaths says where that is), so that it can remove exactly what it
 // wrote, however many tools and windows use Tmp at the same time. (The window
 // empties the whole Tmp folder when it closes.)
 #pragma once
@@ -11,7 +11,8 @@ namespace orbisk {
 
 class TScratchFolder {
 public:
-    // Makes the folder inside tmpDir, making tmpDir too when it is missing.
+    // Makes the folder inside tmpDir, making tmpDir too when it is missing
+    // (for this user only, as every folder the program makes for itself).
     explicit TScratchFolder(const std::string& tmpDir);
     // Removes the folder with everything in it.
     ~TScratchFolder();

@@ -1,5 +1,7 @@
 #include "ToolPaths.h"
 
+#include <QFile>
+
 #include <unistd.h>
 
 #include <climits>
@@ -15,6 +17,12 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string() : full.substr(0, slash);
 }
 
-std::string LibAvFolder() { return ExecutableFolder() + "/LibAV"; }
+TProgramFolders ToolFolders() {
+    return TProgramFolders::Resolve(QFile::decodeName(QByteArray::fromStdString(ExecutableFolder())));
+}
+
+std::string LibAvFolder() { return QFile::encodeName(ToolFolders().EngineFolder).toStdString(); }
+
+std::string TmpFolder() { return QFile::encodeName(ToolFolders().ScratchFolder).toStdString(); }
 
 }  // namespace orbisk

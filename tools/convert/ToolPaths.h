@@ -1,15 +1,25 @@
-// Where the tool finds the engine: the LibAV folder beside its own executable,
-// as the program finds it beside itself.
+// Where the tool finds the engine and its scratch folder: from its own
+// executable's folder, by the rules the program follows (app/ProgramFolders),
+// so a portable folder and an installed prefix both work.
 #pragma once
 
 #include <string>
+
+#include "app/ProgramFolders.h"
 
 namespace orbisk {
 
 // The folder of the running executable, without a trailing slash; "" when unknown.
 std::string ExecutableFolder();
 
-// ExecutableFolder() + "/LibAV".
+// The program's folders as seen from ExecutableFolder().
+TProgramFolders ToolFolders();
+
+// The engine module's folder: LibAV/ beside the tool, or lib/orbisk/LibAV of its prefix.
 std::string LibAvFolder();
+
+// The scratch folder Tmp/ (with a closing "/"): beside a portable tool, else
+// in the user's cache folder.
+std::string TmpFolder();
 
 }  // namespace orbisk

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -24,11 +25,6 @@
 namespace orbisk {
 
 namespace {
-
-QString WithTrailingSlash(const QString& path) {
-    if (path.isEmpty() || path.endsWith(u'/')) return path;
-    return path + u'/';
-}
 
 QLabel* WhiteBoldLabel(QWidget* parent, const char* name, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -74,7 +70,10 @@ void KeepLookWhenDisabled(QWidget* widget) {
 }  // namespace
 
 TFrmDUruzazivu::TFrmDUruzazivu(const QString& appPath, QWidget* parent)
-    : QWidget(parent), m_appPath(WithTrailingSlash(appPath)), m_boxes(this), m_dialogs(this) {
+    : TFrmDUruzazivu(TProgramFolders::PortableAt(appPath), parent) {}
+
+TFrmDUruzazivu::TFrmDUruzazivu(const TProgramFolders& folders, QWidget* parent)
+    : QWidget(parent), m_folders(folders), m_boxes(this), m_dialogs(this) {
     setObjectName("FrmDUruzazivu");
     setWindowTitle("Orbisk Video Converter");
     setFixedSize(kClientWidth, kClientHeight);
@@ -97,7 +96,7 @@ TFrmDUruzazivu::~TFrmDUruzazivu() {
 }
 
 void TFrmDUruzazivu::FormCreate() {
-    // AppPath came with the constructor. Floating-point exceptions are masked by
+    // The program's folders came with the constructor. Floating-point exceptions are masked by
     // default on this platform, so nothing needs masking before FFmpeg runs, and
     // Qt paints every widget double-buffered already.
 
@@ -139,7 +138,7 @@ void TFrmDUruzazivu::FormCreate() {
     PanelOutput->ApplyFormat();
     m_preview->ClosePreview();
 
-    BuildLanguageMenu(PopupMenuLanguage, m_appPath + "Languages/", [this](QAction* item) { LanguageItemClick(item); });
+    BuildLanguageMenu(PopupMenuLanguage, m_folders.LanguagesFolder, [this](QAction* item) { LanguageItemClick(item); });
     LoadSettings();
     ApplySavedLanguage();
 }
@@ -225,19 +224,26 @@ void TFrmDUruzazivu::BuildOutputPanel() {
 }
 
 void TFrmDUruzazivu::LoadSettings() {
-    const TAppSettings settings = OptionsFile(m_appPath).Load(OptionsFile::DefaultOutPath());
+    const TAppSettings settings =
+        OptionsFile(m_folders.SettingsFolder).Load(m_folders.DefaultOutPath, m_folders.FallbackOutPath);
     m_currentLanguage = settings.CurrentLanguage;
     m_appVersion = settings.AppVersion;
     PanelOutput->SetOutputFolder(settings.OutPath);
 }
 
 void TFrmDUruzazivu::SaveSettings() {
-    // A program folder that cannot be written keeps its old file; closing goes on.
-    OptionsFile(m_appPath).Save(m_currentLanguage, PanelOutput->OutputFolder());
+    // A file that cannot be written keeps its old contents. One box a run is
+    // enough to tell: the next saves would fail for the same reason.
+    const OptionsFile options(m_folders.SettingsFolder);
+    QString error;
+    if (options.Save(m_currentLanguage, PanelOutput->OutputFolder(), &error) || m_settingsFailureShown) return;
+    m_settingsFailureShown = true;
+    m_boxes.ShowError(m_messages.Text("MS_ErrorSettings") + u'\n' + options.Path() + u'\n' + error,
+                      m_messages.Text("MS_Error"));
 }
 
 bool TFrmDUruzazivu::EnsureLibraries() {
-    if (!m_encoder.LibrariesLoaded() && !m_encoder.LoadLibraries((m_appPath + "LibAV").toStdString())) {
+    if (!m_encoder.LibrariesLoaded() && !m_encoder.LoadLibraries(QFile::encodeName(m_folders.EngineFolder).toStdString())) {
         m_boxes.ShowError(m_messages.Text("MS_ErrorLib"), m_messages.Text("MS_Error"));
         return false;
     }
@@ -280,13 +286,16 @@ void TFrmDUruzazivu::ConnectBatch() {
     links.Boxes = &m_boxes;
     // The progress window speaks the language current when it is made.
     links.Language = [this] { return m_currentLanguage; };
-    links.LanguageFile = [this] { return LanguageFilePath(m_appPath, m_currentLanguage); };
+    links.LanguageFile = [this] { return LanguageFilePath(m_folders.LanguagesFolder, m_currentLanguage); };
     links.LockMainWindow = [this] { LockMainWindow(); };
     links.UnlockMainWindow = [this] { UnlockMainWindow(); };
     links.BuildContext = [this] {
         TBuildContext context;
         context.Capabilities = m_encoder.Capabilities();
-        context.TmpDir = (m_appPath + "Tmp/").toStdString();
+        // Made on first use; when it cannot be, the watermark is left out as
+        // with any image that cannot be prepared.
+        MakePrivateFolder(m_folders.ScratchFolder);
+        context.TmpDir = QFile::encodeName(m_folders.ScratchFolder).toStdString();
         return context;
     };
     m_batch = new TBatchConversion(links);
@@ -318,7 +327,7 @@ void TFrmDUruzazivu::FormClose() {
     ListViewFiles->FreeAllTasks();
     m_currentItem = nullptr;
     SaveSettings();
-    ClearFolder(m_appPath + "Tmp/");
+    ClearFolder(m_folders.ScratchFolder);
 }
 
 }  // namespace orbisk

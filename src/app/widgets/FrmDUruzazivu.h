@@ -8,6 +8,7 @@
 #include <functional>
 #include <QWidget>
 
+#include "app/ProgramFolders.h"
 #include "app/widgets/FileDialogs.h"
 #include "app/widgets/MessageBoxes.h"
 #include "engine/api/FFEncoder.h"
@@ -47,12 +48,14 @@ private:
 class TFrmDUruzazivu : public QWidget {
     Q_OBJECT
 public:
-    // appPath: the program folder (AppPath), the base of LibAV/, Languages/,
-    // Tmp/ and Options.ini.
+    // folders: where the engine, the languages, Options.ini and Tmp/ are.
+    explicit TFrmDUruzazivu(const TProgramFolders& folders, QWidget* parent = nullptr);
+    // A portable program in appPath: LibAV/, Languages/, Tmp/ and Options.ini there.
     explicit TFrmDUruzazivu(const QString& appPath, QWidget* parent = nullptr);
     ~TFrmDUruzazivu() override;
 
-    QString AppPath() const { return m_appPath; }
+    QString AppPath() const { return m_folders.ProgramFolder; }
+    const TProgramFolders& Folders() const { return m_folders; }
     // The saved interface language (Options.ini) and the version text of the title.
     QString CurrentLanguage() const { return m_currentLanguage; }
     QString AppVersion() const { return m_appVersion; }
@@ -67,7 +70,7 @@ public:
     TPreviewNavigation* Navigation() const { return m_navigation; }
     TTaskItem* CurrentItem() const { return m_currentItem; }
 
-    // Loads the engine from AppPath + "LibAV" unless loaded; false after an error box.
+    // Loads the engine from the LibAV folder unless loaded; false after an error box.
     bool EnsureLibraries();
     // The batch freezes the window behind a still picture of its working area.
     void LockMainWindow();
@@ -163,6 +166,8 @@ private:
     void LoadSettings();
     // The language saved in Options.ini, when the menu offers it.
     void ApplySavedLanguage();
+    // Writes Options.ini; the first failure of a run says so in an error box
+    // (file and reason), later ones are silent. Work goes on either way.
     void SaveSettings();
     // After a removal: no selected row left means no current task.
     void AfterRemoval();
@@ -170,7 +175,7 @@ private:
     void UpdateClipTimeColumn();
     void OutputLookChanged();
 
-    QString m_appPath;
+    TProgramFolders m_folders;
     TMessageCatalogue m_messages;
     TMessageBoxes m_boxes;
     TFileDialogs m_dialogs;
@@ -181,6 +186,7 @@ private:
     TTaskItem* m_currentItem = nullptr;
     TBatchConversion* m_batch = nullptr;
     bool m_closed = false;
+    bool m_settingsFailureShown = false;
     QString m_currentLanguage;
     QString m_appVersion;
 };

@@ -25,8 +25,12 @@ void TFrmDUruzazivu::ApplySavedLanguage() {
 }
 
 void TFrmDUruzazivu::LanguageItemClick(QAction* item) {
-    if (const std::optional<QString> name = LanguageToApply(item->objectName(), m_currentLanguage))
-        ApplyLanguage(*name, item->property("Tag").toInt());
+    const std::optional<QString> name = LanguageToApply(item->objectName(), m_currentLanguage);
+    if (!name) return;
+    ApplyLanguage(*name, item->property("Tag").toInt());
+    // Kept at once: a choice the settings file cannot hold is told now, while
+    // the user can still do something about it, not only at close.
+    if (m_currentLanguage == *name) SaveSettings();
 }
 
 void TFrmDUruzazivu::LabelLanguageClick() {
@@ -35,7 +39,7 @@ void TFrmDUruzazivu::LabelLanguageClick() {
 }
 
 void TFrmDUruzazivu::ApplyLanguage(const QString& name, int flagIndex) {
-    const std::optional<QString> path = ExistingLanguageFile(m_appPath, name);
+    const std::optional<QString> path = ExistingLanguageFile(m_folders.LanguagesFolder, name);
     if (!path) return;
     m_currentLanguage = name;
     // The panel's change handlers ignore what follows.

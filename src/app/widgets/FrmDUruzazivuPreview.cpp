@@ -27,7 +27,7 @@ void TFrmDUruzazivu::BtnAutoCutClick() {
     // The dialog speaks the current language, and carries the button's text as its title.
     const std::optional<TAutoCutChoice> choice = ShowAutoCutDialog(
         this, PanelClip->BtnAutoCut->text(),
-        [this](TFrmAutoCut& dialog) { ApplyAutoCutLanguage(dialog, m_appPath, m_currentLanguage); });
+        [this](TFrmAutoCut& dialog) { ApplyAutoCutLanguage(dialog, m_folders.LanguagesFolder, m_currentLanguage); });
     if (!choice) return;
     // The record must hold the panel's state before the cut changes it.
     if (m_currentItem) StoreTask(m_currentItem->Record());

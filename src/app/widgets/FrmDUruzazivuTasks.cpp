@@ -207,8 +207,11 @@ void TFrmDUruzazivu::OutputLookChanged() {
 }
 
 void TFrmDUruzazivu::EditPathButtonClick() {
-    const QString chosen = m_dialogs.GetExistingDirectory(PanelOutput->OutputFolder());
+    const QString before = PanelOutput->OutputFolder();
+    const QString chosen = m_dialogs.GetExistingDirectory(before);
     PanelOutput->SetOutputFolderIfExists(chosen);
+    // A new folder is kept at once, as a new language is.
+    if (PanelOutput->OutputFolder() != before) SaveSettings();
 }
 
 void TFrmDUruzazivu::EditPathWatermarkButtonClick() {

@@ -65,8 +65,8 @@ void TFrmAutoCut::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& appPath, const QString& languageName) {
-    const std::optional<QString> path = ExistingLanguageFile(appPath, languageName);
+void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& languagesFolder, const QString& languageName) {
+    const std::optional<QString> path = ExistingLanguageFile(languagesFolder, languageName);
     if (!path) return;
     ApplyFormLanguage(&dialog, *path);
     if (!IsChineseLanguage(languageName)) return;

@@ -43,10 +43,10 @@ struct TAutoCutChoice {
     bool AllRows = false;
 };
 
-// The current language on a new dialog: when appPath + "Languages/" + name +
-// ".isl" is there, its section FrmAutoCut retitles the dialog, and "Chinese"
+// The current language on a new dialog: when languagesFolder + name + ".isl"
+// is there, its section FrmAutoCut retitles the dialog, and "Chinese"
 // takes its own font (Song 9 pt) in place of the designed Tahoma 8 pt.
-void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& appPath, const QString& languageName);
+void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& languagesFolder, const QString& languageName);
 
 // Shows the dialog modally over `owner`, centred on it, with `caption` as its
 // title; `prepare` may relabel it (the current language) before it shows.
