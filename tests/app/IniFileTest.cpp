@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <vector>
 
 using orbisk::IniFile;
 
@@ -124,6 +125,57 @@ TEST(IniFileLoad, ReadsAGbkFile) {
     file.write("[Messages]\nMS_Ready=\xbe\xcd\xd0\xf7\n");
     file.close();
     EXPECT_EQ(IniFile::Load(path).Value("Messages", "MS_Ready"), QString::fromUtf8("就绪"));
+}
+
+struct Assignment {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+struct BytesCase {
+    const char* name;
+    QByteArray before;
+    std::vector<Assignment> sets;
+    QByteArray after;
+};
+
+class IniFileBytes : public ::testing::TestWithParam<BytesCase> {};
+
+// Only the lines set are written anew; every other line keeps its bytes and its
+// line end, and new lines take the document's own line end and encoding.
+TEST_P(IniFileBytes, LinesNotSetKeepTheirBytes) {
+    const BytesCase& c = GetParam();
+    IniFile ini = IniFile::FromBytes(c.before);
+    for (const Assignment& set : c.sets) ASSERT_TRUE(ini.SetValue(set.section, set.key, QString::fromUtf8(set.value)));
+    EXPECT_EQ(ini.Bytes(), c.after);
+    const IniFile again = IniFile::FromBytes(ini.Bytes());
+    for (const Assignment& set : c.sets) EXPECT_EQ(again.Value(set.section, set.key), QString::fromUtf8(set.value));
+}
+
+const BytesCase kBytesCases[] = {
+    {"CrLf", "; mine\r\n[LANGUAGE]\r\nDefault=Chinese\r\n[Other]\r\nX=1\r\n",
+     {{"LANGUAGE", "Default", "English"}, {"OPTIONS", "OutPath", "/v"}},
+     "; mine\r\n[LANGUAGE]\r\nDefault=English\r\n[Other]\r\nX=1\r\n\r\n[OPTIONS]\r\nOutPath=/v\r\n"},
+    {"LineEndsOfTheirOwn", "[A]\rK=1\n\r\nX=2\r", {{"A", "K", "2"}, {"A", "New", "3"}}, "[A]\rK=2\n\r\nX=2\rNew=3\r"},
+    {"LastLineWithoutLineEndStaysSo", "[A]\nK=1\n[B]\nX=2", {{"A", "K", "2"}}, "[A]\nK=2\n[B]\nX=2"},
+    {"LastLineGetsALineEndBeforeANewOne", "[A]\nX=2", {{"B", "K", "v"}}, "[A]\nX=2\n\n[B]\nK=v\n"},
+    {"ByteOrderMarkKept", "\xEF\xBB\xBF[A]\nK=1\n", {{"A", "K", "2"}}, "\xEF\xBB\xBF[A]\nK=2\n"},
+    // 就绪 in GBK: a file in GBK gets what it is set in GBK.
+    {"GbkStaysGbk", "; \xd7\xa2\xca\xcd\n[A]\nName=\xbe\xcd\xd0\xf7\nK=1\n", {{"A", "K", "就绪"}},
+     "; \xd7\xa2\xca\xcd\n[A]\nName=\xbe\xcd\xd0\xf7\nK=\xbe\xcd\xd0\xf7\n"},
+    // A value GBK cannot hold: the whole file becomes UTF-8 and reads as before.
+    {"GbkCannotHoldTheValue", "; \xd7\xa2\xca\xcd\n[A]\nName=\xbe\xcd\xd0\xf7\nK=1\n", {{"A", "K", "🎬"}},
+     "; 注释\n[A]\nName=就绪\nK=🎬\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniFileBytes, ::testing::ValuesIn(kBytesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniFileBytes, ReadingWhatWasWrittenGivesTheSameBytes) {
+    const QByteArray text = "[A]\r\nK=1\r\n[B]\nJ=\xbe\xcd\n";
+    EXPECT_EQ(IniFile::FromBytes(text).Bytes(), text);
+    EXPECT_EQ(IniFile::FromBytes("\xEF\xBB\xBF[A]\nK=1\n").Value("a", "k"), "1") << "the mark is no part of the header";
 }
 
 }  // namespace

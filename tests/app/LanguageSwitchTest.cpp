@@ -5,6 +5,7 @@
 // current at their making. The language files are tiny ones written here.
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -456,6 +457,43 @@ TEST_F(LanguageSwitch, TheAutoCutDialogSpeaksTheLanguageCurrentAtItsMaking) {
         EXPECT_EQ(dialog.font().pointSize(), 9);
     });
     window->BtnAutoCutClick();
+}
+
+// A choice is kept the moment it is made, so a settings file that cannot be
+// written is told while the user works, once a run, and work goes on.
+TEST_F(LanguageSwitch, ChoicesAreSavedAtOnceAndAFileThatCannotBeWrittenIsToldOnce) {
+    WriteTwoLanguages();
+    OpenWindow(false);
+    Choose("Deutsch");
+    EXPECT_EQ(Saved().Value("LANGUAGE", "Default"), "Deutsch") << "saved before any close";
+    const QString folder = QString::fromStdString(TempDir()) + "/chosen";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    dialogAnswers.push_back({folder});
+    window->EditPathButtonClick();
+    EXPECT_EQ(Saved().Value("OPTIONS", "OutPath"), folder);
+    EXPECT_TRUE(boxes.empty());
+    window->close();
+
+    // Options.ini is a folder now: it can be neither read nor replaced.
+    const QString options = QString::fromStdString(AppDir()) + "/Options.ini";
+    ASSERT_TRUE(QFile::remove(options));
+    ASSERT_TRUE(QDir().mkpath(options + "/inside"));
+    OpenWindow(false);
+    Choose("Deutsch");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Error);
+    EXPECT_TRUE(boxes[0].text.startsWith("The settings could not be saved:\n" + options + "\n"))
+        << boxes[0].text.toStdString();
+    EXPECT_GT(boxes[0].text.size(), QString("The settings could not be saved:\n" + options + "\n").size())
+        << "the reason follows";
+    EXPECT_EQ(Caption("LabelLanguage"), "Sprache wechseln") << "the choice holds for this run";
+    Choose("English");
+    dialogAnswers.push_back({QString::fromStdString(TempDir())});
+    window->EditPathButtonClick();
+    window->close();
+    EXPECT_EQ(boxes.size(), 1u) << "told once a run";
+    EXPECT_TRUE(QFileInfo(options + "/inside").isDir());
+    QDir(options).removeRecursively();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QLineEdit>
+#include <QAction>
+#include <random>
 
 #include "app/IniFile.h"
 #include "app/WindowFixture.h"
@@ -100,6 +102,73 @@ TEST_F(MainWindowSettings, CloseEmptiesTmpWithoutFollowingLinks) {
     EXPECT_TRUE(QFileInfo(tmp).isDir());
     EXPECT_TRUE(QDir(tmp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
+}
+
+TEST_F(MainWindowSettings, AFileOfRandomBytesStartsWithTheDefaultsAndKeepsItsBytes) {
+    std::mt19937 random(16);
+    QByteArray junk(3000, '\0');
+    for (char& byte : junk) byte = char(random() & 0xFF);
+    WriteOptions(junk);
+    OpenWindow();
+    EXPECT_EQ(window->CurrentLanguage(), "English");
+    EXPECT_EQ(window->AppVersion(), "2.5.0.0");
+    window->close();
+    EXPECT_TRUE(boxes.empty());
+    QFile file(m_app + "Options.ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.startsWith(junk)) << "no byte of the file was changed";
+    EXPECT_EQ(IniFile::FromBytes(saved).Value("LANGUAGE", "Default"), "English");
+}
+
+// An installed program: the engine from lib/orbisk, the languages from
+// share/orbisk, and nothing written beside the executable.
+TEST_F(MainWindowSettings, InstalledProgramKeepsItsSettingsAndScratchFilesInTheUsersFolders) {
+    namespace fs = std::filesystem;
+    const QString root = QString::fromStdString(TempDir()) + "/installed";
+    QDir(root).removeRecursively();
+    const QString prefix = root + "/usr";
+    const QString home = root + "/home";
+    for (const QString& folder : {prefix + "/bin", prefix + "/lib/orbisk", prefix + "/share/orbisk", home + "/.config",
+                                  home + "/Filme"})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    fs::create_directory_symlink(BuildAppDir() + "/LibAV", (prefix + "/lib/orbisk/LibAV").toStdString());
+    fs::create_directory_symlink(BuildAppDir() + "/Languages", (prefix + "/share/orbisk/Languages").toStdString());
+    QFile userDirs(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+    userDirs.close();
+    TEnvironment environment;
+    environment.Home = home;
+    const TProgramFolders folders = TProgramFolders::Resolve(prefix + "/bin", environment);
+    ASSERT_FALSE(folders.Portable);
+
+    OpenWindowWith(folders);
+    EXPECT_EQ(EditPath()->text(), home + "/Filme") << "the user's Videos folder";
+    EXPECT_NE(window->findChild<QAction*>("PM_Chinese"), nullptr) << "the shipped languages are offered";
+    EXPECT_TRUE(window->EnsureLibraries()) << "the engine is found";
+    const QString scratch = home + "/.cache/orbisk/Tmp/";
+    ASSERT_TRUE(QDir().mkpath(scratch + "nested"));
+    QFile prepared(scratch + "nested/1.png");
+    ASSERT_TRUE(prepared.open(QIODevice::WriteOnly));
+    prepared.close();
+    window->close();
+    EXPECT_TRUE(boxes.empty());
+    const QString options = home + "/.config/orbisk/Options.ini";
+    EXPECT_EQ(IniFile::Load(options).Value("OPTIONS", "OutPath"), home + "/Filme");
+    EXPECT_EQ(QFileInfo(home + "/.config/orbisk").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0)
+        << "the settings folder is the user's only";
+    EXPECT_TRUE(QDir(scratch).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(prefix + "/bin").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << "nothing is written beside the program";
+
+    // A stored folder that is gone gives the Videos folder again, never the program's.
+    QFile stored(options);
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write("[OPTIONS]\nOutPath=" + home.toUtf8() + "/removed\n");
+    stored.close();
+    OpenWindowWith(folders);
+    EXPECT_EQ(EditPath()->text(), home + "/Filme");
 }
 
 }  // namespace

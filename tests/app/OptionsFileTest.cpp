@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,58 @@ TEST_F(OptionsFileTest, UnwritableProgramFolderKeepsTheOldFile) {
     EXPECT_EQ(ReadOptions(), old);
     EXPECT_EQ(QDir(m_appPath).entryList(QDir::Files | QDir::Hidden), QStringList{"Options.ini"})
         << "no half-written file is left behind";
+}
+
+TEST_F(OptionsFileTest, AFileOfRandomBytesKeepsEveryByteItHad) {
+    // The bytes of a damaged file: the program owns none of its lines, so it
+    // adds its own and changes nothing else.
+    std::mt19937 random(20240516);
+    QByteArray old(3000, '\0');
+    for (char& byte : old) byte = char(random() & 0xFF);
+    ASSERT_FALSE(IniFile::FromBytes(old).Value("LANGUAGE", "Default")) << "the fixture holds no setting";
+    ASSERT_FALSE(IniFile::FromBytes(old).Value("OPTIONS", "OutPath"));
+    WriteOptions(old);
+
+    const OptionsFile options(m_appPath);
+    EXPECT_EQ(options.Load(QString(), m_appPath).CurrentLanguage, "English");
+    QString error;
+    ASSERT_TRUE(options.Save("English", m_videos, &error)) << error.toStdString();
+    const QByteArray saved = ReadOptions();
+    EXPECT_TRUE(saved.startsWith(old)) << "the file's own bytes come first, unchanged";
+    EXPECT_LT(saved.size() - old.size(), 100 + m_videos.size()) << "only the program's two lines were added";
+    const auto settings = options.Load(QString(), m_appPath);
+    EXPECT_EQ(settings.CurrentLanguage, "English");
+    EXPECT_EQ(settings.OutPath, m_videos);
+    ASSERT_TRUE(options.Save("English", m_videos));
+    EXPECT_EQ(ReadOptions(), saved) << "saving the same again changes nothing";
+}
+
+TEST_F(OptionsFileTest, AGbkFileStaysGbkLineForLine) {
+    // "; 设置" and "Name=就绪" in GBK, around the program's own lines, with CR LF.
+    const QByteArray head = "; \xc9\xe8\xd6\xc3\r\n[LANGUAGE]\r\n";
+    const QByteArray middle = "[Other]\r\nName=\xbe\xcd\xd0\xf7\r\n[OPTIONS]\r\n";
+    const QByteArray tail = "; end\r\n";
+    WriteOptions(head + "Default=Chinese\r\n" + middle + "OutPath=/gone\r\n" + tail);
+    // A folder GBK can hold, written in GBK like the rest of the file.
+    const QString folder = m_videos + QString::fromUtf8("/视频");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const OptionsFile options(m_appPath);
+    QString error;
+    ASSERT_TRUE(options.Save("English", folder, &error)) << error.toStdString();
+    EXPECT_EQ(ReadOptions(), head + "Default=English\r\n" + middle + "OutPath=" + m_videos.toUtf8() +
+                                 "/\xca\xd3\xc6\xb5\r\n" + tail);
+    EXPECT_EQ(options.Load(QString(), m_appPath).OutPath, folder);
+    EXPECT_EQ(IniFile::Load(options.Path()).Value("Other", "Name"), QString::fromUtf8("就绪"));
+}
+
+TEST_F(OptionsFileTest, TheUsersSettingsFolderIsMadeOnFirstSave) {
+    const QString folder = m_appPath + "config/orbisk/";
+    const OptionsFile options(folder);
+    EXPECT_EQ(options.Load(m_videos, m_videos).OutPath, m_videos) << "nothing there yet";
+    ASSERT_TRUE(options.Save("Chinese", m_videos));
+    EXPECT_EQ(options.Load(QString(), m_videos).CurrentLanguage, "Chinese");
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0)
+        << "for this user only";
 }
 
 }  // namespace

@@ -60,6 +60,17 @@ protected:
         fs::remove(m_appDir + "/LibAV", ignored);
         if (withLibAv) fs::create_directory_symlink(BuildAppDir() + "/LibAV", m_appDir + "/LibAV");
         window = std::make_unique<TFrmDUruzazivu>(QString::fromStdString(m_appDir));
+        AnswerForTheUser();
+    }
+
+    // The window of a program laid out as `folders` say (an installed one, say).
+    void OpenWindowWith(const TProgramFolders& folders) {
+        window = std::make_unique<TFrmDUruzazivu>(folders);
+        AnswerForTheUser();
+    }
+
+    // The test sees every box and dialog, and answers them.
+    void AnswerForTheUser() {
         window->Boxes().SetAnswerer([this](TMessageBoxes::TKind kind, const QString& text, const QString& caption) {
             boxes.push_back({kind, text, caption});
             return answerYes;

@@ -145,8 +145,9 @@ TEST(RawCommand, InterruptStopsTheTaskRemovesTheOutputAndExits130) {
 }
 
 TEST(RawCommand, WithoutLibAvBesideItTheLoadErrorIsTold) {
-    // A copy of the tool in a folder with no LibAV: it must not find the engine
-    // anywhere else (such as the build folder it was linked in).
+    // A copy of the tool in a folder with no LibAV looks where an installed
+    // tool has its engine, lib/orbisk/LibAV beside its folder (not there
+    // either), and nowhere else (such as the build folder it was linked in).
     fs::path folder = fs::path(TempDir()) / "lonely";
     fs::create_directories(folder);
     fs::path tool = folder / "orbisk-convert";
@@ -154,7 +155,8 @@ TEST(RawCommand, WithoutLibAvBesideItTheLoadErrorIsTold) {
     std::string output = Fresh("raw-nolib.mp4");
     ToolResult run = RunTool(tool.string(), {"--raw", Source(), "", output, ""});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("Load library " + (folder / "LibAV/liborbisk-engine.so").string() + " error(#"),
+    EXPECT_NE(run.err.find("Load library " + (fs::path(TempDir()) / "lib/orbisk/LibAV/liborbisk-engine.so").string() +
+                           " error(#"),
               std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(output));
