@@ -206,6 +206,23 @@ log=$(sed -n 's/^setup: all of it is in //p' <<<"$out")
 [ -n "$log" ] && grep -q "Temporary failure resolving" "$log" || bad "log not kept: '$log'"
 end
 
+begin "apt-get update cannot fetch a list (a warning to it): said at once, then install's error"
+new_machine ii
+with_locale
+set_package xdotool un
+printf '%s\n' "Err:1 http://deb.example/debian bookworm InRelease" "W: Failed to fetch http://deb.example/debian/dists/bookworm/InRelease  Could not resolve 'deb.example'" \
+  "W: Some index files failed to download. They have been ignored, or old ones used instead." >"$m/warn-update"
+echo "E: Unable to locate package xdotool" >"$m/fail-install"
+run_setup --if-needed
+expect_status 1
+expect_actions "apt-get update" "apt-get install xdotool"
+expect_output "^setup: apt-get update could not fetch every package list:$"
+[ "$(grep -c "^    | W: Failed to fetch http://deb.example" <<<"$out")" -ge 1 ] || bad "fetch warning not shown"
+expect_output "^setup: FAILED: apt-get install$"
+expect_output "^    \| E: Unable to locate package xdotool$"
+expect_hand_install xdotool
+end
+
 begin "apt-get install fails: its error and what to run by hand, exit 1"
 new_machine ii
 with_locale
@@ -330,6 +347,17 @@ run_setup --if-needed
 expect_status 1
 expect_output "^setup: FAILED: dpkg-query is not installed"
 expect_hand_install "${packages[@]}"
+expect_actions
+end
+
+begin "an unforeseen failure (no id command): names the command and what to do by hand, exit 1"
+new_machine ii
+set_package cmake un
+rm "$m/bin/id"
+run_setup --if-needed
+expect_status 1
+expect_output "^setup: FAILED: line [0-9]+ of scripts/setup \(\"uid=\\$\(id -u\)\"\) ended with status 127$"
+expect_hand_install cmake
 expect_actions
 end
 
