@@ -27,6 +27,9 @@ public:
     // Takes the lock without waiting.
     Outcome Acquire();
     QString LockPath() const;
+    // The folder of the lock (known once Acquire has run); the channel to the
+    // running copy lives there too.
+    QString Folder() const { return m_folder; }
     QString ErrorText() const { return m_error; }
 
     // $XDG_RUNTIME_DIR when it names a folder; otherwise a folder of this user

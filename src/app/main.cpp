@@ -1,11 +1,20 @@
 // Program entry: one running copy per user, then the main window with the
 // folders its executable's place gives (app/ProgramFolders: portable or installed).
+// Files named on the command line ("Open with", a file manager's double-click)
+// are added as a drop of them would be; a later start hands its files to the
+// running copy and ends.
 #include <QApplication>
 
+#include <string>
+#include <vector>
+
+#include "app/HandoffChannel.h"
+#include "app/HandoffMessage.h"
 #include "app/ProgramFolders.h"
 #include "app/SingleInstance.h"
 #include "app/widgets/FrmDUruzazivu.h"
 #include "app/widgets/MessageBoxes.h"
+#include "tasks/ArgumentText.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -13,14 +22,24 @@ int main(int argc, char** argv) {
     // desktop entry they belong to; the build takes both from the installed entry.
     QCoreApplication::setApplicationName(ORBISK_APPLICATION_NAME);
     QGuiApplication::setDesktopFileName(ORBISK_DESKTOP_FILE_NAME);
+    // What Qt left of the words after taking its own options, as bytes.
+    const std::vector<std::string> files =
+        orbisk::AbsoluteFileNames(std::vector<std::string>(argv + 1, argv + argc), orbisk::WorkingFolder());
     // Held until the program ends; the system drops it however the program ends.
     orbisk::SingleInstance instance;
-    if (instance.Acquire() == orbisk::SingleInstance::Outcome::AlreadyRunning) {
-        // Built-in texts: no language file is read before the window exists.
-        orbisk::TMessageBoxes(nullptr).ShowNotice("The software is already running!", "Information");
-        return 0;
+    // Made after the lock, so it is gone (its socket file removed) before the lock is released.
+    orbisk::THandoffListener listener;
+    switch (orbisk::TakeLockOrHandOff(instance, listener, files)) {
+        case orbisk::TStartRole::HandedOver: return 0;
+        case orbisk::TStartRole::AlreadyRunning:
+            // Built-in texts: no language file is read before the window exists.
+            orbisk::TMessageBoxes(nullptr).ShowNotice("The software is already running!", "Information");
+            return 0;
+        case orbisk::TStartRole::First: break;
     }
     orbisk::TFrmDUruzazivu window(orbisk::TProgramFolders::Resolve(QCoreApplication::applicationDirPath()));
+    window.TakeFilesFrom(listener);
     window.show();
+    window.OpenFiles(orbisk::DecodeArguments(files));
     return app.exec();
 }

@@ -3,6 +3,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
+#include "tasks/ArgumentText.h"
+
 namespace orbisk {
 
 const char* const kVideoExtensions =
@@ -45,6 +49,16 @@ int IconForFile(const QString& fileName) {
     if (QString::fromLatin1(kAudioExtensions).contains(extension)) return IconAudio;
     if (QString::fromLatin1(kPictureExtensions).contains(extension)) return IconPicture;
     return IconUnusable;
+}
+
+QStringList WithoutFolders(const QStringList& files) {
+    QStringList kept;
+    for (const QString& file : files) {
+        struct stat info {};
+        if (stat(EncodeArgument(file).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+        kept << file;
+    }
+    return kept;
 }
 
 QStringList DropAddOrder(const QStringList& droppedFiles) {

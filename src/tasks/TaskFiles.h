@@ -22,6 +22,10 @@ enum TTaskIcon : int { IconVideo = 0, IconAudio = 1, IconPicture = 2, IconUnusab
 // without an extension is unusable.
 int IconForFile(const QString& fileName);
 
+// The files of a drop, folders left out (a link is taken as what it leads
+// to). Names are texts of ArgumentText.h, so any bytes of a name survive.
+QStringList WithoutFolders(const QStringList& files);
+
 // Dropped files become rows in this order: the second to the last, then the
 // first, so that the first dropped file ends up added last and selected.
 QStringList DropAddOrder(const QStringList& droppedFiles);

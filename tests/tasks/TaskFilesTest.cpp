@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "support/MediaFixtures.h"
+#include "tasks/ArgumentText.h"
+
 namespace orbisk {
 namespace {
 
@@ -22,6 +28,20 @@ TEST(TaskFiles, TheFirstDroppedFileIsAddedLast) {
     EXPECT_EQ(DropAddOrder({"a", "b", "c"}), (QStringList{"b", "c", "a"}));
     EXPECT_EQ(DropAddOrder({"a"}), QStringList{"a"});
     EXPECT_TRUE(DropAddOrder({}).isEmpty());
+}
+
+TEST(TaskFiles, FoldersAreLeftOutOfADropByTheirVeryNames) {
+    namespace fs = std::filesystem;
+    const std::string dir = test::TempDir();
+    const std::string latin1 = dir + "/\xE9t\xE9";  // not UTF-8: only its bytes name it
+    fs::create_directories(latin1 + " folder");
+    fs::create_directory_symlink(latin1 + " folder", dir + "/link to folder");
+    std::ofstream(latin1 + ".mp4") << "x";
+    // Kept: a file, and a missing one (its row will show it cannot be opened).
+    const QStringList files = {DecodeArgument(latin1 + ".mp4"), DecodeArgument(dir + "/missing.mp4")};
+    const QStringList dropped = {DecodeArgument(latin1 + " folder"), files[0], DecodeArgument(dir + "/link to folder"),
+                                 files[1], DecodeArgument(dir)};
+    EXPECT_EQ(WithoutFolders(dropped), files);
 }
 
 TEST(TaskFiles, TheVideoFilterMatchesExtensionsInAnyCase) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ArgumentText.h"
+#include "tasks/ArgumentText.h"
 
 namespace orbisk {
 

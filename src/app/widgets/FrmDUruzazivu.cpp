@@ -268,6 +268,8 @@ void TFrmDUruzazivu::UnlockMainWindow() {
     LabelLanguage->setEnabled(true);
     ImageLanguage->setEnabled(true);
     ImageLock->hide();
+    // Files handed over during the batch come now.
+    ScheduleWaitingFiles(0);
 }
 
 bool TFrmDUruzazivu::eventFilter(QObject* watched, QEvent* event) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <QWidget>
+#include <deque>
 
 #include "app/ProgramFolders.h"
 #include "app/widgets/FileDialogs.h"
@@ -31,6 +33,7 @@ class TBatchConversion;
 class TTaskItem;
 class TWindowChrome;
 class TTaskListView;
+class THandoffListener;
 
 // Raises the window's Updating flag for a scope, lowering it also when the
 // scope is left early.
@@ -80,6 +83,16 @@ public:
     void AddFiles(const QStringList& files);
     // The drop handler: dropped files in the order they were dropped.
     void DropFiles(const QStringList& files);
+    // Files handed to the program (its command line, or a later start's): each
+    // list is added as a drop of it would be, folders left out. Nothing is added
+    // while a batch runs or a dialog or menu waits for the user, as no drop
+    // reaches the list then; the files wait and come afterwards, in order.
+    void OpenFiles(const QStringList& files);
+    // Files that later starts hand over come to OpenFiles, and bring the window
+    // to the front.
+    void TakeFilesFrom(THandoffListener& listener);
+    // Shown, restored when minimised, raised and activated.
+    void BringToFront();
     // Appends a row and selects it, which stores the task shown before and
     // probes the new one.
     TTaskItem* AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
@@ -174,6 +187,9 @@ private:
     void RemoveRows(const std::function<bool(TTaskItem*)>& which);
     void UpdateClipTimeColumn();
     void OutputLookChanged();
+    // Adds the files waiting since OpenFiles, when nothing stands in the way.
+    void AddWaitingFiles();
+    void ScheduleWaitingFiles(int delayMs);
 
     TProgramFolders m_folders;
     TMessageCatalogue m_messages;
@@ -187,6 +203,8 @@ private:
     TBatchConversion* m_batch = nullptr;
     bool m_closed = false;
     bool m_settingsFailureShown = false;
+    std::deque<QStringList> m_waitingFiles;
+    bool m_waitingFilesDue = false;
     QString m_currentLanguage;
     QString m_appVersion;
 };

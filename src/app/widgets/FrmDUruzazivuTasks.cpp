@@ -14,6 +14,7 @@
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
+#include "tasks/ArgumentText.h"
 #include "tasks/TaskFiles.h"
 #include "tasks/widgets/TaskListView.h"
 
@@ -92,7 +93,7 @@ void TFrmDUruzazivu::ListViewFilesSelectItem(TTaskItem* item, bool selected) {
         return;
     }
 
-    const TSourceProbe probe = m_preview->OpenSource(QString::fromStdString(record.SourceFile));
+    const TSourceProbe probe = m_preview->OpenSource(DecodeArgument(record.SourceFile));
     if (probe.Outcome != ProbeVideo) {
         record.Valid = false;
         item->SetIconIndex(IconUnusable);

@@ -16,6 +16,8 @@
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/TrackBar.h"
+#include "tasks/ArgumentText.h"
+#include "tasks/FilePath.h"
 
 namespace orbisk {
 
@@ -56,15 +58,15 @@ void TSourcePreview::SetOutputLook(std::function<QImage(const QImage&)> outputLo
 TSourceProbe TSourcePreview::OpenSource(const QString& fileName) {
     ClosePreview();
     if (!m_decoder) return {};
-    TSourceProbe probe = ProbeSource(*m_decoder, fileName.toStdString());
+    TSourceProbe probe = ProbeSource(*m_decoder, EncodeArgument(fileName));
     if (probe.Outcome != ProbeVideo) return probe;
 
     m_state.TakeProbe(probe);
     EnablePreviewControls(true);
     if (probe.FirstFrameDecoded) ShowCurrentFrame();
     SetupTrackScale();
-    m_shownFile = fileName;
-    m_pane.LabelFile->setText(fileName);
+    m_shownFile = PathToQString(EncodeArgument(fileName));
+    m_pane.LabelFile->setText(m_shownFile);
     m_pane.LabelFile->setProperty("Tag", 1);
     FocusTrackBar();
     return probe;

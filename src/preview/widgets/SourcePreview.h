@@ -36,8 +36,9 @@ public:
     IDecoder* Decoder() const { return m_decoder; }
     TFrameNavigator* Navigator() const { return m_navigator.get(); }
 
-    // Opens fileName and classifies it; only a video source stays open, with its
-    // first frame on show, the controls enabled and the slider scaled.
+    // Opens fileName (a text of ArgumentText.h, so any bytes of the name survive)
+    // and classifies it; only a video source stays open, with its first frame on
+    // show, the controls enabled and the slider scaled.
     TSourceProbe OpenSource(const QString& fileName);
     void ClosePreview();
     void ShowCurrentFrame();

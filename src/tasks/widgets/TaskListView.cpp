@@ -2,18 +2,19 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "tasks/ArgumentText.h"
+#include "tasks/FilePath.h"
 #include "tasks/TaskFiles.h"
 #include "tasks/widgets/TaskIcons.h"
 
 namespace orbisk {
 
-TTaskItem::TTaskItem(const QString& sourceFile) : m_record(NewTaskRecord(sourceFile.toStdString())) {
+TTaskItem::TTaskItem(const QString& sourceFile) : m_record(NewTaskRecord(EncodeArgument(sourceFile))) {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
 }
 
@@ -57,7 +58,8 @@ TTaskListView::TTaskListView(QWidget* parent) : QTreeWidget(parent) {
 TTaskItem* TTaskListView::AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
                                     const QString& clipTime) {
     auto* item = new TTaskItem(sourceFile);
-    item->setText(ColFile, QFileInfo(sourceFile).fileName());
+    // Shown readable: bytes that are not UTF-8 show as replacement characters.
+    item->setText(ColFile, PathToQString(EncodeArgument(sourceFile.mid(sourceFile.lastIndexOf(u'/') + 1))));
     item->SetIconIndex(IconForFile(sourceFile));
     item->setText(ColFormat, formatText);
     item->setText(ColTotalTime, totalTime);
@@ -90,11 +92,13 @@ QStringList DroppedLocalFiles(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) return files;
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
-        if (QFileInfo(path).isDir()) continue;
-        files << path;
+        // The name's own bytes, which need not be UTF-8: a file manager sends
+        // them percent-encoded, and decoding the address as text would lose them.
+        files << (url.host().isEmpty()
+                      ? DecodeArgument(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString())
+                      : url.toLocalFile());
     }
-    return files;
+    return WithoutFolders(files);
 }
 
 void TTaskListView::dragEnterEvent(QDragEnterEvent* event) {

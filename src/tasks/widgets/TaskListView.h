@@ -14,7 +14,9 @@ namespace orbisk {
 
 enum TTaskColumn : int { ColFile = 0, ColFormat = 1, ColTotalTime = 2, ColClipTime = 3, ColProgress = 4 };
 
-// A row and its record; deleting the row releases the record with it.
+// A row and its record; deleting the row releases the record with it. Source
+// files are named by texts of ArgumentText.h, so the record gets the name's
+// very bytes.
 class TTaskItem : public QTreeWidgetItem {
 public:
     explicit TTaskItem(const QString& sourceFile);
@@ -52,7 +54,8 @@ public:
     void FreeAllTasks();
 
 signals:
-    // Local files (folders left out) dropped onto this list, first dropped first.
+    // Local files (folders left out) dropped onto this list, first dropped first,
+    // named as DroppedLocalFiles names them.
     void FilesDropped(const QStringList& files);
 
 protected:
@@ -63,7 +66,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
-// The local files a drop carries, in order; folders and remote addresses left out.
+// The local files a drop carries, in order, as texts that keep every byte of
+// their names (ArgumentText.h); folders and remote addresses left out.
 QStringList DroppedLocalFiles(const QMimeData* mime);
 
 }  // namespace orbisk

@@ -1,4 +1,4 @@
-#include "ArgumentText.h"
+#include "tasks/ArgumentText.h"
 
 #include <cstdint>
 
