@@ -3,7 +3,9 @@
 // the real program (build/app/orbisk) started with file names. Its rows show
 // what happened: the files added as a drop of them would be, kept back while a
 // batch runs, junk on the channel ignored, names of any bytes kept.
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QUrl>
 
 #include <csignal>
@@ -185,6 +187,32 @@ TEST_F(FileHandoff, FilesWaitWhileABatchRunsAndComeAfterIt) {
     ASSERT_TRUE(PumpUntil([&] { return List().RowCount() == 2; }, 30000));
     // Each start is a drop of its own, in the order they came.
     EXPECT_EQ(RowNames(), (QStringList{"a.mp4", "b.mkv"}));
+}
+
+TEST_F(FileHandoff, FilesWaitWhileAMenuOrDialogWaitsForTheUser) {
+    OpenWindow();
+    window->show();
+    ASSERT_TRUE(window->EnsureLibraries());
+    const QString a = QString::fromStdString(m_media + "/a.mp4");
+
+    // The Remove menu is open: adding now would change the list under it.
+    window->BtnClearClick();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    window->OpenFiles({a});
+    RunEventsFor(500);
+    EXPECT_EQ(List().RowCount(), 0);
+    window->PopupMenuRemove->close();
+    ASSERT_TRUE(PumpUntil([&] { return List().RowCount() == 1; }, 30000));
+
+    // A dialog waits for an answer.
+    QDialog dialog(window.get());
+    dialog.setModal(true);
+    dialog.show();
+    window->OpenFiles({a});
+    RunEventsFor(500);
+    EXPECT_EQ(List().RowCount(), 1);
+    dialog.close();
+    ASSERT_TRUE(PumpUntil([&] { return List().RowCount() == 2; }, 30000));
 }
 
 TEST_F(FileHandoff, JunkOnTheChannelIsIgnoredAndFoldersAreLeftOut) {
