@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -244,7 +245,8 @@ void THandoffListener::Deliver(std::vector<std::string> files) {
         m_undelivered.push_back(std::move(files));
 }
 
-THandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files, int replyTimeoutMs) {
+THandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files,
+                                      int replyTimeoutMs) {
     const std::optional<std::string> message = EncodeHandoff(files);
     const SocketAddress address(SocketPath(folder));
     if (!message || !address.Valid()) return THandoffResult::Refused;

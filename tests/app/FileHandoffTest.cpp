@@ -255,7 +255,8 @@ TEST_F(FileHandoff, NamesThatAreNotUtf8SurviveADropAndAHandOver) {
 
     // A file manager sends the name's bytes percent-encoded.
     QMimeData mime;
-    mime.setUrls({QUrl::fromEncoded(("file://" + QByteArray::fromStdString(m_media + "/" + name).toPercentEncoding("/")))});
+    const QByteArray path = QByteArray::fromStdString(m_media + "/" + name);
+    mime.setUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
     ASSERT_TRUE(window->EnsureLibraries());
     window->DropFiles(DroppedLocalFiles(&mime));
     ASSERT_NO_FATAL_FAILURE(LaterStart({name}));
@@ -296,7 +297,10 @@ TEST_F(FileHandoff, RealProgramStartedWithAFileTakesTheFilesOfLaterStarts) {
     StopAtEnd stopFirst(first);
     const std::string socketPath = runtime + "/" + THandoffListener::kSocketName;
     struct stat info {};
-    ASSERT_TRUE(PumpUntil([&] { return lstat(socketPath.c_str(), &info) == 0 || waitpid(first.pid, &first.status, WNOHANG) != 0; }, 30000));
+    const auto listeningOrEnded = [&] {
+        return lstat(socketPath.c_str(), &info) == 0 || waitpid(first.pid, &first.status, WNOHANG) != 0;
+    };
+    ASSERT_TRUE(PumpUntil(listeningOrEnded, 30000));
     ASSERT_EQ(waitpid(first.pid, &first.status, WNOHANG), 0) << "the first copy ended";
 
     Started later = Start({"b.mkv"}, runtime);

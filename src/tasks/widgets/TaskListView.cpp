@@ -92,11 +92,14 @@ QStringList DroppedLocalFiles(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) return files;
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile()) continue;
+        if (!url.host().isEmpty()) {  // "//host/path", as Qt reads it
+            files << url.toLocalFile();
+            continue;
+        }
         // The name's own bytes, which need not be UTF-8: a file manager sends
         // them percent-encoded, and decoding the address as text would lose them.
-        files << (url.host().isEmpty()
-                      ? DecodeArgument(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString())
-                      : url.toLocalFile());
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        files << DecodeArgument(bytes.toStdString());
     }
     return WithoutFolders(files);
 }
