@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/eval.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -184,6 +185,17 @@ void SetDisabled(ParseState& s, const std::string& name, bool disabled) {
     if (name == "an") audio = disabled;
 }
 
+// -muxdelay and -muxpreload: seconds, as the tool reads them (a plain number).
+// The muxer's clock counts whole microseconds in an int.
+bool HandleMuxSeconds(ParseState& s, const OptionWord& w, const std::string& value) {
+    char* tail = nullptr;
+    const double seconds = av_strtod(value.c_str(), &tail);
+    if (value.empty() || *tail != '\0' || !(seconds >= 0 && seconds <= 2000))
+        return s.InvalidValue(w, value, "expected seconds from 0 to 2000");
+    (w.name == "muxdelay" ? s.output.muxDelay : s.output.muxPreload) = static_cast<int64_t>(seconds * 1e6);
+    return true;
+}
+
 bool HandleDisable(ParseState& s, const OptionWord& w, const std::string&) {
     SetDisabled(s, w.name, true);
     return true;
@@ -217,6 +229,8 @@ constexpr ToolOption kToolOptions[] = {
     {"vf", true, kOutputSide, HandleFilter},
     {"af", true, kOutputSide, HandleFilter},
     {"filter", true, kOutputSide, HandleFilter},
+    {"muxdelay", true, kOutputSide, HandleMuxSeconds},
+    {"muxpreload", true, kOutputSide, HandleMuxSeconds},
 };
 
 // Options of the ffmpeg tool that the engine does not carry out. The tool reads
@@ -232,7 +246,7 @@ constexpr const char* kUnsupportedToolOptions[] = {
     "rc_override", "top", "force_key_frames", "hwaccel", "hwaccel_device", "init_hw_device", "filter_hw_device",
     "vstats", "autorotate", "autoscale", "fpsmax", "guess_layout_max", "discard", "canvas_size", "scodec",
     "dcodec", "pre", "vpre", "apre", "spre", "fpre", "intra", "sameq", "psnr", "vdt", "dc", "streamid",
-    "muxdelay", "muxpreload", "sdp_file", "fix_sub_duration", "reinit_filter", "filter_threads",
+    "sdp_file", "fix_sub_duration", "reinit_filter", "filter_threads",
     "filter_complex_threads", "benchmark", "benchmark_all", "progress", "debug_ts", "xerror", "abort_on",
     "readrate", "bitexact", "thread_queue_size", "find_stream_info", "display_rotation", "display_hflip",
     "display_vflip", "enc_time_base", "copyinkf", "copypriorss", "frame_drop_threshold", "max_error_rate",

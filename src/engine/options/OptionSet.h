@@ -60,6 +60,8 @@ struct OutputSpec {
     int threads = -1;              // -threads; -1 unset, 0 auto
     std::string videoFilter;       // -vf graph, [in]/[out] labels allowed
     std::string audioFilter;       // -af
+    int64_t muxDelay = 700000;     // -muxdelay, microseconds: the muxer's max_delay (the tool's default 0.7 s)
+    int64_t muxPreload = 0;        // -muxpreload, microseconds; 0 unset
     std::vector<GenericOption> options;  // encoder and muxer options
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "engine/ffmpeg/AvError.h"
@@ -114,7 +115,51 @@ bool OutputMuxer::Create(const std::string& fileName, const std::string& format,
         error = AvFailure(m_fileName, ret);
         return false;
     }
+    if (ProgramStreamGuard::Applies(m_context->oformat)) return OpenGuardedOutput(error);
     return true;
+}
+
+bool OutputMuxer::OpenGuardedOutput(std::string& error) {
+    constexpr int kBufferSize = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    AVIOContext* layer =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &OutputMuxer::WriteGuarded, nullptr)
+               : nullptr;
+    if (!layer) {
+        av_free(buffer);
+        error = AvFailure(m_fileName, AVERROR(ENOMEM));
+        return false;
+    }
+    m_guard = std::make_unique<ProgramStreamGuard>();
+    m_filePb = m_context->pb;
+    m_context->pb = layer;
+    return true;
+}
+
+int OutputMuxer::WriteGuarded(void* opaque, uint8_t* data, int size) {
+    auto* self = static_cast<OutputMuxer*>(opaque);
+    const std::vector<uint8_t> ready = self->m_guard->Take(data, size);
+    if (!ready.empty()) avio_write(self->m_filePb, ready.data(), static_cast<int>(ready.size()));
+    return self->m_filePb->error < 0 ? self->m_filePb->error : size;
+}
+
+void OutputMuxer::CloseGuard(bool flush) {
+    if (!m_guard || !m_filePb || !m_context) return;
+    if (flush) {
+        avio_flush(m_context->pb);
+        const std::vector<uint8_t> rest = m_guard->Flush();
+        if (!rest.empty()) avio_write(m_filePb, rest.data(), static_cast<int>(rest.size()));
+    }
+    AVIOContext* layer = m_context->pb;
+    av_freep(&layer->buffer);
+    avio_context_free(&layer);
+    m_context->pb = m_filePb;
+    m_filePb = nullptr;
+}
+
+void OutputMuxer::SetMuxTiming(int64_t maxDelay, int64_t preload) {
+    m_context->max_delay = static_cast<int>(maxDelay);
+    if (preload > 0) m_options.Set("preload", std::to_string(preload));
 }
 
 void OutputMuxer::CopyMetadata(const AVDictionary* source) {
@@ -148,6 +193,18 @@ bool OutputMuxer::StreamReady(int index, const AVCodecContext* encoder, AVRation
         return false;
     }
     stream->time_base = av_add_q(encoder->time_base, AVRational{0, 1});
+    // What the encoder tells about its stream (buffer size, peak rate) goes
+    // with it, as the tool copies it: programme-stream muxers size their
+    // buffers and the declared mux rate from it.
+    for (int i = 0; i < encoder->nb_coded_side_data; ++i) {
+        const AVPacketSideData& side = encoder->coded_side_data[i];
+        uint8_t* data = av_stream_new_side_data(stream, side.type, side.size);
+        if (!data) {
+            error = AvFailure("Error copying the encoder's stream data for " + m_fileName, AVERROR(ENOMEM));
+            return false;
+        }
+        std::memcpy(data, side.data, side.size);
+    }
     // Name the encoder in the stream's tags, as files written by the tool do.
     if (!(encoder->flags & AV_CODEC_FLAG_BITEXACT) && !(m_context->flags & AVFMT_FLAG_BITEXACT))
         av_dict_set(&stream->metadata, "encoder",
@@ -163,6 +220,7 @@ bool OutputMuxer::StreamReady(int index, const AVCodecContext* encoder, AVRation
 }
 
 bool OutputMuxer::WriteHeader(std::string& error) {
+    if (m_guard) m_guard->Setup(m_context);
     Dictionary options = m_options;
     FfmpegLogCapture reason;
     int ret = avformat_write_header(m_context, options.Slot());
@@ -234,6 +292,7 @@ bool OutputMuxer::WriteNow(int index, AVPacket* packet, AVRational base, std::st
         if (end > m_outputTime) m_outputTime = end;
     }
 
+    if (m_guard) m_guard->NoteFrame(index, packet->size);
     int ret = av_interleaved_write_frame(m_context, packet);
     if (ret < 0) {
         error = AvFailure("Error muxing a packet for " + m_fileName, ret);
@@ -253,6 +312,7 @@ bool OutputMuxer::Finish(std::string& error) {
         return false;
     }
     m_finalBytes = BytesWritten();
+    CloseGuard(true);
     if (!(m_context->oformat->flags & AVFMT_NOFILE)) {
         ret = avio_closep(&m_context->pb);
         if (ret < 0) {
@@ -268,6 +328,7 @@ bool OutputMuxer::Finish(std::string& error) {
 
 void OutputMuxer::Abandon() {
     m_held.clear();
+    CloseGuard(false);
     if (m_context) {
         if (m_context->pb && !(m_context->oformat->flags & AVFMT_NOFILE)) avio_closep(&m_context->pb);
         avformat_free_context(m_context);

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/ffmpeg/TranscodeHandles.h"
+#include "engine/transcode/ProgramStreamGuard.h"
 
 namespace orbisk {
 
@@ -70,6 +72,10 @@ public:
     Dictionary& Options() { return m_options; }
     // Copies the source's tags (title and the like) as the tool does.
     void CopyMetadata(const AVDictionary* source);
+    // The tool's -muxdelay and -muxpreload (microseconds), set up as it does
+    // for every muxer: the context's max_delay, and "preload" when given.
+    // Call after the muxer options are in place.
+    void SetMuxTiming(int64_t maxDelay, int64_t preload);
 
 private:
     struct Held {
@@ -83,8 +89,15 @@ private:
     void Abandon();
     bool WriteHeader(std::string& error);
     bool WriteNow(int index, AVPacket* packet, AVRational base, std::string& error);
+    // Programme streams go to the file through a ProgramStreamGuard.
+    bool OpenGuardedOutput(std::string& error);
+    static int WriteGuarded(void* opaque, uint8_t* data, int size);
+    // Hands what the guard still holds to the file, then frees the layer.
+    void CloseGuard(bool flush);
 
     AVFormatContext* m_context = nullptr;
+    AVIOContext* m_filePb = nullptr;  // the file under the guard; the context's own pb without one
+    std::unique_ptr<ProgramStreamGuard> m_guard;
     std::string m_fileName;
     bool m_created = false;        // the file is ours to delete
     bool m_headerWritten = false;

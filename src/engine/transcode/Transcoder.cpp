@@ -78,6 +78,7 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     // open: it may have to remove it without waiting for the task.
     if (progress) progress(report);
     muxer.Options() = outputOptions.format;
+    muxer.SetMuxTiming(output.muxDelay, output.muxPreload);
     muxer.CopyMetadata(demuxer.Context()->metadata);
 
     // The tool maps video before audio; the output streams keep that order.
