@@ -56,6 +56,13 @@ std::string FitFrameRate(const ICodecCapabilities* capabilities, const std::stri
     return FrameRateText(NearestFrameRate(rate, capabilities->FrameRates(videoCodec)));
 }
 
+double FitAudioBitRate(const ICodecCapabilities* capabilities, const std::string& audioCodec, double kilobits) {
+    if (!capabilities) return kilobits;
+    const int minimum = capabilities->MinimumBitRate(audioCodec);
+    const double minimumKilobits = (minimum + 999) / 1000;
+    return minimum > 0 && kilobits < minimumKilobits ? minimumKilobits : kilobits;
+}
+
 std::pair<int, int> FitFrameSize(const ICodecCapabilities* capabilities, const std::string& videoCodec, int width,
                                  int height) {
     if (!capabilities || width <= 0 || height <= 0) return {width, height};

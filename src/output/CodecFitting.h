@@ -32,6 +32,9 @@ std::string ForcedPixelFormat(const std::string& videoCodec);
 std::string FitSampleRate(const ICodecCapabilities* capabilities, const std::string& audioCodec,
                           const std::string& container, int rate);
 std::string FitFrameRate(const ICodecCapabilities* capabilities, const std::string& videoCodec, int rate);
+// An audio bit rate in kbit/s raised to the encoder's minimum (whole kilobits)
+// when it is below it; unchanged otherwise or without a provider.
+double FitAudioBitRate(const ICodecCapabilities* capabilities, const std::string& audioCodec, double kilobits);
 std::pair<int, int> FitFrameSize(const ICodecCapabilities* capabilities, const std::string& videoCodec, int width,
                                  int height);
 

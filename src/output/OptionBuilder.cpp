@@ -166,6 +166,8 @@ void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& co
         return;
     }
 
+    values.ACodec = AudioCodecFor(record.AudioEncoder, ext);
+
     double bitRate = ParseNumber(record.AudioBitRate);
     if (bitRate == 0) {
         if (ext == ".3gp")
@@ -174,10 +176,11 @@ void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& co
             bitRate = record.SrcAudioBitRate / 1000;  // whole kilobits, fraction dropped
         else
             bitRate = 64;
+        // A quiet source's rate may be below what the encoder takes at all
+        // (12 kbit/s AMR into WMA, which needs 24).
+        bitRate = FitAudioBitRate(context.Capabilities, values.ACodec, bitRate);
     }
     values.ABitRate = GeneralDecimal(bitRate);
-
-    values.ACodec = AudioCodecFor(record.AudioEncoder, ext);
 
     values.ASampleRate = record.SampleRate;
     if (values.ASampleRate.empty()) {

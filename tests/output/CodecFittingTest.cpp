@@ -96,6 +96,33 @@ TEST_F(SourceValuesFitTheEncoder, SampleRateTheContainerTakes) {
     }
 }
 
+// A quiet source's own rate below the encoder's least is raised to it (WMA
+// needs 24 kbit/s); a rate the encoder takes, or one chosen, is kept.
+TEST_F(SourceValuesFitTheEncoder, AudioBitRateRaisedToTheEncodersLeast) {
+    const struct {
+        int row;
+        int sourceBitRate;
+        const char* chosen;
+        const char* expected;
+    } cases[] = {
+        {13, 12200, "", "24k"},   // WMV from AMR
+        {18, 3000, "", "24k"},    // WMA from a quiet AAC
+        {18, 0, "", "64k"},       // unknown: the usual 64
+        {18, 96000, "", "96k"},
+        {13, 12200, "16", "16k"}, // chosen: passed as chosen
+        {5, 12200, "", "12k"},    // MP4's AAC takes it
+    };
+    for (const auto& c : cases) {
+        TCusOutputOptions record = Task(c.row, 640, 480, 25, 44100);
+        record.SrcAudioBitRate = c.sourceBitRate;
+        record.AudioBitRate = c.chosen;
+        EXPECT_EQ(test::OptionValue(Text(record, withTable), "-b:a"), c.expected) << c.row << " " << c.sourceBitRate;
+    }
+    TCusOutputOptions record = Task(13, 640, 480, 25, 44100);
+    record.SrcAudioBitRate = 12200;
+    EXPECT_EQ(test::OptionValue(Text(record, without), "-b:a"), "12k");
+}
+
 TEST_F(SourceValuesFitTheEncoder, FrameRate) {
     TCusOutputOptions record = Task(12, 640, 480, 15, 44100);  // MPG, mpeg1video
     std::string text = Text(record, withTable);

@@ -35,6 +35,10 @@ public:
         return {};
     }
 
+    int MinimumBitRate(const std::string& encoder) const override {
+        return encoder == "wmav1" || encoder == "wmav2" ? 24000 : 0;
+    }
+
     std::pair<int, int> NearestFrameSize(const std::string& encoder, const std::string& pixFmt, int width,
                                          int height) const override {
         // 4:2:0 chroma needs even sizes; the table rounds down.

@@ -32,6 +32,13 @@ public:
     // Returns the size unchanged when it is accepted or the encoder is unknown.
     virtual std::pair<int, int> NearestFrameSize(const std::string& encoder, const std::string& pixFmt,
                                                  int width, int height) const = 0;
+
+    // The lowest bit rate (bit/s) the audio encoder opens with (the WMA
+    // encoders refuse less than 24 kbit/s). 0: no minimum, or none known.
+    virtual int MinimumBitRate(const std::string& encoder) const {
+        (void)encoder;
+        return 0;
+    }
 };
 
 }  // namespace orbisk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <string_view>
 
 namespace orbisk {
 namespace {
@@ -22,11 +23,18 @@ const Cause kCauses[] = {
     {{"hz is not standard", "sample rate", "samplerate"}, "The format does not accept the sound's sample rate"},
     {{"picture size", "dimensions", "invalid width", "invalid height", "width or height", "failed to configure"},
      "The format does not accept the picture size"},
+    {{"bitrate too low", "bitrate too high", "bit rate", "bitrate"}, "The format does not accept the bit rate"},
     {{"channel layout", "channels"}, "The format does not accept the number of sound channels"},
     {{"input/output error"}, "The file could not be read or written to its end"},
     {{"no such file or directory"}, "The file or folder does not exist"},
     {{"invalid data found when processing input"}, "The source is damaged or is not a media file"},
     {{"incorrect codec parameters", "strict"}, "The format does not accept these settings"},
+};
+
+// The tool's general guesses, written into texts whatever the cause was: a
+// word in them ("width or height") says nothing about this failure.
+constexpr const char* kGeneralHints[] = {
+    "maybe incorrect parameters such as bit_rate, rate, width or height",
 };
 
 std::string Lower(std::string text) {
@@ -35,11 +43,22 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The text as matched: lower case, without the general hints.
+std::string MatchedPart(const std::string& text) {
+    std::string lower = Lower(text);
+    for (const char* hint : kGeneralHints) {
+        const std::string_view phrase = hint;
+        for (size_t at = lower.find(phrase); at != std::string::npos; at = lower.find(phrase, at))
+            lower.erase(at, phrase.size());
+    }
+    return lower;
+}
+
 }  // namespace
 
 std::string LeadWithCause(const std::string& text) {
     if (text.empty()) return text;
-    const std::string lower = Lower(text);
+    const std::string lower = MatchedPart(text);
     for (const Cause& cause : kCauses) {
         if (text.rfind(cause.words, 0) == 0) return text;  // led already
         for (const char* sign : cause.signs)

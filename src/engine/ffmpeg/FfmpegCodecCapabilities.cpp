@@ -44,9 +44,10 @@ CodecContextPtr TrialContext(const AVCodec* codec) {
 
 bool Opens(AVCodecContext* context, const AVCodec* codec) { return avcodec_open2(context, codec, nullptr) >= 0; }
 
-bool OpensAudio(const AVCodec* codec, int rate, const AVChannelLayout& layout) {
+bool OpensAudio(const AVCodec* codec, int rate, const AVChannelLayout& layout, int64_t bitRate = 0) {
     CodecContextPtr context = TrialContext(codec);
     if (!context) return false;
+    if (bitRate > 0) context->bit_rate = bitRate;
     context->sample_rate = rate;
     context->time_base = {1, rate};
     context->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
@@ -54,7 +55,7 @@ bool OpensAudio(const AVCodec* codec, int rate, const AVChannelLayout& layout) {
     return Opens(context.get(), codec);
 }
 
-bool OpensAtSampleRate(const AVCodec* codec, int rate) {
+bool OpensAtSampleRate(const AVCodec* codec, int rate, int64_t bitRate = 0) {
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     const AVChannelLayout* layout = &stereo;
     if (codec->ch_layouts && codec->ch_layouts[0].nb_channels > 0) {
@@ -62,7 +63,7 @@ bool OpensAtSampleRate(const AVCodec* codec, int rate) {
         for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels > 0; ++l)
             if (av_channel_layout_compare(l, &stereo) == 0) layout = &stereo;
     }
-    return OpensAudio(codec, rate, *layout);
+    return OpensAudio(codec, rate, *layout, bitRate);
 }
 
 AVPixelFormat DefaultPixelFormat(const AVCodec* codec) {
@@ -264,6 +265,31 @@ std::pair<int, int> FfmpegCodecCapabilities::NearestFrameSize(const std::string&
         if (OpensAtSize(encoder, format, candidate.first, candidate.second)) return candidate;
     }
     return aligned;
+}
+
+int FfmpegCodecCapabilities::MinimumBitRate(const std::string& encoder) const {
+    const AVCodec* codec = FindEncoder(encoder);
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO) return 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_minimumBitRates.find(encoder); found != m_minimumBitRates.end()) return found->second;
+    }
+    const std::vector<int> rates = SampleRates(encoder);
+    const int rate = rates.empty() || Contains(rates, 44100) ? 44100 : rates.back();
+    auto opensAt = [&](int kilobits) { return OpensAtSampleRate(codec, rate, int64_t{kilobits} * 1000); };
+    int minimum = 0;
+    if (!opensAt(1) && opensAt(1000)) {
+        // Refused low, taken high: the lowest whole kilobit rate it takes.
+        int low = 1, high = 1000;
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            (opensAt(middle) ? high : low) = middle;
+        }
+        minimum = high * 1000;
+    }
+    std::lock_guard lock(m_mutex);
+    m_minimumBitRates[encoder] = minimum;
+    return minimum;
 }
 
 const ICodecCapabilities& FfmpegCapabilities() {

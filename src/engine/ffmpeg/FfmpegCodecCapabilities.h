@@ -37,6 +37,10 @@ public:
     std::pair<int, int> NearestFrameSize(const std::string& encoder, const std::string& pixFmt, int width,
                                          int height) const override;
 
+    // Found by trial openings at 44.1 kHz stereo (or the encoder's own rate and
+    // layout), to the kilobit; 0 when it opens at 1 kbit/s or not even at 1 Mbit/s.
+    int MinimumBitRate(const std::string& encoder) const override;
+
 private:
     bool OpensAtSize(const std::string& encoder, int pixFmt, int width, int height) const;
 
@@ -45,6 +49,7 @@ private:
     mutable std::map<std::string, std::vector<int>> m_containerRates;
     mutable std::map<std::string, std::vector<TRational>> m_frameRates;
     mutable std::map<std::string, bool> m_sizeTrials;
+    mutable std::map<std::string, int> m_minimumBitRates;
 };
 
 // The process-wide instance the engine module hands out.

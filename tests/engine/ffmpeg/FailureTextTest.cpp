@@ -28,6 +28,13 @@ TEST(FailureText, CommonCausesLeadInPlainWords) {
         {"Could not write header for output file /o/x.flv (incorrect codec parameters ?): Invalid argument",
          "The format does not accept these settings"},
         {"Reading /v/a.mp4 failed: Input/output error", "The file could not be read or written to its end"},
+        // The cause FFmpeg states leads, not a word of the general hint before it.
+        {"Error while opening encoder wmav2 - maybe incorrect parameters such as bit_rate, rate, width or height: "
+         "Invalid argument (bitrate too low: got 3000, need 24000 or higher)",
+         "The format does not accept the bit rate"},
+        {"Error while opening encoder h263 - maybe incorrect parameters such as bit_rate, rate, width or height: "
+         "Invalid argument (The specified picture size of 100x100 is not valid for the H.263 codec)",
+         "The format does not accept the picture size"},
         {"/v/missing.mp4: No such file or directory", "The file or folder does not exist"},
     };
     for (const auto& c : cases) {
@@ -38,7 +45,9 @@ TEST(FailureText, CommonCausesLeadInPlainWords) {
 }
 
 TEST(FailureText, OtherTextsStayAsTheyAre) {
-    for (const char* text : {"", "The source has no sound track.", "Unknown encoder 'nosuchencoder'",
+    for (const char* text : {"", "The source has no sound track.",
+                             "Error while opening encoder x - maybe incorrect parameters such as bit_rate, rate, "
+                             "width or height: Invalid argument", "Unknown encoder 'nosuchencoder'",
                              "Unrecognized option 'x'.", "Conversion failed"})
         EXPECT_EQ(LeadWithCause(text), text);
 }

@@ -169,6 +169,14 @@ TEST(FfmpegCodecCapabilitiesTest, AnswersAgreeWithTheTool) {
     EXPECT_FALSE(ToolEncodes(tone, "-ar 96000 -c:a wmav2", "a.wma"));
     EXPECT_TRUE(ToolEncodes(tone, "-ar " + std::to_string(caps.SampleRates("wmav2").back()) + " -c:a wmav2", "b.wma"));
 
+    // The least bit rate: the tool encodes at it and fails a kilobit below.
+    const int wmaLeast = caps.MinimumBitRate("wmav2");
+    ASSERT_GT(wmaLeast, 1000);
+    EXPECT_TRUE(ToolEncodes(tone, "-c:a wmav2 -b:a " + std::to_string(wmaLeast), "c.wma"));
+    EXPECT_FALSE(ToolEncodes(tone, "-c:a wmav2 -b:a " + std::to_string(wmaLeast - 1000), "d.wma"));
+    EXPECT_EQ(caps.MinimumBitRate("aac"), 0) << "takes any rate";
+    EXPECT_EQ(caps.MinimumBitRate("libx264"), 0) << "not an audio encoder";
+
     EXPECT_FALSE(ToolEncodes(tone, "-ar 8000 -c:a libmp3lame", "a.mp4"));
     EXPECT_TRUE(ToolEncodes(tone, "-ar " + std::to_string(caps.SampleRatesIn("libmp3lame", "mp4").front()) +
                                       " -c:a libmp3lame", "b.mp4"));
