@@ -1,5 +1,7 @@
 #include "engine/transcode/StreamDecoder.h"
 
+#include <algorithm>
+
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
 #include "engine/options/OptionRouting.h"
@@ -73,13 +75,28 @@ int StreamDecoder::Receive(AVFrame* frame) {
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return ret;
         if (ret < 0) continue;
         if (m_context->codec_type == AVMEDIA_TYPE_VIDEO) {
-            frame->pts = frame->best_effort_timestamp;
+            StampVideo(frame);
         } else {
             StampAudio(frame);
         }
         return 0;
     }
     return AVERROR(EAGAIN);
+}
+
+void StreamDecoder::StampVideo(AVFrame* frame) {
+    frame->pts = frame->best_effort_timestamp;
+    // A stream whose packets carry no time (an MPEG programme stream written
+    // without stamps) would leave every picture unplaced, and a rate change
+    // would then keep them all: such pictures follow the one before at the
+    // stream's rate, as the tool places them from its running clock.
+    if (frame->pts == AV_NOPTS_VALUE && m_nextVideoPts != AV_NOPTS_VALUE) frame->pts = m_nextVideoPts;
+    if (frame->pts == AV_NOPTS_VALUE) frame->pts = m_stream->start_time != AV_NOPTS_VALUE ? m_stream->start_time : 0;
+    int64_t duration = frame->pkt_duration;
+    if (duration <= 0 && m_frameRate.num > 0 && m_frameRate.den > 0)
+        duration = av_rescale_q(2 + frame->repeat_pict, av_mul_q(av_inv_q(m_frameRate), AVRational{1, 2}),
+                                m_stream->time_base);
+    m_nextVideoPts = frame->pts + std::max<int64_t>(duration, 1);
 }
 
 void StreamDecoder::StampAudio(AVFrame* frame) {

@@ -36,6 +36,7 @@ public:
     AVRational GuessedFrameRate() const { return m_frameRate; }
 
 private:
+    void StampVideo(AVFrame* frame);
     void StampAudio(AVFrame* frame);
 
     CodecContextPtr m_context;
@@ -44,6 +45,8 @@ private:
     // Audio clock in 1/sample_rate units: time stamps are rescaled with
     // av_rescale_delta so that rounding never opens gaps between frames.
     int64_t m_nextAudioPts = AV_NOPTS_VALUE;
+    // Where the next picture goes when it comes without a time (stream base).
+    int64_t m_nextVideoPts = AV_NOPTS_VALUE;
     int64_t m_rescaleLast = AV_NOPTS_VALUE;
     int64_t m_lastPacketPts = AV_NOPTS_VALUE;
     int64_t m_lastPacketDuration = 0;

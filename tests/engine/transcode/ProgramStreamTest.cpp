@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "TranscodeRun.h"
@@ -107,6 +109,73 @@ TEST(ProgramStreamOutput, MuxDelayAndPreloadAreSetUpAsTheToolDoes) {
               0);
     EXPECT_EQ(fs::file_size(ours), fs::file_size(tool));
     EXPECT_EQ(test::Probe(ours).Get("format.start_time"), test::Probe(tool).Get("format.start_time"));
+}
+
+// A copy of an MPEG-1 programme stream with the time stamps taken out of every
+// video packet (stuffing and the mark of a packet without one in their place),
+// as some recorders write them.
+std::string WithoutStamps(const std::string& source, const std::string& target) {
+    std::ifstream in(source, std::ios::binary);
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t i = 0;
+    while (i + 6 <= d.size()) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1) {
+            ++i;
+            continue;
+        }
+        const int code = d[i + 3];
+        if (code == 0xBA) {
+            i += 12;
+            continue;
+        }
+        if (code < 0xBB) {
+            i += 4;
+            continue;
+        }
+        const size_t length = 6 + ((d[i + 4] << 8) | d[i + 5]);
+        if (code >= 0xE0 && code <= 0xEF) {
+            size_t j = i + 6;
+            while (d[j] == 0xFF) ++j;
+            if ((d[j] & 0xC0) == 0x40) j += 2;
+            const size_t stamps = (d[j] & 0xF0) == 0x30 ? 10 : (d[j] & 0xF0) == 0x20 ? 5 : 0;
+            if (stamps) {
+                std::fill(d.begin() + j, d.begin() + j + stamps - 1, 0xFF);
+                d[j + stamps - 1] = 0x0F;
+            }
+        }
+        i += length;
+    }
+    std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), d.size());
+    return target;
+}
+
+// Pictures without time stamps are placed at the stream's rate, so a lower
+// output rate drops pictures as it does for stamped ones.
+TEST(ProgramStreamInput, PicturesWithoutStampsFollowTheStreamRate) {
+    const std::string stamped = MakeMedia("30fps.mpg", "-f lavfi -i testsrc=size=160x120:rate=30 -frames:v 24 "
+                                                       "-c:v mpeg1video -f mpeg");
+    const std::string source = WithoutStamps(stamped, Target("nostamps.mpg"));
+    std::string packets;
+    RunCommand("ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 " + ShellQuote(source),
+               &packets);
+    ASSERT_EQ(packets.find_first_of("0123456789"), std::string::npos) << "the fixture still has stamps";
+
+    for (const char* name : {"15fps.mp4", "15fps.3gp"}) {
+        SCOPED_TRACE(name);
+        const std::string target = Target(name);
+        const TranscodeResult result =
+            test::RunTranscode(source, "", "-c:v mpeg4 -r 15 -an", target).result;
+        ASSERT_TRUE(result.completed) << result.error;
+        std::string out;
+        RunCommand("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames,duration "
+                   "-of csv=p=0 " + ShellQuote(target), &out);
+        // 24 pictures at 30 fps last 0.8 s: at 15 fps about 12 pictures, not all 24 over twice the time.
+        const double seconds = std::stod(out.substr(0, out.find(',')));
+        const int frames = std::stoi(out.substr(out.find(',') + 1));
+        EXPECT_NEAR(seconds, 0.8, 0.15);
+        EXPECT_LE(frames, 14);
+        EXPECT_GE(frames, 12);
+    }
 }
 
 }  // namespace
