@@ -46,7 +46,16 @@ TEST(OptionParserTest, ReadsTheMp4WorkedExample) {
     EXPECT_EQ(spec.duration, kNoTime);
     EXPECT_EQ(spec.channels, 0);
     EXPECT_EQ(spec.aspect.den, 0);
+    EXPECT_EQ(spec.muxDelay, 700000) << "the tool's default";
+    EXPECT_EQ(spec.muxPreload, 0);
     EXPECT_TRUE(spec.options.empty());
+}
+
+TEST(OptionParserTest, ReadsTheMuxTimingInSeconds) {
+    const OutputSpec spec = ParseOutputOk("-muxdelay 0.2 -muxpreload 0.5");
+    EXPECT_EQ(spec.muxDelay, 200000);
+    EXPECT_EQ(spec.muxPreload, 500000);
+    EXPECT_TRUE(spec.options.empty()) << "tool options, not the muxer's own";
 }
 
 TEST(OptionParserTest, ReadsThe3gpWorkedExampleWithWatermark) {
@@ -288,6 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"-strict bogus", false, "Invalid value 'bogus' for option 'strict'"},
         {"-movflags +nonsense", false, "Invalid value '+nonsense' for option 'movflags'"},
         {"-g ten", false, "Invalid value 'ten' for option 'g'"},
+        {"-muxdelay x", false, "Invalid value 'x' for option 'muxdelay'"},
+        {"-muxpreload -1", false, "Invalid value '-1' for option 'muxpreload'"},
+        {"-muxdelay 0.7", true, "Option 'muxdelay' cannot be applied to the input."},
         {"-map 0", false, "Option 'map' is not supported."},
         {"-s 320x240", false, "Option 's' is not supported."},
         {"-srcw 100", false, "Option 'srcw' cannot be given"},
