@@ -15,6 +15,8 @@ MS_ErrorOpen=无法打开文件：
 MS_ErrorCvt=无法转换，错误：
 ; 其后为设置文件及原因，各占一行。
 MS_ErrorSettings=无法保存设置：
+; 其前为被拒绝任务的源文件。
+MS_ErrorWatermark=已启用水印，但未选择水印图片。
 MS_Info=提示
 MS_InfoWait=请等待当前任务完成
 MS_InfoNoFile=请添加并勾选视频文件。
@@ -29,6 +31,10 @@ MS_InfoDelSel=确定要移除已勾选的任务吗？
 MS_InfoDelUnSel=确定要移除未勾选的任务吗？
 MS_InfoLocat=正在定位...
 MS_Video=视频
+; 消息框的标准按钮。
+MS_Yes=是
+MS_No=否
+MS_OK=确定
 
 ; 主窗口。标题栏、预览按钮和状态栏由程序根据 [Messages] 和语言名称设置。
 [FrmDUruzazivu]

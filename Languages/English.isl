@@ -16,6 +16,8 @@ MS_ErrorOpen=File open error:
 MS_ErrorCvt=Cannot do convert, error:
 ; Followed by the settings file and the reason, each on a line of its own.
 MS_ErrorSettings=The settings could not be saved:
+; Follows the source file of the task refused.
+MS_ErrorWatermark=the watermark is on, but no image is chosen for it.
 MS_Info=Information
 MS_InfoWait=Please wait for the last task to complete
 MS_InfoNoFile=Please add and select video files.
@@ -30,6 +32,10 @@ MS_InfoDelSel=Remove checked tasks, are you sure?
 MS_InfoDelUnSel=Remove unchecked tasks, are you sure?
 MS_InfoLocat=Locating...
 MS_Video=Video
+; The standard buttons of the message boxes.
+MS_Yes=Yes
+MS_No=No
+MS_OK=OK
 
 ; The main window. Its title strip, the preview button and the status line are
 ; set by the program from [Messages] and the language's name.

@@ -13,7 +13,7 @@ struct TDefaultText {
 };
 
 // In the order a language file's Messages section lists them.
-constexpr std::array<TDefaultText, 24> kDefaults{{
+constexpr std::array<TDefaultText, 28> kDefaults{{
     {"MS_Auto", "Auto"},
     {"MS_Preview", "Preview"},
     {"MS_Ready", "Ready"},
@@ -25,6 +25,7 @@ constexpr std::array<TDefaultText, 24> kDefaults{{
     {"MS_ErrorOpen", "File open error:"},
     {"MS_ErrorCvt", "Cannot do convert, error:"},
     {"MS_ErrorSettings", "The settings could not be saved:"},
+    {"MS_ErrorWatermark", "the watermark is on, but no image is chosen for it."},
     {"MS_Info", "Information"},
     {"MS_InfoWait", "Please wait for the last task to complete"},
     {"MS_InfoNoFile", "Please add and select video files."},
@@ -38,6 +39,9 @@ constexpr std::array<TDefaultText, 24> kDefaults{{
     {"MS_InfoDelUnSel", "Remove unchecked tasks, are you sure?"},
     {"MS_InfoLocat", "Locating..."},
     {"MS_Video", "Video"},
+    {"MS_Yes", "Yes"},
+    {"MS_No", "No"},
+    {"MS_OK", "OK"},
 }};
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "output/ConversionTask.h"
 
+#include "output/FormatCatalogue.h"
+#include "output/Watermark.h"
+
 namespace orbisk {
 
 std::vector<std::string> QueuedOutputNames(const IEncoder& encoder) {
@@ -14,6 +17,12 @@ std::vector<std::string> QueuedOutputNames(const IEncoder& encoder) {
 
 std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
                               const TConversionMessages& messages) {
+    // The filter graph leaves out a watermark whose image cannot be read; the
+    // user asked for one, so the task is refused rather than made without it.
+    if (record.WatermarkActive && !IsAudioOnly(GetFormatInfo(record.FormatIndex, kFormatKey)) &&
+        ReadImageFile(record.WatermarkFile).isNull())
+        return messages.ErrorCvt + " " + record.SourceFile + ": " + messages.NoWatermarkImage;
+
     TBuildContext build = context;
     build.QueuedNames = QueuedOutputNames(encoder);
     const TInputOptions input = BuildInputOptions(record);

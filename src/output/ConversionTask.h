@@ -14,13 +14,16 @@ namespace orbisk {
 struct TConversionMessages {
     std::string ErrorOpen = "File open error:";
     std::string ErrorCvt = "Cannot do convert, error:";
+    std::string NoWatermarkImage = "the watermark is on, but no image is chosen for it.";
 };
 
 // Output file names of every task queued in encoder.
 std::vector<std::string> QueuedOutputNames(const IEncoder& encoder);
 
 // Returns "" on success, else the message, one blank and the encoder's
-// LastError. context.QueuedNames is replaced by what the encoder holds.
+// LastError. context.QueuedNames is replaced by what the encoder holds. A task
+// whose watermark is on without a readable image is refused before anything
+// is queued (ErrorCvt, the source file, NoWatermarkImage).
 std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
                               const TConversionMessages& messages = {});
 

@@ -22,8 +22,7 @@ constexpr int kUnknownSourceFrameRate = 25;
 constexpr const char* kWavCodec = "pcm_s16le";
 constexpr int kDefaultSampleRate = 44100;
 constexpr int64_t kSmallPicture = 320 * 240;  // up to this the automatic bit rate stops at 1000
-constexpr int64_t kOutputSeekUpTo = 60 * kMicrosPerSecond;     // decoding a minute is cheap enough
-constexpr int64_t kKeyFrameDistanceLimit = 2 * kMicrosPerSecond;  // beyond this, cut exactly
+constexpr int64_t kOutputSeekUpTo = 60 * kMicrosPerSecond;  // decoding a minute is cheap enough
 
 using NamePair = std::pair<const char*, const char*>;
 
@@ -205,10 +204,7 @@ bool ClipInUse(const TCusOutputOptions& record) {
     return record.CutEnabled && record.CutChecked && record.ClipEnd > record.ClipStart;
 }
 
-bool UseOutputSeek(const TCusOutputOptions& record) {
-    return record.ClipStart <= kOutputSeekUpTo ||
-           SaturatingDifference(record.ClipStart, record.ClipSeekStart) > kKeyFrameDistanceLimit;
-}
+bool UseOutputSeek(const TCusOutputOptions& record) { return record.ClipStart <= kOutputSeekUpTo; }
 
 std::string VideoCodecFor(const std::string& displayName, const std::string& ext, const std::string& key) {
     if (!displayName.empty()) {
@@ -289,7 +285,7 @@ TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
     TInputOptions options;
     options.FileName = record.SourceFile;
     if (!record.SourceFormat.empty()) Append(options.Options, "-f " + record.SourceFormat);
-    if (ClipInUse(record) && !UseOutputSeek(record)) Append(options.Options, "-ss " + Secs(record.ClipSeekStart));
+    if (ClipInUse(record) && !UseOutputSeek(record)) Append(options.Options, "-ss " + Secs(record.ClipStart));
     if (IsAudioOnly(GetFormatInfo(record.FormatIndex, kFormatKey))) Append(options.Options, "-vn");
     return options;
 }
@@ -307,7 +303,7 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
         Append(options, "-ss " + Secs(record.ClipStartAdjusted));
         Append(options, "-t " + Secs(SaturatingDifference(record.ClipEnd, record.ClipStart)));
     } else if (clip) {
-        Append(options, "-t " + Secs(SaturatingDifference(record.ClipEnd, record.ClipSeekStart)));
+        Append(options, "-t " + Secs(SaturatingDifference(record.ClipEnd, record.ClipStart)));
     }
     if (values.AudioOnly) Append(options, "-vn");
     if (values.Key.find("psp") != std::string::npos) Append(options, "-f psp");

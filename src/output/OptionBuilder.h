@@ -47,9 +47,10 @@ std::string OutputExt(const TCusOutputOptions& record);
 // end lies after the start.
 bool ClipInUse(const TCusOutputOptions& record);
 
-// True: seek on the output side (exact, decodes from the beginning). False:
-// seek the input to the key frame before the clip, which is fast for a clip
-// that starts late and close after a key frame.
+// True: seek on the output side (decodes from the beginning), for a clip in
+// the first minute. False: seek the input to the start mark, which decodes from
+// the key frame before it and drops the frames before the mark, so the clip
+// starts on the marked frame either way.
 bool UseOutputSeek(const TCusOutputOptions& record);
 
 // The panel's encoder display names and the ffmpeg encoders behind them, with

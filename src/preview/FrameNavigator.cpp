@@ -72,7 +72,15 @@ bool TFrameNavigator::JumpNear(int64_t time, bool backward) {
 
 bool TFrameNavigator::NextFrame() { return m_decoder.Decode(-1); }
 
-bool TFrameNavigator::NextKeyFrame() { return m_decoder.SeekNextKeyFrame(-1); }
+bool TFrameNavigator::NextKeyFrame() {
+    const int64_t shown = m_decoder.FramePTS();
+    if (m_decoder.SeekNextKeyFrame(-1) && (shown == kNoTime || m_decoder.FramePTS() > shown)) return true;
+    // Past the last key frame there is none to go to: the frame on show stays.
+    // A failed search leaves the decoder without a frame, and the next search would
+    // then count from the start and land far before the frame on show.
+    if (shown != kNoTime) WalkTo(shown);
+    return false;
+}
 
 bool TFrameNavigator::PreviousKeyFrame() {
     const int64_t shown = m_decoder.FramePTS();

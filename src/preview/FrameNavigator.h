@@ -40,6 +40,8 @@ public:
 
     // The step buttons; true when a new frame is ready to be shown.
     bool NextFrame();
+    // The key frame after the frame on show; past the last one the frame on show
+    // stays (false): the step never moves backwards.
     bool NextKeyFrame();
     // The key frame before the frame on show, never the frame itself; nothing at time 0.
     bool PreviousKeyFrame();

@@ -410,16 +410,18 @@ struct ClipCase {
 TEST(BuildOptions, ClipOptions) {
     const ClipCase cases[] = {
         {"10 s to 20 s", true, true, 10 * kSecond, 10 * kSecond, 20 * kSecond, 10 * kSecond, "", " -ss 10 -t 10"},
+        // Past the first minute the input is sought to the marked frame itself,
+        // however far the key frame before it lies.
         {"late start close after a key frame", true, true, 300 * kSecond, 299500000, 330 * kSecond, 300 * kSecond,
-         " -ss 299.5", " -t 30.5"},
+         " -ss 300", " -t 30"},
         {"late start far after a key frame", true, true, 300 * kSecond, 297 * kSecond, 330 * kSecond, 300 * kSecond,
-         "", " -ss 300 -t 30"},
-        {"exactly two seconds after the key frame", true, true, 300 * kSecond, 298 * kSecond, 330 * kSecond,
-         300 * kSecond, " -ss 298", " -t 32"},
+         " -ss 300", " -t 30"},
+        {"marked frame 4763 at 25 fps, key frame 4750", true, true, 190520000, 190 * kSecond, 200 * kSecond,
+         190520000, " -ss 190.52", " -t 9.48"},
         {"start at 60 s is cut on the output side", true, true, 60 * kSecond, 59 * kSecond, 70 * kSecond,
          60 * kSecond, "", " -ss 60 -t 10"},
-        {"just after 60 s", true, true, 60 * kSecond + 1, 60 * kSecond, 70 * kSecond, 60 * kSecond + 1, " -ss 60",
-         " -t 10"},
+        {"just after 60 s", true, true, 60 * kSecond + 1, 60 * kSecond, 70 * kSecond, 60 * kSecond + 1,
+         " -ss 60.000001", " -t 9.999999"},
         {"end equals start", true, true, 10 * kSecond, 10 * kSecond, 10 * kSecond, 10 * kSecond, "", ""},
         {"end before start", true, true, 20 * kSecond, 20 * kSecond, 10 * kSecond, 20 * kSecond, "", ""},
         {"not checked", true, false, 10 * kSecond, 10 * kSecond, 20 * kSecond, 10 * kSecond, "", ""},
@@ -451,21 +453,20 @@ TEST(BuildInputOptions, ForcedFormatComesFirst) {
     record.ClipStart = 300 * kSecond;
     record.ClipSeekStart = 299 * kSecond;
     record.ClipEnd = 310 * kSecond;
-    EXPECT_EQ(BuildInputOptions(record).Options, " -f mpegts -ss 299 -vn");
+    EXPECT_EQ(BuildInputOptions(record).Options, " -f mpegts -ss 300 -vn");
 }
 
-TEST(UseOutputSeek, BoundariesAtSixtyAndTwoSeconds) {
+TEST(UseOutputSeek, OnlyWithinTheFirstMinute) {
     TCusOutputOptions record;
     record.ClipStart = 60 * kSecond;
     record.ClipSeekStart = 0;
     EXPECT_TRUE(UseOutputSeek(record));
     record.ClipStart = 60 * kSecond + 1;
-    record.ClipSeekStart = record.ClipStart - 2 * kSecond;
-    EXPECT_FALSE(UseOutputSeek(record));
-    record.ClipSeekStart -= 1;
-    EXPECT_TRUE(UseOutputSeek(record));
-    record.ClipSeekStart = kNoTime;  // never overflows into a small distance
-    EXPECT_TRUE(UseOutputSeek(record));
+    // The key frame before the start no longer matters: the input seek is exact.
+    for (int64_t seekStart : {record.ClipStart, record.ClipStart - 2 * kSecond, int64_t{0}, kNoTime}) {
+        record.ClipSeekStart = seekStart;
+        EXPECT_FALSE(UseOutputSeek(record)) << seekStart;
+    }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TBatchMessages TBatchConversion::BatchMessages() const {
     TBatchMessages messages;
     messages.Conversion.ErrorOpen = Message("MS_ErrorOpen").toStdString();
     messages.Conversion.ErrorCvt = Message("MS_ErrorCvt").toStdString();
+    messages.Conversion.NoWatermarkImage = Message("MS_ErrorWatermark").toStdString();
     messages.InfoLocat = Message("MS_InfoLocat").toStdString();
     return messages;
 }

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "output/FormatCatalogue.h"
+#include "output/Watermark.h"
 #include "output/widgets/ButtonEdit.h"
 #include "output/widgets/RadioGroup.h"
 
@@ -325,6 +326,9 @@ void TSettingsPanel::LoadTask(const TCusOutputOptions& record) {
     }
     CheckBoxWatermarkClick();
     EditPathWatermark->setText(QString::fromStdString(record.WatermarkFile));
+    // The task's own image, read as the conversion reads it: none when the task
+    // names none, never the image another task chose before.
+    m_watermarkImage = ReadImageFile(record.WatermarkFile);
     SelectIndex(ComboBoxPostion, record.WatermarkPos);
     {
         const QSignalBlocker bx(SpinEditX), by(SpinEditY), bs(SpinSizeScale);

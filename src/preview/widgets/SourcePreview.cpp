@@ -92,7 +92,12 @@ void TSourcePreview::ShowCurrentFrame() {
             TFlagScope busy(m_state.PositionBusy);
             const std::optional<int32_t> position =
                 TimeToPosition(m_state.PreviewPosition, m_pane.TrackBarPlay->maximum(), m_state.SourceDuration);
-            if (position) m_pane.TrackBarPlay->setValue(*position);
+            if (position) {
+                m_pane.TrackBarPlay->setValue(*position);
+                // The next slider move, a key's above all, starts from the frame on
+                // show, however the program got there (step buttons, jumps, marks).
+                m_state.LastTrackPosition = *position;
+            }
         }
 
         if (m_decoder->CopyFrameToBitmap(m_bitmap)) {
