@@ -88,6 +88,8 @@ TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const st
     input.SizeMode = record.SizeMode;
     input.SrcWidth = record.SrcWidth;
     input.SrcHeight = record.SrcHeight;
+    input.SrcPixelWidth = record.SrcPixelWidth;
+    input.SrcPixelHeight = record.SrcPixelHeight;
     input.Rotate = record.Rotate;
     input.FlipIndex = record.FlipIndex;
     input.Ext = ext;
@@ -102,11 +104,28 @@ TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const st
 
 bool RotatesSideways(const std::string& rotate) { return rotate == "90" || rotate == "270"; }
 
+std::string SourceShapeFilter(const TFilterChainInput& input) {
+    const bool stored = input.SrcPixelWidth > 0 && input.SrcPixelHeight > 0;
+    const bool played = input.SrcWidth > 0 && input.SrcHeight > 0;
+    if (!stored || !played || (input.SrcPixelWidth == input.SrcWidth && input.SrcPixelHeight == input.SrcHeight))
+        return {};
+    const bool chosenSize = !input.Size.empty() && !IsKeptSourceSize(input.Size);
+    const bool fitted = input.FitWidth > 0 && input.FitHeight > 0;
+    // A single scale to the output size shapes the picture by itself (-aspect or
+    // the scaler's own aspect keeps it right); cutting, framing, the kept size
+    // and the watermark's place are reckoned on the picture as it plays.
+    const bool needed = input.WatermarkActive || (chosenSize && input.SizeMode != 0) ||
+                        (!chosenSize && !fitted && !RotatesSideways(input.Rotate));
+    if (!needed) return {};
+    return ScaleFilter(input.SrcWidth, input.SrcHeight) + ",setsar=1";
+}
+
 std::string BuildFilterChain(const TFilterChainInput& input) {
     std::string chain;
     const bool chosenSize = !input.Size.empty() && !IsKeptSourceSize(input.Size);
     const TFrameSize frame = ParseFrameSize(input.Size);
     const bool fitted = input.FitWidth > 0 && input.FitHeight > 0;
+    const std::string shape = SourceShapeFilter(input);
 
     if (chosenSize && input.SizeMode == 1)
         chain = AppendFilter(chain, CropFilter(frame.Width, frame.Height, input.SrcWidth, input.SrcHeight));
@@ -136,9 +155,9 @@ std::string BuildFilterChain(const TFilterChainInput& input) {
     }
 
     if (input.WatermarkActive)
-        chain = AddWatermark(chain, input.WatermarkFile, input.SizeScale, input.WatermarkX, input.WatermarkY,
-                             input.TmpDir);
-    return chain;
+        return AddWatermark(chain, input.WatermarkFile, input.SizeScale, input.WatermarkX, input.WatermarkY,
+                            input.TmpDir, shape);
+    return AppendFilter(shape, chain);
 }
 
 }  // namespace orbisk

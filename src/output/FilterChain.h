@@ -33,8 +33,13 @@ std::string AppendFilter(const std::string& chain, const std::string& filter);
 struct TFilterChainInput {
     std::string Size;  // output frame size; a leading "x" marks the kept source size
     int SizeMode = 0;  // 0 Stretch, 1 Cut, 2 Fit
-    int SrcWidth = 0;
+    int SrcWidth = 0;  // the size the source plays at
     int SrcHeight = 0;
+    // The stored size, when the source's pixels are not square (0 x 0 otherwise):
+    // the graph then shapes the picture to SrcWidth x SrcHeight first where the
+    // size rules or the watermark need the played geometry.
+    int SrcPixelWidth = 0;
+    int SrcPixelHeight = 0;
     std::string Rotate;
     int FlipIndex = 0;
     std::string Ext;  // with its dot
@@ -57,6 +62,10 @@ TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const st
 
 // True for the rotations that turn the picture on its side.
 bool RotatesSideways(const std::string& rotate);
+
+// The scale that turns a source of pixels that are not square into the picture
+// it plays as, with square pixels, where the chain needs it; "" otherwise.
+std::string SourceShapeFilter(const TFilterChainInput& input);
 
 // The graph text, possibly empty. Prepares the watermark image when active.
 std::string BuildFilterChain(const TFilterChainInput& input);

@@ -77,7 +77,8 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
     return {};
 }
 
-std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y) {
+std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y,
+                           const std::string& before) {
     // The key is named: a path holding "=" would otherwise be read as a key.
     std::string movieArguments = "filename=" + EscapeFilterOptionValue(preparedFile);
     // Forcing the PNG reader keeps a "%d" in the folder name from being read
@@ -85,15 +86,24 @@ std::string WatermarkGraph(const std::string& chain, const std::string& prepared
     movieArguments += ":format_name=png_pipe";
     std::string source = "movie=" + EscapeFilterArguments(movieArguments) + " [watermark]";
     std::string overlay = "[watermark] overlay=" + std::to_string(x) + ":" + std::to_string(y);
-    if (chain.empty()) return source + "; [in] " + overlay + " [out]";
-    return source + "; [in] " + overlay + ", " + chain + " [out]";
+    if (!before.empty()) {
+        source += "; [in] " + before + " [shaped]";
+        overlay = "[shaped] " + overlay;
+    } else {
+        overlay = "[in] " + overlay;
+    }
+    if (chain.empty()) return source + "; " + overlay + " [out]";
+    return source + "; " + overlay + ", " + chain + " [out]";
 }
 
 std::string AddWatermark(const std::string& chain, const std::string& watermarkFile, double scale, int x, int y,
-                         const std::string& tmpDir) {
+                         const std::string& tmpDir, const std::string& before) {
     std::string prepared = PrepareWatermark(watermarkFile, scale, tmpDir);
-    if (prepared.empty() || !PathTaken(prepared)) return chain;
-    return WatermarkGraph(chain, prepared, x, y);
+    if (prepared.empty() || !PathTaken(prepared)) {
+        if (before.empty()) return chain;
+        return chain.empty() ? before : before + "," + chain;
+    }
+    return WatermarkGraph(chain, prepared, x, y, before);
 }
 
 }  // namespace orbisk

@@ -41,14 +41,15 @@ QImage ReadImageFile(const std::string& path);
 std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir);
 
 // The graph that overlays the image at preparedFile at (x, y) on the source
-// picture and then runs chain. preparedFile may hold any character: it is
-// escaped for the movie filter and for the graph (the engine opens it as a
-// file, never as a URL).
-std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y);
+// picture (after `before`, when given: the source shaped as it plays) and then
+// runs chain. preparedFile may hold any character: it is escaped for the movie
+// filter and for the graph (the engine opens it as a file, never as a URL).
+std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y,
+                           const std::string& before = {});
 
-// PrepareWatermark, then WatermarkGraph; chain unchanged when the image
-// cannot be prepared (the output is then made without the watermark).
+// PrepareWatermark, then WatermarkGraph; before and chain joined unchanged when
+// the image cannot be prepared (the output is then made without the watermark).
 std::string AddWatermark(const std::string& chain, const std::string& watermarkFile, double scale, int x, int y,
-                         const std::string& tmpDir);
+                         const std::string& tmpDir, const std::string& before = {});
 
 }  // namespace orbisk

@@ -68,6 +68,9 @@ void ReadSourceFacts(IDecoder& decoder, TCusOutputOptions& record) {
     const TVideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
     record.SrcWidth = video.Width;
     record.SrcHeight = video.Height;
+    const bool squarePixels = video.PixelWidth == video.Width && video.PixelHeight == video.Height;
+    record.SrcPixelWidth = squarePixels ? 0 : video.PixelWidth;
+    record.SrcPixelHeight = squarePixels ? 0 : video.PixelHeight;
     // A rate the source does not tell (0/0) reads as 0, which the option builder
     // treats like any other unknown rate, instead of a division by zero.
     record.SrcFrameRate = video.FrameRate.den != 0

@@ -23,8 +23,10 @@ struct TCusOutputOptions {
     // Facts read from the source when it was last shown.
     std::string SourceFormat;  // forced input format; empty: detected
     int64_t Duration = 0;      // microseconds; -1 when the file does not tell
-    int32_t SrcWidth = 0;
+    int32_t SrcWidth = 0;  // the size the picture plays at (square pixels)
     int32_t SrcHeight = 0;
+    int32_t SrcPixelWidth = 0;  // the stored size, when its pixels are not square; else 0
+    int32_t SrcPixelHeight = 0;
     double SrcFrameRate = 0;
     int32_t SrcVideoBitRate = 0;
     int32_t SrcAudioBitRate = 0;  // -1 without audio

@@ -1,6 +1,7 @@
 // "Convert" in the main window with the real engine: the question, queueing
 // and its failures, the progress window through a batch, pause, cancel, the
 // completion, and closing the window in the middle of a batch.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -10,6 +11,7 @@
 #include "app/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/FrmPress.h"
+#include "output/widgets/ButtonEdit.h"
 #include "output/widgets/SettingsPanel.h"
 
 namespace orbisk::test {
@@ -213,6 +215,28 @@ TEST_F(Convert, ATaskThatCannotBeQueuedIsListedAndNothingIsConverted) {
     EXPECT_TRUE(boxes[1].text.startsWith("File open error: ")) << boxes[1].text.toStdString();
     EXPECT_TRUE(boxes[1].text.contains("gone.avi")) << boxes[1].text.toStdString();
     EXPECT_EQ(boxes[1].text.count('\n'), 1) << "one line for the one failing task";
+    EXPECT_FALSE(Working());
+    EXPECT_FALSE(Locked());
+    EXPECT_EQ(Press_(), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(Convert, AWatermarkTickedWithoutAnImageRefusesTheTaskAndNothingIsConverted) {
+    SetFormat(kAvi);
+    const QString marked = VideoFile("no-mark-image.avi");
+    Add({marked});
+    window->Settings()->CheckBoxWatermark->click();
+    ASSERT_TRUE(window->Settings()->CheckBoxWatermark->isChecked());
+    ASSERT_TRUE(window->Settings()->EditPathWatermark->text().isEmpty());
+    // The row takes the panel's values when the next one added takes the selection.
+    Add({VideoFile("good3.avi")});
+    ASSERT_TRUE(Row(0).Record().WatermarkActive);
+    Press();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].kind, TMessageBoxes::Error);
+    EXPECT_EQ(boxes[1].text, "Cannot do convert, error: " + marked +
+                                 ": the watermark is on, but no image is chosen for it.\n");
     EXPECT_FALSE(Working());
     EXPECT_FALSE(Locked());
     EXPECT_EQ(Press_(), nullptr);

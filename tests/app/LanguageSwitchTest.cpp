@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QTimer>
 #include <fstream>
+#include <memory>
 
 #include "app/IniFile.h"
 #include "app/WindowFixture.h"
@@ -494,6 +496,56 @@ TEST_F(LanguageSwitch, ChoicesAreSavedAtOnceAndAFileThatCannotBeWrittenIsToldOnc
     EXPECT_EQ(boxes.size(), 1u) << "told once a run";
     EXPECT_TRUE(QFileInfo(options + "/inside").isDir());
     QDir(options).removeRecursively();
+}
+
+// The shipped language files, as a user switches between them.
+class ShippedLanguageSwitch : public LanguageSwitch {
+protected:
+    void SetUp() override {
+        LanguageSwitch::SetUp();
+        for (const char* name : {"Lug.idx", "English.isl", "Chinese.isl", "English.bmp", "Chinese.bmp"})
+            fs::copy_file(BuildAppDir() + "/Languages/" + name, AppDir() + "/Languages/" + name,
+                          fs::copy_options::overwrite_existing);
+        OpenWindow();
+    }
+    QStringList ButtonTexts(TMessageBoxes::TKind kind) const {
+        QStringList texts;
+        const std::unique_ptr<QMessageBox> box = window->Boxes().MakeBox(kind, "text", "caption");
+        for (QAbstractButton* button : box->buttons()) texts << button->text();
+        texts.sort();
+        return texts;
+    }
+};
+
+TEST_F(ShippedLanguageSwitch, MessageBoxButtonsSpeakTheCurrentLanguage) {
+    Choose("Chinese");
+    EXPECT_EQ(ButtonTexts(TMessageBoxes::Question), QStringList({QString::fromUtf8("否"), QString::fromUtf8("是")}));
+    EXPECT_EQ(ButtonTexts(TMessageBoxes::Notice), QStringList{QString::fromUtf8("确定")});
+    EXPECT_EQ(ButtonTexts(TMessageBoxes::Error), QStringList{QString::fromUtf8("确定")});
+    Choose("English");
+    EXPECT_EQ(ButtonTexts(TMessageBoxes::Question), QStringList({"No", "Yes"}));
+    EXPECT_EQ(ButtonTexts(TMessageBoxes::Notice), QStringList{"OK"});
+}
+
+TEST_F(ShippedLanguageSwitch, ControlsWithoutTextAreNamedByTheirTipsInTheCurrentLanguage) {
+    const char* const pictureButtons[] = {"BtnPrvKeyFrame", "BtnNextFrame", "BtnNextKeyFrame", "BtnSysMinSize",
+                                          "BtnSysClose"};
+    for (const QString& language : {QStringLiteral("English"), QStringLiteral("Chinese"), QStringLiteral("English")}) {
+        Choose(language);
+        for (const char* name : pictureButtons) {
+            auto* button = Find<QAbstractButton>(name);
+            ASSERT_TRUE(button->text().isEmpty()) << name;
+            EXPECT_FALSE(button->toolTip().isEmpty()) << name;
+            EXPECT_EQ(button->accessibleName(), button->toolTip()) << language.toStdString() << " " << name;
+        }
+    }
+    EXPECT_EQ(Find<QAbstractButton>("BtnNextFrame")->accessibleName(), "Next frame (Shift+Right)");
+    // Every control of the window that shows no text and has a tip is named.
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        if (!button || !button->text().isEmpty() || button->toolTip().isEmpty()) continue;
+        EXPECT_EQ(button->accessibleName(), button->toolTip()) << button->objectName().toStdString();
+    }
 }
 
 }  // namespace

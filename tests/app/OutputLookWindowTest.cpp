@@ -1,6 +1,7 @@
 // The preview in the output look, as the main window shows it: judged by the
 // pixels of the picture in ImagePrev and the size in LabelVideoSize.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "app/WindowFixture.h"
 #include "output/FormatCatalogue.h"
+#include "output/widgets/ButtonEdit.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
@@ -29,6 +31,15 @@ QString MarkedSource() {
     return QString::fromStdString(MakeMedia(
         "look-marked.mkv", "-f lavfi -i color=c=0x00ff00:size=640x480:rate=5:duration=1 -vf "
                            "drawbox=x=0:y=0:w=320:h=240:color=0xff0000:t=fill -c:v ffv1 -pix_fmt yuv444p"));
+}
+
+// Stored 480x360, played 640x360 (sample aspect 4:3): green with a red band
+// 120 stored pixels wide on the left, 160 as it plays.
+QString AnamorphicSource() {
+    return QString::fromStdString(MakeMedia(
+        "look-anamorphic.mkv", "-f lavfi -i color=c=0x00ff00:size=480x360:rate=5:duration=1 -vf "
+                               "drawbox=x=0:y=0:w=120:h=360:color=0xff0000:t=fill,setsar=4/3 -c:v ffv1 "
+                               "-pix_fmt yuv444p"));
 }
 
 const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kBlack(0, 0, 0);
@@ -100,6 +111,51 @@ TEST_F(OutputLookWindow, AutoSizesOfTheDeviceFormats) {
     EXPECT_EQ(SizeText(), "320x240");
     Format("mp4");
     EXPECT_EQ(SizeText(), "640x480");
+}
+
+TEST_F(OutputLookWindow, AnamorphicSourceShowsAsItPlays) {
+    Open(AnamorphicSource());
+    EXPECT_EQ(SizeText(), "640x360") << "Auto keeps the size the source plays at";
+    ASSERT_EQ(Picture().size(), QSize(640, 360));
+    EXPECT_TRUE(Near(Picture(), 150, 180, kRed));
+    EXPECT_TRUE(Near(Picture(), 170, 180, kGreen));
+
+    window->PanelPreview->PM_SourceVideo->trigger();
+    EXPECT_EQ(Picture().size(), QSize(640, 360)) << "the source as it plays, not as stored";
+    window->PanelPreview->PM_OutputVideo->trigger();
+
+    FrameSize("320x240");
+    Rule(2);  // Fit: the 16:9 picture between bars above and below
+    ASSERT_EQ(Picture().size(), QSize(320, 240));
+    EXPECT_TRUE(Near(Picture(), 160, 10, kBlack));
+    EXPECT_TRUE(Near(Picture(), 160, 229, kBlack));
+    EXPECT_TRUE(Near(Picture(), 70, 120, kRed));
+    EXPECT_TRUE(Near(Picture(), 90, 120, kGreen));
+}
+
+TEST_F(OutputLookWindow, ShowsOnlyTheTasksOwnWatermark) {
+    const QString png = QString::fromStdString(TempDir()) + "/look-mark.png";
+    QImage mark(40, 40, QImage::Format_RGB32);
+    mark.fill(Qt::blue);
+    ASSERT_TRUE(mark.save(png));
+
+    // Both sources are red in their top-left corner.
+    Open(MarkedSource());
+    Open(WideSource());
+    List().setCurrentItem(&Row(0));
+    Panel().CheckBoxWatermark->click();
+    ASSERT_TRUE(Panel().LoadWatermarkFile(png));
+    // Top left, no margins: the mark covers the corner.
+    EXPECT_TRUE(Near(Picture(), 10, 10, kBlue)) << "the first task's own image";
+
+    List().setCurrentItem(&Row(1));
+    Panel().CheckBoxWatermark->click();
+    ASSERT_TRUE(Panel().CheckBoxWatermark->isChecked());
+    EXPECT_TRUE(Panel().EditPathWatermark->text().isEmpty());
+    EXPECT_TRUE(Near(Picture(), 10, 10, kRed)) << "no image chosen for this task: none shown";
+
+    List().setCurrentItem(&Row(0));
+    EXPECT_TRUE(Near(Picture(), 10, 10, kBlue)) << "the first task's image again";
 }
 
 TEST_F(OutputLookWindow, SourceModeShowsTheFrameAsDecoded) {

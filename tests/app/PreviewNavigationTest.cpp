@@ -133,6 +133,73 @@ TEST_F(PreviewNavigation, ArrowKeysAndStepButtons) {
     EXPECT_EQ(Pane().BtnPrvKeyFrame->toolTip(), "Previous key frame (Left)");
 }
 
+// 12 s with key frames at 0 and 10 s only (frame 250), as a camera writes long groups.
+QString LongGroupSource() {
+    return QString::fromStdString(
+        MakeMedia("nav-gop250-12s.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=12 -c:v libx264 -g 250 "
+                                        "-keyint_min 250 -sc_threshold 0 -bf 0 -pix_fmt yuv420p"));
+}
+
+// What the user does: a key on the slider, or a click on a step button.
+enum class Act { Down, Up, Home, End, Right, ShiftRight, NextFrame, NextKeyFrame, PrvKeyFrame, Twenty };
+
+struct KeyTableCase {
+    const char* name;
+    std::vector<Act> acts;
+    const char* shown;  // the frame on screen at the end ("" for the last frame)
+};
+
+TEST_F(PreviewNavigation, SliderKeysMoveFromTheFrameOnScreen) {
+    Open(LongGroupSource());
+    ASSERT_EQ(State().LastKeyTime, 10 * kSecond) << "the fixture's key frames";
+    const QString last = [&] {
+        Key(Qt::Key_End);
+        Settle();
+        return Shown();
+    }();
+    ASSERT_GT(last, "00:00:11.000");
+
+    const KeyTableCase cases[] = {
+        {"one step back after twenty steps", {Act::Twenty, Act::Down}, "00:00:00.760"},
+        {"one step on after twenty steps", {Act::Twenty, Act::Up}, "00:00:00.840"},
+        {"Home after steps moves the picture", {Act::Twenty, Act::Home}, "00:00:00.000"},
+        {"End, Home, End", {Act::End, Act::Home, Act::End}, ""},
+        {"End, back by a key to the start, End", {Act::End, Act::PrvKeyFrame, Act::PrvKeyFrame, Act::End}, ""},
+        {"one step back from a key frame reached by a key", {Act::Right, Act::Down}, "00:00:09.960"},
+        {"one step back from a key frame reached by its button", {Act::NextKeyFrame, Act::Down}, "00:00:09.960"},
+        {"Right past the last key frame stays", {Act::Right, Act::Right, Act::Right}, "00:00:10.000"},
+        {"Right stays after a step past it", {Act::Right, Act::ShiftRight, Act::Right, Act::Right}, "00:00:10.040"},
+        {"Right on the last frame stays", {Act::End, Act::Right, Act::NextKeyFrame}, ""},
+        {"a step back after Right on the last frame", {Act::End, Act::Right, Act::Down}, "00:00:11.920"},
+    };
+    for (const KeyTableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts on the first frame, the slider's thumb at 0.
+        Key(Qt::Key_Home);
+        Settle();
+        ASSERT_EQ(Shown(), "00:00:00.000");
+        for (Act act : c.acts) {
+            switch (act) {
+                case Act::Down: Key(Qt::Key_Down); break;
+                case Act::Up: Key(Qt::Key_Up); break;
+                case Act::Home: Key(Qt::Key_Home); break;
+                case Act::End: Key(Qt::Key_End); break;
+                case Act::Right: Key(Qt::Key_Right); break;
+                case Act::ShiftRight: Key(Qt::Key_Right, Qt::ShiftModifier); break;
+                case Act::NextFrame: Pane().BtnNextFrame->click(); break;
+                case Act::NextKeyFrame: Pane().BtnNextKeyFrame->click(); break;
+                case Act::PrvKeyFrame: Pane().BtnPrvKeyFrame->click(); break;
+                case Act::Twenty:
+                    for (int i = 0; i < 20; ++i) Pane().BtnNextFrame->click();
+                    break;
+            }
+            Settle();
+        }
+        EXPECT_EQ(Shown(), *c.shown ? QString(c.shown) : last);
+        EXPECT_EQ(State().LastTrackPosition, Slider().value()) << "the slider stands where the picture is";
+    }
+}
+
 TEST_F(PreviewNavigation, FirstTickOfCutClipTakesTheWholeSource) {
     Open(GopSource(90));
     Tick();

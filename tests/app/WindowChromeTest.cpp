@@ -88,6 +88,52 @@ TEST_F(WindowChromeTest, TitleStripMarksADragUntilThePointerMovesAgain) {
     }
 }
 
+// Without a window system's move (the offscreen platform here, X11 for any
+// button but the first) the chrome moves the window itself: it follows the
+// pointer while the pressing button is down, the shadow with it at every step,
+// and that button's release ends the move.
+TEST_F(WindowChromeTest, ADragWithAnyButtonEndsOnThatButtonsRelease) {
+    auto* strip = Find<QLabel>("LabelFormTop");
+    TFormShadow* shadow = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* candidate = dynamic_cast<TFormShadow*>(top); candidate && candidate->OwnerForm() == window.get())
+            shadow = candidate;
+    ASSERT_NE(shadow, nullptr);
+
+    QPoint grip;  // where the pointer was pressed, on the screen
+    auto move = [&](QPoint by, Qt::MouseButtons held) {
+        const QPointF global(grip + by);
+        QMouseEvent event(QEvent::MouseMove, strip->mapFromGlobal(global), global, Qt::NoButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(strip, &event);
+    };
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::LeftButton}) {
+        SCOPED_TRACE(static_cast<int>(button));
+        const QPoint start = window->pos();
+        grip = strip->mapToGlobal(QPoint(300, 10));
+        QTest::mousePress(strip, button, {}, QPoint(300, 10));
+        move({40, 25}, button);
+        EXPECT_EQ(window->pos(), start + QPoint(40, 25));
+        EXPECT_EQ(shadow->geometry(), TFormShadow::ShadowGeometry(window->frameGeometry()))
+            << "the shadow moves with each step, not at the end";
+        move({-30, 60}, button);
+        EXPECT_EQ(window->pos(), start + QPoint(-30, 60));
+
+        // A click of another button meanwhile neither ends nor restarts the move.
+        const Qt::MouseButton other = button == Qt::LeftButton ? Qt::RightButton : Qt::LeftButton;
+        QTest::mouseClick(strip, other, {}, QPoint(300, 10));
+        move({-20, 50}, button);
+        EXPECT_EQ(window->pos(), start + QPoint(-20, 50));
+
+        QTest::mouseRelease(strip, button, {}, QPoint(300, 10));
+        EXPECT_EQ(strip->property("Tag").toInt(), 0) << "the release ends the move";
+        const QPoint ended = window->pos();
+        move({100, 100}, Qt::NoButton);
+        EXPECT_EQ(window->pos(), ended) << "the window no longer follows the pointer";
+        EXPECT_EQ(shadow->geometry(), TFormShadow::ShadowGeometry(window->frameGeometry()));
+    }
+}
+
 TEST_F(WindowChromeTest, LanguageSelectorOnTheStripTakesItsOwnClicks) {
     auto* label = Find<QLabel>("LabelLanguage");
     EXPECT_EQ(window->childAt(label->geometry().center()), label);

@@ -134,5 +134,23 @@ TEST(AddConversionTask, MessagesComeFromTheLanguage) {
               "Umwandlung nicht möglich: Unknown encoder 'libfoo'");
 }
 
+TEST(AddConversionTask, AWatermarkOnWithoutAnImageIsRefusedBeforeAnythingIsQueued) {
+    FakeEncoder encoder;
+    for (const char* image : {"", "/no/such/logo.png"}) {
+        TCusOutputOptions record = Task("/videos/talk.mp4");
+        record.FormatIndex = 1;  // AVI: a picture the watermark would go on
+        record.WatermarkActive = true;
+        record.WatermarkFile = image;
+        EXPECT_EQ(AddConversionTask(record, encoder, {}),
+                  "Cannot do convert, error: /videos/talk.mp4: the watermark is on, but no image is chosen for it.")
+            << image;
+        EXPECT_EQ(encoder.TaskCount(), 0);
+    }
+    // Sound alone has no picture to lay it on.
+    TCusOutputOptions sound = Task("/videos/talk.mp4");
+    sound.WatermarkActive = true;
+    EXPECT_EQ(AddConversionTask(sound, encoder, {}), "");
+}
+
 }  // namespace
 }  // namespace orbisk

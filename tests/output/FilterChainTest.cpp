@@ -130,11 +130,55 @@ TEST(BuildFilterChain, FittedSizeScalesAKeptSourcePicture) {
     EXPECT_EQ(BuildFilterChain(input), "scale=320:320,hflip,rotate=1.5707963267949");
 }
 
+// A DVD-like source stored 480x360 that plays 640x360 (sample aspect 4:3): the
+// rules that need the played geometry get the picture shaped first; a single
+// scale to a chosen size shapes it by itself.
+TEST(BuildFilterChain, PixelsThatAreNotSquareArePlayedShape) {
+    const struct {
+        const char* name;
+        const char* size;
+        int sizeMode;
+        const char* rotate;
+        int fitWidth, fitHeight;
+        const char* chain;
+    } cases[] = {
+        {"stretch scales once", "320x240", 0, "0", 0, 0, "scale=320:240"},
+        {"cut on the played picture", "320x240", 1, "0", 0, 0,
+         "scale=640:360,setsar=1,crop=480:360:80:0,scale=320:240"},
+        {"fit on the played picture", "320x240", 2, "0", 0, 0,
+         "scale=640:360,setsar=1,pad=640:480:0:60:black,scale=320:240"},
+        {"kept size is the played size", "x640x360", 0, "0", 0, 0, "scale=640:360,setsar=1"},
+        {"kept size an encoder cannot take scales once", "x640x360", 0, "0", 640, 352, "scale=640:352"},
+        {"a quarter turn squares once", "x640x360", 0, "90", 0, 0, "scale=640:640,rotate=1.5707963267949"},
+    };
+    for (const auto& c : cases) {
+        TFilterChainInput input;
+        input.Size = c.size;
+        input.SizeMode = c.sizeMode;
+        input.SrcWidth = 640;
+        input.SrcHeight = 360;
+        input.SrcPixelWidth = 480;
+        input.SrcPixelHeight = 360;
+        input.Rotate = c.rotate;
+        input.Ext = ".mp4";
+        input.FitWidth = c.fitWidth;
+        input.FitHeight = c.fitHeight;
+        EXPECT_EQ(BuildFilterChain(input), c.chain) << c.name;
+        // Square pixels never get the shaping step.
+        input.SrcPixelWidth = 640;
+        EXPECT_EQ(SourceShapeFilter(input), "") << c.name;
+        input.SrcPixelWidth = input.SrcPixelHeight = 0;
+        EXPECT_EQ(SourceShapeFilter(input), "") << c.name;
+    }
+}
+
 TEST(MakeFilterChainInput, TakesTheTaskValues) {
     TCusOutputOptions record;
     record.SizeMode = 2;
     record.SrcWidth = 720;
     record.SrcHeight = 576;
+    record.SrcPixelWidth = 720;
+    record.SrcPixelHeight = 405;
     record.Rotate = "90";
     record.FlipIndex = 1;
     record.WatermarkActive = true;
@@ -147,6 +191,8 @@ TEST(MakeFilterChainInput, TakesTheTaskValues) {
     EXPECT_EQ(input.SizeMode, 2);
     EXPECT_EQ(input.SrcWidth, 720);
     EXPECT_EQ(input.SrcHeight, 576);
+    EXPECT_EQ(input.SrcPixelWidth, 720);
+    EXPECT_EQ(input.SrcPixelHeight, 405);
     EXPECT_EQ(input.Rotate, "90");
     EXPECT_EQ(input.FlipIndex, 1);
     EXPECT_EQ(input.Ext, ".avi");

@@ -142,6 +142,15 @@ TEST_F(PreparedWatermark, OverlayComesFirstAndClosesWithOut) {
     EXPECT_NE(alone.find(tmp + "2.png"), std::string::npos);
 }
 
+TEST_F(PreparedWatermark, AShapedSourceIsShapedBeforeTheOverlay) {
+    std::string graph = AddWatermark("scale=320:240", image, 1, 20, 20, tmp, "scale=640:360,setsar=1");
+    EXPECT_TRUE(graph.ends_with("[watermark]; [in] scale=640:360,setsar=1 [shaped]; [shaped] [watermark] "
+                                "overlay=20:20, scale=320:240 [out]"))
+        << graph;
+    EXPECT_EQ(AddWatermark("crop=2:2", (root / "missing.png").string(), 1, 0, 0, tmp, "scale=640:360,setsar=1"),
+              "scale=640:360,setsar=1,crop=2:2");
+}
+
 TEST_F(PreparedWatermark, BuildFilterChainPreparesEachTimeAndOverlaysFirst) {
     TFilterChainInput input;
     input.Size = "320x240";

@@ -246,6 +246,18 @@ TEST_F(StepTest, NextFrameIsOneDecodeAndNextKeyFrameAsksTheDecoder) {
     EXPECT_FALSE(navigator.NextKeyFrame());
 }
 
+TEST_F(StepTest, NextKeyFramePastTheLastOneKeepsTheFrameOnShow) {
+    // From the last key frame, from a frame after it and from the last frame,
+    // again and again: never back to an earlier key frame.
+    for (int64_t shown : {2000 * kMs, 2300 * kMs, 2900 * kMs}) {
+        model.ShowFrame(shown);
+        for (int press = 0; press < 3; ++press) {
+            EXPECT_FALSE(navigator.NextKeyFrame()) << shown;
+            EXPECT_EQ(decoder.FramePTS(), shown) << "press " << press;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- slider
 
 struct SliderCase {

@@ -344,11 +344,10 @@ TEST_P(PlanClips, SeekOnTheSideTheClipAsks) {
 const ClipCase kClipCases[] = {
     // Within the first minute the clip is cut exactly on the output side.
     {"Early", {"--clip", "2.2,4.4"}, "", " -ss 2.2 -t 2.2 -ar "},
-    // 1 s after the key frame at 60 s: the input seeks to the key frame, the
-    // output keeps the length from there.
-    {"NearKeyFrame", {"--clip", "61,65"}, " -ss 60", " -t 5 -ar "},
-    // 4 s after it, more than 2 s away: the cut stays exact on the output side.
-    {"FarFromKeyFrame", {"--clip", "64,66.4"}, "", " -ss 64 -t 2.4 -ar "},
+    // Past the first minute the input seeks to the marked frame itself, near
+    // the key frame at 60 s or far from it; the output keeps the clip's length.
+    {"NearKeyFrame", {"--clip", "61,65"}, " -ss 61", " -t 4 -ar "},
+    {"FarFromKeyFrame", {"--clip", "64,66.4"}, " -ss 64", " -t 2.4 -ar "},
     // A time between frames takes the frame at or after it (5 fps: 0.2 s apart).
     {"BetweenFrames", {"--clip", "30.1,40.3"}, "", " -ss 30.2 -t 10.2 -ar "},
     // Auto Cut on the whole source: head 5 s, tail 10 s of 70 s.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <filesystem>
 
 #include "tools/ToolFixtures.h"
@@ -186,9 +188,9 @@ TEST(CatalogueConvert, ClipLengthFollowsTheSeekSide) {
         const char* clip;
         double seconds;  // what the output must hold
     } cases[] = {
-        {"2,4.4", 2.4},  // output side, exact
-        {"61,65", 5},    // input side: from the key frame at 60 s to the end mark
-        {"64,66", 2},    // output side again: 4 s after the key frame
+        {"2,4.4", 2.4},  // output side
+        {"61,65", 4},    // input side, 1 s after the key frame at 60 s
+        {"64,66", 2},    // input side, 4 s after it
     };
     for (const auto& c : cases) {
         const std::string outDir = TempDir() + "/clip-" + c.clip + "/";
@@ -200,6 +202,43 @@ TEST(CatalogueConvert, ClipLengthFollowsTheSeekSide) {
         EXPECT_NEAR(static_cast<double>(frames.size()), c.seconds * 5, 1) << c.clip;
         EXPECT_EQ(PlayErrors(output), "") << c.clip;
     }
+}
+
+// The picture of frame `index` of a source, as the ffmpeg tool decodes it.
+std::vector<unsigned char> SourceFrame(const std::string& path, int index) {
+    std::string data;
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -vf " +
+                   ShellQuote("select=eq(n\\," + std::to_string(index) + ")") +
+                   " -frames:v 1 -f rawvideo -pix_fmt rgb24 -",
+               &data);
+    return {data.begin(), data.end()};
+}
+
+double MeanDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size() || a.empty()) return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int{a[i]} - int{b[i]});
+    return sum / static_cast<double>(a.size());
+}
+
+TEST(CatalogueConvert, AClipPastTheFirstMinuteStartsOnItsMarkedFrame) {
+    // 5 fps, key frames every 10 s: the mark at 61.2 s is frame 306, 1.2 s after
+    // the key frame at 60 s (frame 300). The picture moves from frame to frame.
+    const std::string source = LongSource();
+    const std::string outDir = TempDir() + "/clip-marked-frame/";
+    fs::create_directories(outDir);
+    ToolResult result = RunConvert({"-q", "--format", "3", "--clip", "61.2,63", "--output-dir", outDir, source});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string output = outDir + fs::path(source).stem().string() + "_new001.mkv";
+
+    const std::vector<FrameEntry> frames = ProbeVideoFrames(output);
+    EXPECT_EQ(frames.size(), 9u) << "1.8 s at 5 fps, as the clip's length says";
+    const RgbPicture first = FirstPicture(output);
+    ASSERT_EQ(first.width, 64);
+    const double marked = MeanDifference(first.pixels, SourceFrame(source, 306));
+    for (int other : {300, 305, 307})
+        EXPECT_LT(marked, MeanDifference(first.pixels, SourceFrame(source, other))) << "closer to frame " << other;
+    EXPECT_LT(marked, 8) << "the marked frame, through a lossy encoder";
 }
 
 TEST(CatalogueConvert, BatchConvertsTheGoodFilesReportsTheRestAndTellsProgress) {

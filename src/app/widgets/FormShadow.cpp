@@ -72,6 +72,9 @@ TFormShadow::TFormShadow()
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // About a frame of the screen: smooth, and no burden on the window system.
+    m_systemMove.setInterval(15);
+    connect(&m_systemMove, &QTimer::timeout, this, &TFormShadow::SystemMoveStep);
 }
 
 TFormShadow::~TFormShadow() { SetOwnerForm(nullptr); }
@@ -148,6 +151,46 @@ bool TFormShadow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFormShadow::FollowOwner() { RefreshOwnerFrame(); }
+
+void TFormShadow::FollowSystemMove() {
+    if (isVisible() && X11Connection()) {
+        m_systemMove.start();
+    }
+}
+
+void TFormShadow::SystemMoveStep() {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !m_owner || !isVisible()) {
+        m_systemMove.stop();
+        return;
+    }
+    const auto window = static_cast<xcb_window_t>(m_owner->winId());
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr);
+    if (!pointer) {
+        m_systemMove.stop();
+        return;
+    }
+    const xcb_window_t root = pointer->root;
+    const bool held = (pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
+    free(pointer);
+    // Where the window system has the owner now; Qt's own figure waits for its report.
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (place) {
+        const qreal ratio = m_owner->devicePixelRatioF() > 0 ? m_owner->devicePixelRatioF() : 1;
+        const QPoint topLeft(qRound(place->dst_x / ratio), qRound(place->dst_y / ratio));
+        free(place);
+        setGeometry(ShadowGeometry(QRect(topLeft, m_owner->frameGeometry().size())));
+    }
+    if (!held) {
+        // The move has ended: from here Qt's figures are right again.
+        m_systemMove.stop();
+        RefreshOwnerFrame();
+    }
 }
 
 void TFormShadow::RefreshOwnerFrame() {

@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -41,6 +42,14 @@ public:
     // the owner must not add to it.
     int RenderCount() const { return m_renderCount; }
 
+    // Takes the owner's place and size at once, for a move the program makes
+    // itself (Qt reports a top-level's move only when the window system confirms it).
+    void FollowOwner();
+    // The window system moves the owner now (its own move, started on a button
+    // press): the shadow keeps up with every step while a pointer button is down,
+    // which Qt would report only at the end. Only on X11, where shadows show.
+    void FollowSystemMove();
+
     // The shadow window's place for an owner whose outer frame is `ownerFrame`.
     static QRect ShadowGeometry(const QRect& ownerFrame);
     // Whether shadows can be shown here at all (a compositing manager on X11).
@@ -56,6 +65,7 @@ private:
     void RefreshOwnerFrame();
     void RenderShadow();
     void PlaceBehindOwner();
+    void SystemMoveStep();
 
     QPointer<QWidget> m_owner;
     bool m_shown = false;
@@ -63,6 +73,7 @@ private:
     QRgb m_colour = qRgb(0, 0, 0);
     QImage m_picture;
     int m_renderCount = 0;
+    QTimer m_systemMove;
 };
 
 // The shadow both windows carry: attached to `owner`, in the program's grey.

@@ -15,6 +15,7 @@
 #include "convert/widgets/FrmPress.h"
 #include "i18n/FontSubstitutes.h"
 #include "i18n/LanguageSwitch.h"
+#include "i18n/widgets/FormLanguage.h"
 #include "i18n/widgets/LanguageMenu.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ClipBar.h"
@@ -140,6 +141,8 @@ void TFrmDUruzazivu::FormCreate() {
 
     BuildLanguageMenu(PopupMenuLanguage, m_folders.LanguagesFolder, [this](QAction* item) { LanguageItemClick(item); });
     LoadSettings();
+    // The designed tips name the controls until a language names them anew.
+    NameControlsByTheirTips(this);
     ApplySavedLanguage();
 }
 

@@ -56,6 +56,7 @@ void TFrmDUruzazivu::ApplyLanguage(const QString& name, int flagIndex) {
     PanelOutput->RelabelAutoItems(m_messages.Text("MS_Auto"));
     m_navigation->RelabelPreviewButton();
     m_preview->RelabelStatusLine();
+    m_boxes.SetButtonTexts({m_messages.Text("MS_OK"), m_messages.Text("MS_Yes"), m_messages.Text("MS_No")});
     ApplyMainWindowLook(this, LanguageLookOf(name), m_appVersion);
 }
 

@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace orbisk {
@@ -23,6 +25,17 @@ public:
 
     void SetAnswerer(Answerer answerer);
 
+    // The standard buttons' names in the current language; an empty one keeps Qt's.
+    struct TButtonTexts {
+        QString Ok;
+        QString Yes;
+        QString No;
+    };
+    void SetButtonTexts(const TButtonTexts& texts);
+
+    // The box a kind shows, not yet shown (the answerer is not asked).
+    std::unique_ptr<QMessageBox> MakeBox(TKind kind, const QString& text, const QString& caption) const;
+
     void ShowNotice(const QString& text, const QString& caption);
     bool AskQuestion(const QString& text, const QString& caption);
     void ShowError(const QString& text, const QString& caption);
@@ -32,6 +45,7 @@ private:
 
     QWidget* m_parent;
     Answerer m_answerer;
+    TButtonTexts m_buttons;
 };
 
 }  // namespace orbisk

@@ -94,26 +94,62 @@ void TWindowChrome::StyleSystemButtons() {
     }
 }
 
+void TWindowChrome::StartDrag(Qt::MouseButton button, QPoint global) {
+    m_parts.labelFormTop->setProperty("Tag", 1);
+    // The window system's own move works where a program may not place its
+    // windows itself (Wayland). X11's move ends only on the release of the
+    // first button, so a drag with another one is the chrome's own there.
+    const bool systemEndsOnIt = button == Qt::LeftButton || QGuiApplication::platformName() != QLatin1String("xcb");
+    QWindow* handle = m_window.windowHandle();
+    if (systemEndsOnIt && handle && handle->startSystemMove()) {
+        if (m_shadow) m_shadow->FollowSystemMove();
+        return;
+    }
+    m_dragButton = button;
+    m_grip = global - m_window.pos();
+}
+
+void TWindowChrome::EndDrag() {
+    m_dragButton = Qt::NoButton;
+    m_parts.labelFormTop->setProperty("Tag", 0);
+    if (m_onDragged) {
+        m_onDragged(m_window.x(), m_window.y());
+    }
+}
+
 bool TWindowChrome::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_parts.labelFormTop) {
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress) {
-        m_parts.labelFormTop->setProperty("Tag", 1);
-        // The window system's own move: works where a program may not place its
-        // windows itself, and the shadow follows every step of it.
-        if (QWindow* handle = m_window.windowHandle()) {
-            handle->startSystemMove();
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* press = static_cast<const QMouseEvent*>(event);
+            // A second button during the chrome's own move changes nothing.
+            if (m_dragButton == Qt::NoButton) StartDrag(press->button(), press->globalPosition().toPoint());
+            return true;
         }
-        return true;
-    }
-    if (event->type() == QEvent::MouseMove && m_parts.labelFormTop->property("Tag").toInt() == 1) {
-        m_parts.labelFormTop->setProperty("Tag", 0);
-        if (m_onDragged) {
-            m_onDragged(m_window.x(), m_window.y());
+        case QEvent::MouseMove: {
+            const auto* move = static_cast<const QMouseEvent*>(event);
+            if (m_dragButton != Qt::NoButton) {
+                m_window.move(move->globalPosition().toPoint() - m_grip);
+                // Qt reports a top-level's move when the window system confirms it;
+                // the shadow goes along at once.
+                if (m_shadow) m_shadow->FollowOwner();
+                return true;
+            }
+            // The first movement seen after the window system's move is its end.
+            if (m_parts.labelFormTop->property("Tag").toInt() == 1) EndDrag();
+            return false;
         }
+        case QEvent::MouseButtonRelease:
+            if (m_dragButton != Qt::NoButton && static_cast<const QMouseEvent*>(event)->button() == m_dragButton) {
+                EndDrag();
+                return true;
+            }
+            return m_dragButton != Qt::NoButton;
+        default:
+            return false;
     }
-    return false;
 }
 
 }  // namespace orbisk

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
@@ -44,11 +45,19 @@ protected:
 private:
     void PaintBackground();
     void StyleSystemButtons();
+    // The drag with `button` pressed at `global`: the window system's own move
+    // where it ends on that button's release, else the chrome moves the window.
+    void StartDrag(Qt::MouseButton button, QPoint global);
+    void EndDrag();
 
     QWidget& m_window;
     Parts m_parts;
     std::unique_ptr<TFormShadow> m_shadow;
     std::function<void(int, int)> m_onDragged;
+    // The chrome's own move: the button that holds it and where the pointer
+    // grips the window; NoButton while none runs.
+    Qt::MouseButton m_dragButton = Qt::NoButton;
+    QPoint m_grip;
 };
 
 }  // namespace orbisk

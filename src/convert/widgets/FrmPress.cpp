@@ -117,6 +117,7 @@ void TFrmPress::FormCreate() {
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmPress::BtnCancelClick);
 
     if (!m_hooks.LanguageFile.isEmpty()) ApplyFormLanguage(this, m_hooks.LanguageFile);
+    else NameControlsByTheirTips(this);
 
     // Fonts by language, in pixels so they keep to the fixed design.
     const bool chinese = IsChineseLanguage(m_hooks.Language);

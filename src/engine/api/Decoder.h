@@ -65,7 +65,8 @@ public:
     virtual bool SeekPreviousKeyFrame(int stream = -1) = 0;
 
     // RGB copy of the current frame, turned upright as the stream asks (a phone's
-    // portrait clip comes out portrait), so its size is GetVideoStreamInfo's.
+    // portrait clip comes out portrait) and stretched to the width it plays at
+    // (a widescreen DVD comes out wide), so its size is GetVideoStreamInfo's.
     virtual bool CopyFrameToBitmap(TBitmap& bitmap) = 0;
 
     virtual std::string LastError() const = 0;

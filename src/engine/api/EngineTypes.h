@@ -94,8 +94,15 @@ struct TFileStreamInfo {
 struct TVideoStreamInfo {
     int StreamIndex = -1;
     int64_t Duration = -1;  // microseconds; -1 when unknown
-    int Width = -1;   // as shown: turned upright by the stream's rotation, pixels
-    int Height = -1;  // of their own shape (the sample aspect is not applied)
+    // The size the picture plays at: turned upright by the stream's rotation and
+    // stretched by its sample aspect (DisplayedWidth), in square pixels. The
+    // preview's copies have this size.
+    int Width = -1;
+    int Height = -1;
+    // The stored pictures' size, turned upright: what a filter graph gets. Equal
+    // to Width x Height unless the pixels are not square.
+    int PixelWidth = -1;
+    int PixelHeight = -1;
     TRational FrameRate{0, 1};  // average rate when both parts are non-zero, else the base rate (may be 0/0)
     int64_t BitRate = -1;       // bit/s
     std::string CodecName;
@@ -110,6 +117,18 @@ struct TAudioStreamInfo {
     int Channels = -1;     // -1 when there is no such stream
     std::string CodecName;
 };
+
+// How wide a picture stored `width` pixels wide plays with sample aspect sar:
+// the stored width for a square or unknown aspect, else the stretched width
+// rounded to the nearest even number (4:2:0 pictures cannot be odd), at least 2.
+inline int DisplayedWidth(int width, TRational sar) {
+    if (width <= 0 || sar.num <= 0 || sar.den <= 0 || sar.num == sar.den) return width;
+    const long double stretched = static_cast<long double>(width) * sar.num / sar.den;
+    const long double pairs = stretched / 2 + 0.5L;
+    if (!(pairs < 1e9L)) return width;  // an absurd aspect is not believed
+    const int even = static_cast<int>(pairs) * 2;
+    return even < 2 ? 2 : even;
+}
 
 // An RGB picture copied out of the decoder: 3 bytes a pixel, rows of Stride bytes.
 struct TBitmap {

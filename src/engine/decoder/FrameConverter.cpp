@@ -15,16 +15,17 @@ namespace orbisk {
 
 void FrameConverter::Reset() {
     m_scaler.reset();
-    m_width = m_height = 0;
+    m_width = m_height = m_outWidth = 0;
     m_format = -1;
 }
 
-bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& error) {
+bool FrameConverter::ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap, std::string& error) {
     const int width = std::max(frame->width, 0);
     const int height = std::max(frame->height, 0);
-    bitmap.Width = width;
+    const int outWidth = DisplayedWidth(width, sar);
+    bitmap.Width = outWidth;
     bitmap.Height = height;
-    bitmap.Stride = width * 3;
+    bitmap.Stride = outWidth * 3;
     // The scaler writes every byte, so only a failure needs the black fill: a
     // bitmap reused frame after frame is not cleared for nothing each time.
     bitmap.Pixels.resize(static_cast<size_t>(bitmap.Stride) * height);
@@ -32,11 +33,13 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& e
         error = "the picture has no size.";
         return false;
     }
-    if (!m_scaler || width != m_width || height != m_height || frame->format != m_format) {
+    if (!m_scaler || width != m_width || height != m_height || outWidth != m_outWidth ||
+        frame->format != m_format) {
         Reset();
-        // Same size in and out: the scaler only converts colours, so the
+        // Square pixels keep the size: the scaler only converts colours, so the
         // interpolation chosen never shows, only the rounding of the colours does.
-        m_scaler.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width, height,
+        // Other pixels are stretched to the width the picture plays at.
+        m_scaler.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), outWidth, height,
                                       AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
         if (!m_scaler) {
             std::fill(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0);
@@ -46,6 +49,7 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& e
         }
         m_width = width;
         m_height = height;
+        m_outWidth = outWidth;
         m_format = frame->format;
     }
     uint8_t* planes[4] = {bitmap.Pixels.data(), nullptr, nullptr, nullptr};

@@ -17,9 +17,10 @@ public:
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
 
-    // RGB24 copy of the frame at its own size, rows packed (Stride = 3 x Width).
-    // On failure the bitmap has the frame's size, is black, and error says why.
-    bool ToRgb(const AVFrame* frame, TBitmap& bitmap, std::string& error);
+    // RGB24 copy of the frame, rows packed (Stride = 3 x Width), as wide as it
+    // plays with sample aspect sar (DisplayedWidth) and as high as it is stored.
+    // On failure the bitmap has that size, is black, and error says why.
+    bool ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap, std::string& error);
     void Reset();
 
     // Turns an RGB bitmap as the stream asks, so the preview shows it upright
@@ -30,6 +31,7 @@ private:
     ScalerPtr m_scaler;
     int m_width = 0;
     int m_height = 0;
+    int m_outWidth = 0;
     int m_format = -1;
 };
 

@@ -70,6 +70,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
     m_videoError =
         m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads) : "no video stream.";
     m_upright = UprightTurnOf(m_walker.Reader().Stream());
+    m_sampleAspect = StreamSampleAspect(m_walker.Reader().Format(), m_walker.Reader().Stream());
     m_lastError.clear();
     return true;
 }
@@ -77,6 +78,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
 void TFFDecoder::CloseFile() {
     m_walker.Close();
     m_upright = TUprightTurn::None;
+    m_sampleAspect = TRational{1, 1};
     m_cache.Clear();
     m_converter.Reset();
     m_forcedFormat.clear();
@@ -165,7 +167,7 @@ bool TFFDecoder::FrameIsKey() const { return HasCurrent() && m_cache.At(m_curren
 bool TFFDecoder::CopyFrameToBitmap(TBitmap& bitmap) {
     if (!HasCurrent()) return Fail("picture not ready, please decode first");
     std::string error;
-    if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), bitmap, error)) return Fail(error);
+    if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), m_sampleAspect, bitmap, error)) return Fail(error);
     FrameConverter::TurnUpright(bitmap, m_upright);
     return true;
 }

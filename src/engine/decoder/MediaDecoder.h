@@ -142,6 +142,7 @@ private:
     int m_videoStream = -1;    // the streams a conversion takes (SourceOpener::ChooseStream)
     int m_audioStream = -1;
     TUprightTurn m_upright = TUprightTurn::None;  // how copies are turned to show upright
+    TRational m_sampleAspect{1, 1};               // how copies are stretched to play as meant
 
     int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none
     int64_t m_next = -1;             // sequence number the next Decode returns (may be m_cache.End())

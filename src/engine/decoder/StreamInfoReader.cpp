@@ -68,6 +68,15 @@ TFileStreamInfo ReadFileStreamInfo(const AVFormatContext* format) {
     return info;
 }
 
+TRational StreamSampleAspect(const AVFormatContext* format, const AVStream* stream) {
+    if (!format || !stream) return {1, 1};
+    // FFmpeg only reads both, yet declares them writable.
+    const AVRational sar = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(format),
+                                                        const_cast<AVStream*>(stream), nullptr);
+    if (sar.num <= 0 || sar.den <= 0) return {1, 1};
+    return {sar.num, sar.den};
+}
+
 TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error) {
     TVideoStreamInfo info;
     const AVStream* st = ResolveStream(format, stream, current, AVMEDIA_TYPE_VIDEO, "video", error);
@@ -76,11 +85,13 @@ TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, 
     info.StreamIndex = st->index;
     info.Duration = StreamDuration(st);
     // The size as shown: a picture the stream asks to turn a quarter is as wide
-    // as it is coded high. Pixels keep their shape (no sample aspect applied),
-    // so this is the size of the pictures filters get and of the preview's copies.
+    // as it is coded high, and a stored width plays stretched by the sample aspect.
     const bool swap = SwapsSides(UprightTurnOf(st));
-    info.Width = swap ? par->height : par->width;
-    info.Height = swap ? par->width : par->height;
+    const int playedWidth = DisplayedWidth(par->width, StreamSampleAspect(format, st));
+    info.Width = swap ? par->height : playedWidth;
+    info.Height = swap ? playedWidth : par->height;
+    info.PixelWidth = swap ? par->height : par->width;
+    info.PixelHeight = swap ? par->width : par->height;
     AVRational rate = StreamFrameRate(st);
     info.FrameRate = TRational{rate.num, rate.den};
     info.BitRate = KnownOrMinusOne(par->bit_rate);

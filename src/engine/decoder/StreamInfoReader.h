@@ -7,6 +7,7 @@
 #include "engine/api/EngineTypes.h"
 
 struct AVFormatContext;
+struct AVStream;
 
 namespace orbisk {
 
@@ -15,6 +16,10 @@ namespace orbisk {
 int CountStreams(const AVFormatContext* format, int mediaType);
 
 TFileStreamInfo ReadFileStreamInfo(const AVFormatContext* format);
+
+// The shape of the stream's pixels: the container's figure, else the coded one
+// (as the ffmpeg tool reads it); 1:1 when neither tells.
+TRational StreamSampleAspect(const AVFormatContext* format, const AVStream* stream);
 
 // stream -1 asks for `current` (the video or audio stream a conversion takes).
 // On failure the record keeps its "unknown" values and error says why.

@@ -76,6 +76,10 @@ int StreamDecoder::Receive(AVFrame* frame) {
         if (ret < 0) continue;
         if (m_context->codec_type == AVMEDIA_TYPE_VIDEO) {
             StampVideo(frame);
+            // The container's sample aspect wins over the coded one, as the preview
+            // and the size rules read it, so the picture is shaped as they planned.
+            if (m_stream->sample_aspect_ratio.num > 0 && m_stream->sample_aspect_ratio.den > 0)
+                frame->sample_aspect_ratio = m_stream->sample_aspect_ratio;
         } else {
             StampAudio(frame);
         }

@@ -3,6 +3,8 @@
 #include "app/IniFile.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -209,7 +211,36 @@ int ApplyFormSection(QWidget* form, const QStringList& lines) {
 }
 
 int ApplyFormLanguage(QWidget* form, const QString& islPath) {
-    return ApplyFormSection(form, IniFile::Load(islPath).SectionLines(form->objectName()));
+    const int applied = ApplyFormSection(form, IniFile::Load(islPath).SectionLines(form->objectName()));
+    NameControlsByTheirTips(form);
+    return applied;
+}
+
+namespace {
+
+// Marks a name that came from the tip, so a later language may replace it while
+// a name given any other way stays.
+const char* const kNamedByTip = "AccessibleNameFromTip";
+
+bool ShowsNoText(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text().isEmpty();
+    // Sliders and entry fields carry no caption of their own.
+    return qobject_cast<const QAbstractSlider*>(control) || qobject_cast<const QAbstractSpinBox*>(control) ||
+           qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control);
+}
+
+}  // namespace
+
+void NameControlsByTheirTips(QWidget* form) {
+    QList<QWidget*> controls = form->findChildren<QWidget*>();
+    controls.prepend(form);
+    for (QWidget* control : controls) {
+        if (control->toolTip().isEmpty() || !ShowsNoText(control)) continue;
+        const bool ours = control->property(kNamedByTip).toBool();
+        if (!ours && !control->accessibleName().isEmpty()) continue;
+        control->setAccessibleName(control->toolTip());
+        control->setProperty(kNamedByTip, true);
+    }
 }
 
 }  // namespace orbisk

@@ -27,7 +27,14 @@ TPropertyOutcome SetComponentProperty(QObject* target, bool isForm, const TFormA
 int ApplyFormSection(QWidget* form, const QStringList& lines);
 
 // Applies the section named after the form's objectName from the language
-// file at `islPath`; a missing file or section changes nothing.
+// file at `islPath`; a missing file or section changes nothing. Then names the
+// controls by their tips (NameControlsByTheirTips).
 int ApplyFormLanguage(QWidget* form, const QString& islPath);
+
+// Gives every control that shows no text of its own (a picture button, a
+// slider, an entry field) and has a tip the tip as its accessible name, so a
+// screen reader says what it is, in the language of the tip. A name the
+// control got otherwise is kept.
+void NameControlsByTheirTips(QWidget* form);
 
 }  // namespace orbisk

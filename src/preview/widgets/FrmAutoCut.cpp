@@ -67,7 +67,10 @@ void TFrmAutoCut::showEvent(QShowEvent* event) {
 
 void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& languagesFolder, const QString& languageName) {
     const std::optional<QString> path = ExistingLanguageFile(languagesFolder, languageName);
-    if (!path) return;
+    if (!path) {
+        NameControlsByTheirTips(&dialog);
+        return;
+    }
     ApplyFormLanguage(&dialog, *path);
     if (!IsChineseLanguage(languageName)) return;
     const TLanguageLook look = LanguageLookOf(languageName);

@@ -52,5 +52,61 @@ TEST_P(RotatedSourceTest, SizeAndPictureAsShown) {
 INSTANTIATE_TEST_SUITE_P(Rotations, RotatedSourceTest, ::testing::Values(0, 90, 180, 270),
                          [](const auto& info) { return "Turned" + std::to_string(info.param); });
 
+// Stored 480x360 with a sample aspect of 4:3: the picture plays 640x360. A red
+// column 120 stored pixels wide plays 160 wide. Turned a quarter by its stream,
+// it plays 360x640 with the band across it, 160 rows high.
+TEST(AnamorphicSource, SizeAndPictureAsItPlays) {
+    const std::string coded = test::MakeMedia(
+        "dec-anamorphic.mp4",
+        "-f lavfi -i \"color=c=red:s=120x360:d=1[a];color=c=lime:s=360x360:d=1[b];[a][b]hstack,setsar=4/3\" "
+        "-c:v libx264 -pix_fmt yuv420p");
+    const std::string turned =
+        test::MakeMedia("dec-anamorphic-90.mp4", "-i " + test::ShellQuote(coded) + " -c copy -metadata:s:v:0 rotate=90");
+    const struct {
+        std::string path;
+        int width, height, pixelWidth, pixelHeight;
+        bool across;  // the band runs across the picture
+    } cases[] = {
+        {coded, 640, 360, 480, 360, false},
+        {turned, 360, 640, 360, 480, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(c.path, "")) << decoder.LastError();
+        const TVideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
+        EXPECT_EQ(info.Width, c.width);
+        EXPECT_EQ(info.Height, c.height);
+        EXPECT_EQ(info.PixelWidth, c.pixelWidth);
+        EXPECT_EQ(info.PixelHeight, c.pixelHeight);
+
+        ASSERT_TRUE(decoder.Decode(-1)) << decoder.LastError();
+        TBitmap bitmap;
+        ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << decoder.LastError();
+        ASSERT_EQ(bitmap.Width, c.width);
+        ASSERT_EQ(bitmap.Height, c.height);
+        int red = 0;
+        const int length = c.across ? c.height : c.width;
+        for (int i = 0; i < length; ++i)
+            red += ColourAt(bitmap, c.across ? c.width / 2 : i, c.across ? i : c.height / 2) == "255,0,0";
+        EXPECT_NEAR(red, 160, 4) << "the band as wide as it plays (120 as stored)";
+    }
+}
+
+TEST(AnamorphicSource, DisplayedWidthRoundsToEven) {
+    const struct {
+        int width;
+        TRational sar;
+        int played;
+    } cases[] = {
+        {480, {4, 3}, 640},   {720, {64, 45}, 1024}, {720, {32, 27}, 854},  // 853.3: the even width nearest
+        {720, {8, 9}, 640},   {640, {1, 1}, 640},    {641, {1, 1}, 641},    // square pixels keep an odd width
+        {640, {0, 1}, 640},   {640, {1, 0}, 640},    {640, {-4, 3}, 640},   // unknown aspects change nothing
+        {1, {1, 4}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayedWidth(c.width, c.sar), c.played) << c.width << " " << c.sar.num << ":" << c.sar.den;
+}
+
 }  // namespace
 }  // namespace orbisk
