@@ -223,11 +223,13 @@ double MeanDifference(const std::vector<unsigned char>& a, const std::vector<uns
 
 TEST(CatalogueConvert, AClipPastTheFirstMinuteStartsOnItsMarkedFrame) {
     // 5 fps, key frames every 10 s: the mark at 61.2 s is frame 306, 1.2 s after
-    // the key frame at 60 s (frame 300). The picture moves from frame to frame.
+    // the key frame at 60 s (frame 300). The picture moves from frame to frame;
+    // a high bit rate keeps the output close enough to tell neighbours apart.
     const std::string source = LongSource();
     const std::string outDir = TempDir() + "/clip-marked-frame/";
     fs::create_directories(outDir);
-    ToolResult result = RunConvert({"-q", "--format", "3", "--clip", "61.2,63", "--output-dir", outDir, source});
+    ToolResult result = RunConvert(
+        {"-q", "--format", "3", "--video-bitrate", "3000", "--clip", "61.2,63", "--output-dir", outDir, source});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string output = outDir + fs::path(source).stem().string() + "_new001.mkv";
 
@@ -238,7 +240,7 @@ TEST(CatalogueConvert, AClipPastTheFirstMinuteStartsOnItsMarkedFrame) {
     const double marked = MeanDifference(first.pixels, SourceFrame(source, 306));
     for (int other : {300, 305, 307})
         EXPECT_LT(marked, MeanDifference(first.pixels, SourceFrame(source, other))) << "closer to frame " << other;
-    EXPECT_LT(marked, 8) << "the marked frame, through a lossy encoder";
+    EXPECT_LT(marked, 1) << "the marked frame itself (neighbours differ by about 3 levels)";
 }
 
 TEST(CatalogueConvert, BatchConvertsTheGoodFilesReportsTheRestAndTellsProgress) {
