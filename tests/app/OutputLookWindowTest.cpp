@@ -144,12 +144,16 @@ TEST_F(OutputLookWindow, ShowsOnlyTheTasksOwnWatermark) {
     Open(WideSource());
     List().setCurrentItem(&Row(0));
     Panel().CheckBoxWatermark->click();
-    ASSERT_TRUE(Panel().LoadWatermarkFile(png));
-    // Top left, no margins: the mark covers the corner.
+    Panel().ComboBoxPostion->setCurrentIndex(0);
+    dialogAnswers.push_back({png});
+    window->EditPathWatermarkButtonClick();
+    ASSERT_EQ(Panel().EditPathWatermark->text(), png);
+    // Top left: the mark covers the corner.
     EXPECT_TRUE(Near(Picture(), 10, 10, kBlue)) << "the first task's own image";
 
     List().setCurrentItem(&Row(1));
     Panel().CheckBoxWatermark->click();
+    Panel().ComboBoxPostion->setCurrentIndex(0);
     ASSERT_TRUE(Panel().CheckBoxWatermark->isChecked());
     EXPECT_TRUE(Panel().EditPathWatermark->text().isEmpty());
     EXPECT_TRUE(Near(Picture(), 10, 10, kRed)) << "no image chosen for this task: none shown";
