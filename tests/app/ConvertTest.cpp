@@ -232,6 +232,8 @@ TEST_F(Convert, AWatermarkTickedWithoutAnImageRefusesTheTaskAndNothingIsConverte
     // The row takes the panel's values when the next one added takes the selection.
     Add({VideoFile("good3.avi")});
     ASSERT_TRUE(Row(0).Record().WatermarkActive);
+    // The new row starts from the panel as it was; this one is made without a watermark.
+    window->Settings()->CheckBoxWatermark->click();
     Press();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].kind, TMessageBoxes::Error);
