@@ -518,12 +518,14 @@ protected:
 };
 
 TEST_F(ShippedLanguageSwitch, MessageBoxButtonsSpeakTheCurrentLanguage) {
+    // Yes and No keep their access keys (Alt+Y, Alt+N) in every language.
     Choose("Chinese");
-    EXPECT_EQ(ButtonTexts(TMessageBoxes::Question), QStringList({QString::fromUtf8("否"), QString::fromUtf8("是")}));
+    EXPECT_EQ(ButtonTexts(TMessageBoxes::Question),
+              QStringList({QString::fromUtf8("否(&N)"), QString::fromUtf8("是(&Y)")}));
     EXPECT_EQ(ButtonTexts(TMessageBoxes::Notice), QStringList{QString::fromUtf8("确定")});
     EXPECT_EQ(ButtonTexts(TMessageBoxes::Error), QStringList{QString::fromUtf8("确定")});
     Choose("English");
-    EXPECT_EQ(ButtonTexts(TMessageBoxes::Question), QStringList({"No", "Yes"}));
+    EXPECT_EQ(ButtonTexts(TMessageBoxes::Question), QStringList({"&No", "&Yes"}));
     EXPECT_EQ(ButtonTexts(TMessageBoxes::Notice), QStringList{"OK"});
 }
 

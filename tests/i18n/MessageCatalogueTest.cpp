@@ -22,9 +22,13 @@ TEST(MessageCatalogue, HoldsEveryKeyWithItsEnglishText) {
         {"MS_InfoDelSel", "Remove checked tasks, are you sure?"},
         {"MS_InfoDelUnSel", "Remove unchecked tasks, are you sure?"},
         {"MS_Video", "Video"},
+        {"MS_ErrorWatermark", "the watermark is on, but no image is chosen for it."},
+        {"MS_OK", "OK"},
+        {"MS_Yes", "Yes"},
+        {"MS_No", "No"},
     };
     for (const auto& [key, text] : expected) EXPECT_EQ(catalogue.Text(key), QString::fromUtf8(text)) << key;
-    EXPECT_EQ(TMessageCatalogue::Keys().size(), 24);
+    EXPECT_EQ(TMessageCatalogue::Keys().size(), 28);
     for (const QString& key : TMessageCatalogue::Keys()) {
         EXPECT_FALSE(catalogue.Text(key).isEmpty()) << key.toStdString();
         EXPECT_EQ(catalogue.Text(key), TMessageCatalogue::EnglishText(key));

@@ -6,6 +6,18 @@
 
 namespace orbisk {
 
+namespace {
+
+// The name with the access key the button has in every language: marked on its
+// first letter where that is the key ("&Yes"), else after the name ("是(&Y)").
+QString WithAccessKey(const QString& name, QChar key) {
+    if (key.isNull() || name.contains(u'&')) return name;
+    if (name.front().toUpper() == key) return u'&' + name;
+    return name + QStringLiteral("(&") + key + u')';
+}
+
+}  // namespace
+
 TMessageBoxes::TMessageBoxes(QWidget* parent) : m_parent(parent) {}
 
 void TMessageBoxes::SetAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
@@ -31,10 +43,16 @@ std::unique_ptr<QMessageBox> TMessageBoxes::MakeBox(TKind kind, const QString& t
     box->setDefaultButton(kind == Question ? QMessageBox::No : QMessageBox::Ok);
     // Qt names its standard buttons in English unless its own translations are
     // installed and loaded; the language files name them in the language chosen.
-    const std::pair<QMessageBox::StandardButton, const QString*> names[] = {
-        {QMessageBox::Ok, &m_buttons.Ok}, {QMessageBox::Yes, &m_buttons.Yes}, {QMessageBox::No, &m_buttons.No}};
-    for (const auto& [which, name] : names) {
-        if (QAbstractButton* button = box->button(which); button && !name->isEmpty()) button->setText(*name);
+    const struct {
+        QMessageBox::StandardButton which;
+        const QString* name;
+        QChar key;  // Qt's own access key of the button (Alt+Y answers Yes), none for OK
+    } names[] = {{QMessageBox::Ok, &m_buttons.Ok, QChar()},
+                 {QMessageBox::Yes, &m_buttons.Yes, u'Y'},
+                 {QMessageBox::No, &m_buttons.No, u'N'}};
+    for (const auto& entry : names) {
+        QAbstractButton* button = box->button(entry.which);
+        if (button && !entry.name->isEmpty()) button->setText(WithAccessKey(*entry.name, entry.key));
     }
     return box;
 }

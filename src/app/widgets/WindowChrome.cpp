@@ -102,7 +102,9 @@ void TWindowChrome::StartDrag(Qt::MouseButton button, QPoint global) {
     const bool systemEndsOnIt = button == Qt::LeftButton || QGuiApplication::platformName() != QLatin1String("xcb");
     QWindow* handle = m_window.windowHandle();
     if (systemEndsOnIt && handle && handle->startSystemMove()) {
-        if (m_shadow) m_shadow->FollowSystemMove();
+        if (m_shadow) {
+            m_shadow->FollowSystemMove();
+        }
         return;
     }
     m_dragButton = button;
@@ -125,7 +127,9 @@ bool TWindowChrome::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress: {
             const auto* press = static_cast<const QMouseEvent*>(event);
             // A second button during the chrome's own move changes nothing.
-            if (m_dragButton == Qt::NoButton) StartDrag(press->button(), press->globalPosition().toPoint());
+            if (m_dragButton == Qt::NoButton) {
+                StartDrag(press->button(), press->globalPosition().toPoint());
+            }
             return true;
         }
         case QEvent::MouseMove: {
@@ -134,11 +138,15 @@ bool TWindowChrome::eventFilter(QObject* watched, QEvent* event) {
                 m_window.move(move->globalPosition().toPoint() - m_grip);
                 // Qt reports a top-level's move when the window system confirms it;
                 // the shadow goes along at once.
-                if (m_shadow) m_shadow->FollowOwner();
+                if (m_shadow) {
+                    m_shadow->FollowOwner();
+                }
                 return true;
             }
             // The first movement seen after the window system's move is its end.
-            if (m_parts.labelFormTop->property("Tag").toInt() == 1) EndDrag();
+            if (m_parts.labelFormTop->property("Tag").toInt() == 1) {
+                EndDrag();
+            }
             return false;
         }
         case QEvent::MouseButtonRelease:
