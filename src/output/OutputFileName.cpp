@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "engine/api/PartialFile.h"
 #include "tasks/FilePath.h"
 
 #include <cstdio>
@@ -20,7 +21,8 @@ std::string BaseName(const std::string& path) {
 }
 
 bool Taken(const std::string& candidate, const std::vector<QString>& queued) {
-    if (PathTaken(candidate)) return true;
+    // A run writing that name holds it by its partial file.
+    if (OutputNameTaken(candidate)) return true;
     const QString trimmed = PathToQString(candidate).trimmed();
     for (const QString& name : queued)
         if (name.compare(trimmed, Qt::CaseInsensitive) == 0) return true;
@@ -31,9 +33,9 @@ bool Taken(const std::string& candidate, const std::vector<QString>& queued) {
 
 std::string MakeOutputFileName(const std::string& outputDir, const std::string& sourceFile, const std::string& ext,
                                const std::vector<std::string>& queuedNames) {
-    std::string base = outputDir;
-    if (!base.empty() && base.back() != '/') base += '/';
-    base += BaseName(sourceFile);
+    std::string folder = outputDir;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string name = BaseName(sourceFile);
 
     std::vector<QString> queued;
     queued.reserve(queuedNames.size());
@@ -42,7 +44,12 @@ std::string MakeOutputFileName(const std::string& outputDir, const std::string& 
     for (long long n = 1;; ++n) {
         char number[24];
         std::snprintf(number, sizeof number, "%03lld", n);
-        std::string candidate = base + "_new" + number + ext;
+        // A name the file system cannot hold (or whose partial file it
+        // cannot) keeps what makes it this task's: a start of the source's
+        // name, whole characters only, then the number and the extension.
+        const std::string tail = std::string("_new") + number + ext;
+        const size_t room = kMaxPlainPartialBase > tail.size() ? kMaxPlainPartialBase - tail.size() : 0;
+        std::string candidate = folder + CutAtCharacter(name, room) + tail;
         if (!Taken(candidate, queued)) return candidate;
     }
 }

@@ -8,8 +8,11 @@
 namespace orbisk {
 
 // outputDir + source name without extension + "_new" + "001".."999", "1000"..
-// + ext (with its dot). A candidate is skipped while anything exists under
-// that name (a dangling link included) or while it equals one of queuedNames,
+// + ext (with its dot). A name longer than kMaxPlainPartialBase bytes (so that
+// it and its partial file fit the file system) has the source's name cut at a
+// character boundary. A candidate is skipped while anything exists under
+// that name or its partial file's (a dangling link included: OutputNameTaken,
+// so a name another run is writing counts) or while it equals one of queuedNames,
 // the outputs of tasks already queued, ignoring letter case and blanks at
 // either end. An outputDir without a closing "/" gets one.
 // The engine continues this series when a name is taken by the time its task

@@ -13,6 +13,7 @@
 #include "app/widgets/WindowChrome.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/FrmPress.h"
+#include "engine/api/PartialFile.h"
 #include "i18n/FontSubstitutes.h"
 #include "i18n/LanguageSwitch.h"
 #include "i18n/widgets/FormLanguage.h"
@@ -21,6 +22,7 @@
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
+#include "tasks/FilePath.h"
 #include "tasks/widgets/TaskListView.h"
 
 namespace orbisk {
@@ -232,6 +234,9 @@ void TFrmDUruzazivu::LoadSettings() {
     m_currentLanguage = settings.CurrentLanguage;
     m_appVersion = settings.AppVersion;
     PanelOutput->SetOutputFolder(settings.OutPath);
+    // Partial files a run that ended early (a crash, a power cut) left behind;
+    // a run still writing there keeps its own.
+    RemoveAbandonedPartialFiles(QStringToPath(settings.OutPath));
 }
 
 void TFrmDUruzazivu::SaveSettings() {

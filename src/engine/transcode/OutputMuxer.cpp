@@ -1,9 +1,5 @@
 #include "engine/transcode/OutputMuxer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/api/PartialFile.h"
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
 #include "engine/ffmpeg/FileUrl.h"
@@ -83,34 +80,36 @@ bool OutputMuxer::Create(const std::string& fileName, const std::string& format,
     FfmpegLogCapture::ClaimContext(m_context);
     if (m_context->oformat->flags & AVFMT_NOFILE) return true;  // the null muxer: no file
 
-    // O_EXCL makes "does it exist" and "create it" one step: another task or
-    // program cannot slip a file in between, and we never truncate one (nor
-    // write through a link: a dangling one counts as taken).
-    int fd;
+    // A partial file an ended run left here would keep its final name
+    // reserved for good: it goes now, unless its writer still lives.
+    const size_t nameStart = m_fileName.find_last_of('/') + 1;
+    RemoveAbandonedPartialFiles(m_fileName.substr(0, nameStart));
+
+    // The partial file is created exclusively: "is the name free" and "take
+    // it" are one step, so another task or program cannot slip in between, and
+    // nothing that exists is ever truncated or written through.
     for (;;) {
-        fd = ::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) break;
-        const int code = errno;
-        if (code == EEXIST && nextFreeNumber) {
+        int code = 0;
+        const TPartialFile::TOutcome outcome = m_partial.Create(m_fileName, code);
+        if (outcome == TPartialFile::TOutcome::Created) break;
+        if (outcome == TPartialFile::TOutcome::Taken && nextFreeNumber) {
             std::string next = NextNumberedName(m_fileName);
             if (!next.empty()) {
                 m_fileName = std::move(next);
                 continue;
             }
         }
-        error = code == EEXIST ? "File '" + m_fileName + "' already exists" : AvFailure(m_fileName, AVERROR(code));
+        error = outcome == TPartialFile::TOutcome::Taken ? "File '" + m_fileName + "' already exists"
+                                                         : AvFailure(m_fileName, AVERROR(code));
         return false;
     }
-    ::close(fd);
     m_created = true;
-    if (m_fileName != fileName) {
-        // Muxers that name their file in what they write read it from here.
-        av_free(m_context->url);
-        m_context->url = av_strdup(m_fileName.c_str());
-    }
-    // Opened as the file just created, never as a URL the name might spell.
-    int ret = avio_open2(&m_context->pb, FileUrl(m_fileName).c_str(), AVIO_FLAG_WRITE, &m_context->interrupt_callback,
-                         nullptr);
+    // The muxer opens the file again by this name where it rewrites what it
+    // wrote (the index moved to the front): the very file, never a URL the
+    // name might spell ("file:v.mp4" is the file of that name, not "v.mp4").
+    av_free(m_context->url);
+    m_context->url = av_strdup(FileUrl(m_partial.Path()).c_str());
+    int ret = avio_open2(&m_context->pb, m_context->url, AVIO_FLAG_WRITE, &m_context->interrupt_callback, nullptr);
     if (ret < 0) {
         error = AvFailure(m_fileName, ret);
         return false;
@@ -319,6 +318,16 @@ bool OutputMuxer::Finish(std::string& error) {
             error = AvFailure("Error closing file " + m_fileName, ret);
             return false;
         }
+        // Complete and closed: only now does it get its final name.
+        const int code = m_partial.Commit();
+        if (code == EEXIST) {
+            error = "File '" + m_fileName + "' already exists: another program made it while this one was written";
+            return false;
+        }
+        if (code != 0) {
+            error = AvFailure("Error naming the finished file " + m_fileName, AVERROR(code));
+            return false;
+        }
     }
     avformat_free_context(m_context);
     m_context = nullptr;
@@ -335,7 +344,7 @@ void OutputMuxer::Abandon() {
         m_context = nullptr;
     }
     if (m_created) {
-        ::unlink(m_fileName.c_str());
+        m_partial.Discard();
         m_created = false;
     }
     m_finished = true;

@@ -2,8 +2,10 @@
 // file without ever replacing an existing one, holds packets back until every
 // stream's encoder is open, then writes header, interleaved packets and trailer.
 //
-// An output that does not finish (failure or stop) is deleted, so a file that
-// exists after a run is always a whole one. Muxers that open files of their
+// The file is written under its partial name (engine/api/PartialFile.h) and
+// gets its final name only when finished and closed; an output that does not
+// finish (failure or stop) is deleted, so a file under a final name is always
+// a whole one. Muxers that open files of their
 // own (picture sequences, segments) are refused: their files could be neither
 // created exclusively nor removed.
 #pragma once
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/PartialFile.h"
 #include "engine/ffmpeg/TranscodeHandles.h"
 #include "engine/transcode/ProgramStreamGuard.h"
 
@@ -35,13 +38,14 @@ public:
     // can be written: the muxer exists and writes the one file itself.
     static bool CheckTarget(const std::string& fileName, const std::string& format, std::string& error);
 
-    // Chooses the muxer and creates the file exclusively. Fails with a text
-    // naming the file when it already exists, unless nextFreeNumber is set and
+    // Chooses the muxer and creates the file's partial file exclusively
+    // (first removing abandoned partial files beside it). Fails with a text
+    // naming the file when it, or its partial file, already exists, unless nextFreeNumber is set and
     // fileName is one of a numbered series (NextNumberedName): then the next
     // free number is created instead, and FileName() names it.
     bool Create(const std::string& fileName, const std::string& format, bool nextFreeNumber, std::string& error);
 
-    // The file created (or, before Create succeeds, the one asked for).
+    // The file's final name (or, before Create succeeds, the one asked for).
     const std::string& FileName() const { return m_fileName; }
     // Whether Create made a file (the null format makes none).
     bool CreatedFile() const { return m_created; }
@@ -62,7 +66,7 @@ public:
     // is held back. The packet is consumed (left empty).
     bool Write(int index, AVPacket* packet, AVRational base, std::string& error);
 
-    // Writes the trailer and closes the file.
+    // Writes the trailer, closes the file and gives it its final name.
     bool Finish(std::string& error);
 
     int64_t BytesWritten() const;
@@ -99,6 +103,7 @@ private:
     AVIOContext* m_filePb = nullptr;  // the file under the guard; the context's own pb without one
     std::unique_ptr<ProgramStreamGuard> m_guard;
     std::string m_fileName;
+    TPartialFile m_partial;        // the file while it is written
     bool m_created = false;        // the file is ours to delete
     bool m_headerWritten = false;
     bool m_finished = false;

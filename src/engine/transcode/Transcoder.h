@@ -6,8 +6,9 @@
 // where it is a common one, with FFmpeg's own text (av_strerror and what it
 // logged, from any of the task's threads) in parentheses.
 // Files: every path is a file, never a URL. Run never writes over an existing
-// file, and removes its output when it fails or is stopped; a completed output
-// has its trailer written. Muxers that write files of their own (picture
+// file. It writes the output under its hidden partial name and renames it to
+// the final name once complete and closed; it removes the partial file when
+// it fails or is stopped. So a final name always holds a whole file. Muxers that write files of their own (picture
 // sequences such as "out%03d.jpg", segments) are refused.
 #pragma once
 
@@ -63,7 +64,8 @@ struct TranscodeProgress {
     int64_t videoFrames = 0;  // video frames encoded
     int64_t outputBytes = 0;
     bool hasVideo = false;    // the output has a video stream
-    std::string outputFile;   // the file created: output.fileName, or the next free number; "" for none
+    std::string outputFile;   // the file's final name: output.fileName, or the next free number; "" for none
+                              // (while it runs, the file is under PartialFileName(outputFile))
 };
 
 struct TranscodeResult {
@@ -88,7 +90,7 @@ public:
     static bool HasSound(const InputSpec& input);
 
     // Runs one task to its end. progress is called once as soon as the output
-    // file exists (its name in outputFile, nothing written yet), then often
+    // file's partial file exists (the final name in outputFile, nothing written yet), then often
     // (per packet or frame); the caller limits how often it reports.
     static TranscodeResult Run(const InputSpec& input, const OutputSpec& output, TaskControl& control,
                                const ProgressSink& progress);
