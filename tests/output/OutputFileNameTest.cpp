@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/api/PartialFile.h"
 #include "support/MediaFixtures.h"
 
 namespace orbisk {
@@ -83,6 +84,47 @@ TEST_F(OutputFileName, PaddingStopsAtFourDigits) {
     EXPECT_EQ(MakeOutputFileName(dir, "/videos/clip.avi", ".mp4", queued), dir + "clip_new1000.mp4");
     EXPECT_EQ(MakeOutputFileName(dir, "/videos/clip.avi", ".mp4", {dir + "clip_new001.mp4"}),
               dir + "clip_new002.mp4");
+}
+
+TEST_F(OutputFileName, ANameAnotherRunIsWritingIsTaken) {
+    // Its partial file reserves it until that run renames or removes it.
+    Touch(".clip_new001.mp4.orbisk.part");
+    EXPECT_EQ(MakeOutputFileName(dir, "/videos/clip.avi", ".mp4", {}), dir + "clip_new002.mp4");
+}
+
+// "中" is 3 bytes in UTF-8; a folder entry holds at most 255 bytes.
+TEST_F(OutputFileName, LongSourceNamesAreCutBetweenCharacters) {
+    const auto chinese = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "\xe4\xb8\xad";
+        return text;
+    };
+    const struct {
+        std::string stem;
+        const char* ext;
+        std::string expected;  // the output's name
+    } cases[] = {
+        // 83 characters: 249 bytes of name, the file itself 253.
+        {chinese(83), ".mp4", chinese(77) + "_new001.mp4"},
+        {chinese(83), ".webm", chinese(76) + "_new001.webm"},
+        {std::string(300, 'a').substr(0, 250), ".mp4", std::string(231, 'a') + "_new001.mp4"},
+        // Short enough: as it is.
+        {chinese(77), ".mp4", chinese(77) + "_new001.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const std::string name = MakeOutputFileName(dir, "/videos/" + c.stem + ".mkv", c.ext, {});
+        EXPECT_EQ(name, dir + c.expected);
+        EXPECT_LE(name.size() - dir.size(), kMaxPlainPartialBase);
+        // The partial file fits too, so the output can be written.
+        int code = 0;
+        TPartialFile file;
+        EXPECT_EQ(file.Create(name, code), TPartialFile::TOutcome::Created) << code;
+    }
+    // The number and extension stay when the name is taken.
+    Touch(chinese(77) + "_new001.mp4");
+    EXPECT_EQ(MakeOutputFileName(dir, "/videos/" + chinese(83) + ".mkv", ".mp4", {}),
+              dir + chinese(77) + "_new002.mp4");
 }
 
 TEST_F(OutputFileName, FolderWithoutClosingSlash) {

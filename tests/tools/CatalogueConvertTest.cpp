@@ -9,6 +9,7 @@
 #include <vector>
 #include <filesystem>
 
+#include "engine/api/PartialFile.h"
 #include "tools/ToolFixtures.h"
 #include "tools/ToolRunner.h"
 
@@ -378,7 +379,7 @@ TEST(CatalogueConvert, InterruptWhileConvertingExits130AndLeavesNeitherOutputNor
     const std::string first = outDir + fs::path(source).stem().string() + "_new001.mp4";
     ToolResult run = RunInterrupted(
         {"--format", "5", "--watermark", WhiteLogo(), "--output-dir", outDir, source, source},
-        "[ -e " + ShellQuote(first) + " ]");
+        "[ -e " + ShellQuote(PartialFileName(first)) + " ]");
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("orbisk-convert: interrupted"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("[1/2] " + fs::path(first).filename().string() + ": stopped"), std::string::npos)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/api/PartialFile.h"
 #include "tools/ToolRunner.h"
 
 namespace orbisk::test {
@@ -135,13 +136,14 @@ TEST(RawCommand, InterruptStopsTheTaskRemovesTheOutputAndExits130) {
     std::string source = MakeMedia("raw-long.mkv",
                                    "-f lavfi -i testsrc=size=640x360:rate=25:duration=20 -c:v mpeg4 -q:v 5");
     std::string output = Fresh("raw-interrupted.mp4");
-    // The interrupt is sent once the output exists, so the task is running:
-    // a fixed delay could hit a loaded machine before the task starts.
+    // The interrupt is sent once the output's partial file exists, so the task
+    // is running: a fixed delay could hit a loaded machine before it starts.
     ToolResult run = RunInterrupted({"--raw", source, "", output, " -c:v libx264 -preset slow -threads 1"},
-                                    "[ -e " + ShellQuote(output) + " ]");
+                                    "[ -e " + ShellQuote(PartialFileName(output)) + " ]");
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("orbisk-convert: interrupted"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(output));
+    EXPECT_FALSE(fs::exists(PartialFileName(output)));
 }
 
 TEST(RawCommand, WithoutLibAvBesideItTheLoadErrorIsTold) {
