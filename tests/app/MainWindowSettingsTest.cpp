@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/IniFile.h"
+#include "engine/api/PartialFile.h"
 #include "app/WindowFixture.h"
 
 namespace orbisk::test {
@@ -50,6 +51,20 @@ TEST_F(MainWindowSettings, StoredFolderAndLanguageAreShownAndWrittenBackAtClose)
     EXPECT_EQ(Saved().Value("options", "outpath"), other);
     EXPECT_EQ(Saved().Value("LANGUAGE", "Default"), "Chinese") << "a language with no file is saved back unchanged";
     EXPECT_EQ(Saved().Value("THISAPP", "Version"), "2.6.1.0");
+}
+
+TEST_F(MainWindowSettings, StartRemovesThePartialFilesOfEndedRunsFromTheOutputFolder) {
+    WriteOptions("[OPTIONS]\nOutPath=" + m_folder.toUtf8() + "\n");
+    const std::string folder = m_folder.toStdString() + "/";
+    // One left by a run that ended without finishing, one a live run writes.
+    const std::string stale = PartialFileName(folder + "old_new001.mp4");
+    { QFile file(QString::fromStdString(stale)); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
+    TPartialFile live;
+    int code = 0;
+    ASSERT_EQ(live.Create(folder + "live_new001.mp4", code), TPartialFile::TOutcome::Created) << code;
+    OpenWindow();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(stale)));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(live.Path())));
 }
 
 TEST_F(MainWindowSettings, FolderThatNoLongerExistsShowsTheProgramFolderAndTypedOnesAreNotSaved) {

@@ -89,7 +89,8 @@ TEST(OutputNames, ARunRemovesWhatAnEndedRunLeftHalfWritten) {
     const fs::path dir = WorkDir("stale");
     const std::string stale = PartialFileName((dir / "clip_new001.mp4").string());
     { std::ofstream(stale) << "half"; }
-    ToolResult run = RunConvert({"--raw", "-q", Source(), "", (dir / "other.mkv").string(), " -c:v mpeg4 -c:a pcm_s16le"});
+    const std::string output = (dir / "other.mkv").string();
+    ToolResult run = RunConvert({"--raw", "-q", Source(), "", output, " -c:v mpeg4 -c:a pcm_s16le"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Entries(dir), std::set<std::string>{"other.mkv"});
 }

@@ -50,9 +50,11 @@ struct TProgressInfo {
     int64_t VideoFrames = 0;   // video frames encoded so far
     int64_t OutputBytes = 0;   // bytes written so far
     int Batch = 0;             // the run it belongs to: IEncoder::CurrentBatch() after its StartTask
-    // The output file being written: the name asked for, or the next free
-    // number when it was taken (TOutputOptions::TakeNextFreeNumber). The
-    // first event of a task comes as soon as the file exists, before the
+    // The output file being written, by its final name: the name asked for,
+    // or the next free number when it was taken (TOutputOptions::
+    // TakeNextFreeNumber). While the task runs the file is its hidden partial
+    // file (PartialFile.h: PartialFileName), renamed once complete. The first
+    // event of a task comes as soon as the partial file exists, before the
     // encoders open, so the owner always knows which file a task has made.
     // "" when the task makes no file (the null format).
     std::string FileName;
@@ -65,8 +67,9 @@ struct TTerminateInfo {
     bool Failed = false;     // ended with an error; FailureText says which
     std::string FailureText;
     int Batch = 0;  // the run it belongs to, as in TProgressInfo
-    // The output file the task created, as in TProgressInfo (removed again
-    // unless Completed); "" when it ended before creating one.
+    // The output file the task created, as in TProgressInfo (under its final
+    // name when Completed, else removed again); "" when it ended before
+    // creating one.
     std::string FileName;
 };
 

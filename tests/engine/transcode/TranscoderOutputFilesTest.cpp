@@ -97,9 +97,10 @@ TEST(TranscoderOutputFiles, AStopOrAFailureLeavesNeitherName) {
         const std::string folder = Folder(c.name);
         TaskControl control;
         int reports = 0;
-        TranscodeRun run = RunTranscode(Source(), "", c.text, folder + "clip.mp4", &control, [&](const TranscodeProgress&) {
+        const auto stopAtThird = [&](const TranscodeProgress&) {
             if (c.stop && ++reports == 3) control.RequestStop();
-        });
+        };
+        TranscodeRun run = RunTranscode(Source(), "", c.text, folder + "clip.mp4", &control, stopAtThird);
         EXPECT_FALSE(run.result.completed);
         EXPECT_EQ(run.result.stopped, c.stop) << run.result.error;
         EXPECT_EQ(run.result.error.empty(), c.stop) << run.result.error;
