@@ -85,14 +85,24 @@ TEST(OutputNames, AFileColonOutputWithFaststartIsReadBackFromItself) {
 }
 
 TEST(OutputNames, ARunRemovesWhatAnEndedRunLeftHalfWritten) {
-    // A run killed outright leaves its partial file, locked by nobody now.
-    const fs::path dir = WorkDir("stale");
-    const std::string stale = PartialFileName((dir / "clip_new001.mp4").string());
-    { std::ofstream(stale) << "half"; }
-    const std::string output = (dir / "other.mkv").string();
-    ToolResult run = RunConvert({"--raw", "-q", Source(), "", output, " -c:v mpeg4 -c:a pcm_s16le"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Entries(dir), std::set<std::string>{"other.mkv"});
+    // A run killed outright leaves its partial file, locked by nobody now. It
+    // goes before names are planned, so its name is the one taken again.
+    const std::string stem = fs::path(Source()).stem().string();
+    const struct {
+        const char* name;
+        bool raw;
+    } cases[] = {{"raw", true}, {"catalogue", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = WorkDir(std::string("stale-") + c.name);
+        const std::string first = (dir / (stem + "_new001.mp4")).string();
+        { std::ofstream(PartialFileName(first)) << "half"; }
+        ToolResult run = c.raw ? RunConvert({"--raw", "-q", Source(), "", first, " -c:v mpeg4 -c:a aac"})
+                               : RunConvert({"-q", "--output-dir", dir.string(), Source()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Entries(dir), std::set<std::string>{stem + "_new001.mp4"});
+        EXPECT_TRUE(Probe(first).ok);
+    }
 }
 
 }  // namespace

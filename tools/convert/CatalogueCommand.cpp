@@ -14,6 +14,7 @@
 #include "ScratchFolder.h"
 #include "ToolPaths.h"
 #include "engine/api/FFEncoder.h"
+#include "engine/api/PartialFile.h"
 #include "output/ConversionTask.h"
 #include "output/OptionBuilder.h"
 #include "preview/SourceProbe.h"
@@ -99,6 +100,10 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
     TBuildContext context;
     context.Capabilities = encoder.Capabilities();
     context.TmpDir = scratch.Path();
+
+    // Before names are planned: a partial file a killed run left would keep
+    // its name reserved until the first task's own clean-up.
+    if (request.Mode == TConvertMode::Convert) RemoveAbandonedPartialFiles(request.Settings.Panel.OutputDir);
 
     bool skipped = false;
     std::vector<std::string> queueErrors;
