@@ -147,6 +147,17 @@ TEST(PartialFile, UncommittedOrOvertakenFilesLeaveNothing) {
     EXPECT_EQ(Entries(folder), std::set<std::string>{"overtaken.mp4"});
     EXPECT_EQ(ReadAll(final), "theirs");
 
+    // The longest names a folder holds are written too, their partial file
+    // under its shortened name.
+    const std::string longest = folder + Chinese(81) + "_new001.mp4";
+    {
+        TPartialFile file;
+        ASSERT_EQ(file.Create(longest, code), TPartialFile::TOutcome::Created) << code;
+        EXPECT_NE(file.Path(), PartialFileName(folder + Chinese(81) + "_new002.mp4"));
+        ASSERT_EQ(file.Commit(), 0);
+    }
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"overtaken.mp4", Chinese(81) + "_new001.mp4"}));
+
     // A name the file system cannot hold fails with its reason.
     TPartialFile tooLong;
     EXPECT_EQ(tooLong.Create(folder + std::string(300, 'x'), code), TPartialFile::TOutcome::Failed);
