@@ -133,12 +133,17 @@ TEST(TranscoderOutputFiles, RunsIntoOneFolderNeverShareAName) {
             firstRun.reports.push_back(report);
         });
     });
-    for (int wait = 0; wait < 500; ++wait) {
+    // Up to a minute: a loaded machine may be slow to open the source.
+    for (int wait = 0; wait < 6000; ++wait) {
         {
             std::lock_guard lock(mutex);
             if (created) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(created) << "the first run made its file";
     }
     // The second asks for the same name while the first writes it: it moves
     // on to the next number, and a later run's clean-up leaves the live
