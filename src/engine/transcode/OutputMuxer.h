@@ -5,9 +5,9 @@
 // The file is written under its partial name (engine/api/PartialFile.h) and
 // gets its final name only when finished and closed; an output that does not
 // finish (failure or stop) is deleted, so a file under a final name is always
-// a whole one. Muxers that open files of their
-// own (picture sequences, segments) are refused: their files could be neither
-// created exclusively nor removed.
+// a whole one. Muxers that open files of their own (picture sequences,
+// segments) are refused: their files could be neither created exclusively nor
+// removed.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +40,10 @@ public:
 
     // Chooses the muxer and creates the file's partial file exclusively
     // (first removing abandoned partial files beside it). Fails with a text
-    // naming the file when it, or its partial file, already exists, unless nextFreeNumber is set and
-    // fileName is one of a numbered series (NextNumberedName): then the next
-    // free number is created instead, and FileName() names it.
+    // naming the file when it, or its partial file, already exists, unless
+    // nextFreeNumber is set and fileName is one of a numbered series
+    // (NextNumberedName): then the next free number is created instead, and
+    // FileName() names it.
     bool Create(const std::string& fileName, const std::string& format, bool nextFreeNumber, std::string& error);
 
     // The file's final name (or, before Create succeeds, the one asked for).

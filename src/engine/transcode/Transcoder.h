@@ -8,8 +8,9 @@
 // Files: every path is a file, never a URL. Run never writes over an existing
 // file. It writes the output under its hidden partial name and renames it to
 // the final name once complete and closed; it removes the partial file when
-// it fails or is stopped. So a final name always holds a whole file. Muxers that write files of their own (picture
-// sequences such as "out%03d.jpg", segments) are refused.
+// it fails or is stopped. So a final name always holds a whole file. Muxers
+// that write files of their own (picture sequences such as "out%03d.jpg",
+// segments) are refused.
 #pragma once
 
 #include <condition_variable>
@@ -89,9 +90,9 @@ public:
     // Whether the source has a sound track (false when it cannot be opened).
     static bool HasSound(const InputSpec& input);
 
-    // Runs one task to its end. progress is called once as soon as the output
-    // file's partial file exists (the final name in outputFile, nothing written yet), then often
-    // (per packet or frame); the caller limits how often it reports.
+    // Runs one task to its end. progress is called once as soon as the output's
+    // partial file exists (the final name in outputFile, nothing written yet),
+    // then often (per packet or frame); the caller limits how often it reports.
     static TranscodeResult Run(const InputSpec& input, const OutputSpec& output, TaskControl& control,
                                const ProgressSink& progress);
 };
