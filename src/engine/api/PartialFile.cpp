@@ -140,13 +140,14 @@ TPartialFile::TOutcome TPartialFile::Create(const std::string& finalPath, int& e
     }
 }
 
-int TPartialFile::Commit() {
+int TPartialFile::CommitAs(const std::string& finalPath) {
     if (m_fd < 0) return EBADF;
     // On disk before it has its final name: after a power cut the final name
     // still means a whole file.
     if (::fsync(m_fd) != 0 && errno != EINVAL) return errno;
-    const int code = RenameNoReplace(m_partial, m_final);
+    const int code = RenameNoReplace(m_partial, finalPath);
     if (code != 0) return code;
+    m_final = finalPath;
     Close();
     m_partial.clear();
     return 0;

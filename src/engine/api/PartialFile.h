@@ -68,7 +68,10 @@ public:
     // replacing anything there. Returns 0, or the errno of the failure (EEXIST
     // when something took the final name meanwhile); the partial file stays
     // until the object goes, which removes it.
-    int Commit();
+    int Commit() { return CommitAs(m_final); }
+    // The same under another final name (the next free one, when something
+    // took the first meanwhile); FinalPath() names it once done.
+    int CommitAs(const std::string& finalPath);
     // Removes the partial file now.
     void Discard();
 

@@ -104,6 +104,7 @@ bool OutputMuxer::Create(const std::string& fileName, const std::string& format,
         return false;
     }
     m_created = true;
+    m_nextFreeNumber = nextFreeNumber;
     // The muxer opens the file again by this name where it rewrites what it
     // wrote (the index moved to the front): the very file, never a URL the
     // name might spell ("file:v.mp4" is the file of that name, not "v.mp4").
@@ -318,8 +319,17 @@ bool OutputMuxer::Finish(std::string& error) {
             error = AvFailure("Error closing file " + m_fileName, ret);
             return false;
         }
-        // Complete and closed: only now does it get its final name.
-        const int code = m_partial.Commit();
+        // Complete and closed: only now does it get its final name. Another
+        // program may have made a file of that name meanwhile (ours only
+        // reserve it by the partial file): a numbered name moves on, as at
+        // its creation.
+        int code = m_partial.Commit();
+        for (std::string next = NextNumberedName(m_fileName); code == EEXIST && m_nextFreeNumber && !next.empty();
+             next = NextNumberedName(next)) {
+            if (OutputNameTaken(next)) continue;
+            code = m_partial.CommitAs(next);
+            if (code == 0) m_fileName = next;
+        }
         if (code == EEXIST) {
             error = "File '" + m_fileName + "' already exists: another program made it while this one was written";
             return false;

@@ -67,7 +67,9 @@ public:
     // is held back. The packet is consumed (left empty).
     bool Write(int index, AVPacket* packet, AVRational base, std::string& error);
 
-    // Writes the trailer, closes the file and gives it its final name.
+    // Writes the trailer, closes the file and gives it its final name (the
+    // next free number when that was taken meanwhile and Create was allowed
+    // to move on: FileName() then names it).
     bool Finish(std::string& error);
 
     int64_t BytesWritten() const;
@@ -106,6 +108,7 @@ private:
     std::string m_fileName;
     TPartialFile m_partial;        // the file while it is written
     bool m_created = false;        // the file is ours to delete
+    bool m_nextFreeNumber = false; // a numbered name may move on to the next free one
     bool m_headerWritten = false;
     bool m_finished = false;
     Dictionary m_options;

@@ -164,6 +164,8 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     if (std::none_of(pipelines.begin(), pipelines.end(), [](const auto& each) { return each->EncodedAny(); }))
         return Failure(kNothingConverted);
     if (!muxer.Finish(error)) return Failure(error);
+    // The name the file finally got, should it have had to move on.
+    if (muxer.CreatedFile()) report.outputFile = muxer.FileName();
     sendProgress();
 
     TranscodeResult result;

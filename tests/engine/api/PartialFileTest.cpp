@@ -146,6 +146,18 @@ TEST(PartialFile, UncommittedOrOvertakenFilesLeaveNothing) {
     }
     EXPECT_EQ(Entries(folder), std::set<std::string>{"overtaken.mp4"});
     EXPECT_EQ(ReadAll(final), "theirs");
+    // Committed under another name instead, the file keeps what was written.
+    {
+        TPartialFile file;
+        ASSERT_EQ(file.Create(final + ".x", code), TPartialFile::TOutcome::Created);
+        { std::ofstream(file.Path(), std::ios::binary) << "ours"; }
+        EXPECT_EQ(file.CommitAs(final), EEXIST);
+        ASSERT_EQ(file.CommitAs(folder + "moved.mp4"), 0);
+        EXPECT_EQ(file.FinalPath(), folder + "moved.mp4");
+    }
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"overtaken.mp4", "moved.mp4"}));
+    EXPECT_EQ(ReadAll(folder + "moved.mp4"), "ours");
+    std::filesystem::remove(folder + "moved.mp4");
 
     // The longest names a folder holds are written too, their partial file
     // under its shortened name.

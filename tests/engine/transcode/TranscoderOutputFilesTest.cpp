@@ -171,6 +171,47 @@ TEST(TranscoderOutputFiles, RunsIntoOneFolderNeverShareAName) {
     EXPECT_TRUE(Probe(folder + "clip_new002.mp4").ok);
 }
 
+// Another program knows nothing of partial files and may make a file under
+// the final name while the run writes: it is never replaced. A numbered name
+// moves on to the next free number, and the last report names it; any other
+// name fails the task, leaving nothing of it.
+TEST(TranscoderOutputFiles, AFinalNameTakenMeanwhileIsNeverReplaced) {
+    const struct {
+        const char* name;
+        bool nextFree;
+    } cases[] = {{"numbered", true}, {"fixed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = Folder(std::string("overtaken-") + c.name);
+        const std::string target = folder + "clip_new001.mp4";
+        InputSpec input;
+        OutputSpec output;
+        std::string error;
+        ASSERT_TRUE(ParseOutputOptions(kMp4Text, output, error)) << error;
+        input.fileName = Source();
+        output.fileName = target;
+        output.takeNextFreeNumber = c.nextFree;
+        TaskControl control;
+        std::vector<TranscodeProgress> reports;
+        const TranscodeResult result = Transcoder::Run(input, output, control, [&](const TranscodeProgress& report) {
+            if (reports.empty()) std::ofstream(target) << "theirs";
+            reports.push_back(report);
+        });
+        EXPECT_EQ(ReadAll(target), "theirs");
+        ASSERT_FALSE(reports.empty());
+        if (c.nextFree) {
+            ASSERT_TRUE(result.completed) << result.error;
+            EXPECT_EQ(reports.back().outputFile, folder + "clip_new002.mp4");
+            EXPECT_EQ(Entries(folder), (std::set<std::string>{"clip_new001.mp4", "clip_new002.mp4"}));
+            EXPECT_TRUE(Probe(folder + "clip_new002.mp4").ok);
+        } else {
+            EXPECT_FALSE(result.completed);
+            EXPECT_NE(result.error.find("already exists"), std::string::npos) << result.error;
+            EXPECT_EQ(Entries(folder), std::set<std::string>{"clip_new001.mp4"});
+        }
+    }
+}
+
 // "file:v.mp4" is a file of that name in the working folder. The second pass
 // of +faststart reads back what was written: the same file, never "v.mp4".
 TEST(TranscoderOutputFiles, AFileColonNameIsWrittenAndReadBackByTheSamePath) {
