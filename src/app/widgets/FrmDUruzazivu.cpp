@@ -236,7 +236,7 @@ void TFrmDUruzazivu::LoadSettings() {
     PanelOutput->SetOutputFolder(settings.OutPath);
     // Partial files a run that ended early (a crash, a power cut) left behind;
     // a run still writing there keeps its own.
-    RemoveAbandonedPartialFiles(QStringToPath(settings.OutPath));
+    if (!settings.OutPath.isEmpty()) RemoveAbandonedPartialFiles(QStringToPath(settings.OutPath));
 }
 
 void TFrmDUruzazivu::SaveSettings() {
