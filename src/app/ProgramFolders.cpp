@@ -110,6 +110,8 @@ TProgramFolders TProgramFolders::PortableAt(const QString& folder) {
     folders.LanguagesFolder = folders.ProgramFolder + QStringLiteral("Languages/");
     folders.SettingsFolder = folders.ProgramFolder;
     folders.ScratchFolder = folders.ProgramFolder + QStringLiteral("Tmp/");
+    folders.FallbackScratchFolder =
+        TUserFolders::From(TEnvironment::Current()).CacheHome + QStringLiteral("/orbisk/Tmp/");
     folders.DefaultOutPath = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     folders.FallbackOutPath = folders.ProgramFolder;
     return folders;
@@ -118,7 +120,12 @@ TProgramFolders TProgramFolders::PortableAt(const QString& folder) {
 TProgramFolders TProgramFolders::Resolve(const QString& executableFolder, const TEnvironment& environment) {
     const QString programFolder = WithTrailingSlash(executableFolder);
     const bool programFolderLayout = IsFolder(programFolder + QStringLiteral("LibAV"));
-    if (programFolderLayout && CanWrite(programFolder)) return PortableAt(programFolder);
+    const TUserFolders user = TUserFolders::From(environment);
+    if (programFolderLayout && CanWrite(programFolder)) {
+        TProgramFolders portable = PortableAt(programFolder);
+        portable.FallbackScratchFolder = user.CacheHome + QStringLiteral("/orbisk/Tmp/");
+        return portable;
+    }
 
     TProgramFolders folders = PortableAt(programFolder);
     folders.Portable = false;
@@ -128,13 +135,20 @@ TProgramFolders TProgramFolders::Resolve(const QString& executableFolder, const 
         folders.EngineFolder = base + QStringLiteral("/lib/orbisk/LibAV");
         folders.LanguagesFolder = base + QStringLiteral("/share/orbisk/Languages/");
     }
-    const TUserFolders user = TUserFolders::From(environment);
     folders.SettingsFolder = user.ConfigHome + QStringLiteral("/orbisk/");
     folders.ScratchFolder = user.CacheHome + QStringLiteral("/orbisk/Tmp/");
+    folders.FallbackScratchFolder = folders.ScratchFolder;
     const QString videos = UserVideosFolder(environment);
     folders.DefaultOutPath = IsFolder(videos) ? videos : user.Home;
     folders.FallbackOutPath = folders.DefaultOutPath;
     return folders;
+}
+
+std::vector<std::string> TProgramFolders::ScratchCandidates() const {
+    std::vector<std::string> candidates{QFile::encodeName(ScratchFolder).toStdString()};
+    if (!FallbackScratchFolder.isEmpty() && FallbackScratchFolder != ScratchFolder)
+        candidates.push_back(QFile::encodeName(FallbackScratchFolder).toStdString());
+    return candidates;
 }
 
 bool MakePrivateFolder(const QString& folder, QString* error) {

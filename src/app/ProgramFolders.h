@@ -11,15 +11,20 @@
 // in <exe>/../lib/orbisk/LibAV and the languages in <exe>/../share/orbisk/Languages/
 // (so bin/, lib/ and share/ of one prefix belong together). Its settings and
 // scratch files are the user's: Options.ini in $XDG_CONFIG_HOME/orbisk/ and
-// Tmp/ in $XDG_CACHE_HOME/orbisk/Tmp/ (a folder of its own, because closing the
-// window empties Tmp/ entirely). Writability alone never makes a program
-// portable: root may write /usr/bin.
+// Tmp/ in $XDG_CACHE_HOME/orbisk/Tmp/. Writability alone never makes a program
+// portable: root may write /usr/bin. Each process works in a scratch folder of
+// its own inside Tmp/ (app/ScratchFolders); where a portable program's Tmp/
+// cannot be written (owned by root, a full disk), the user's
+// $XDG_CACHE_HOME/orbisk/Tmp/ takes its place.
 //
 // An installed program's first output folder is the user's Videos folder as
 // `xdg-user-dir VIDEOS` names it, else the home folder, never the program's.
 #pragma once
 
 #include <QString>
+
+#include <string>
+#include <vector>
 
 namespace orbisk {
 
@@ -55,6 +60,7 @@ struct TProgramFolders {
     QString LanguagesFolder;  // ending in '/'
     QString SettingsFolder;   // Options.ini's folder, ending in '/'
     QString ScratchFolder;    // Tmp/, ending in '/'
+    QString FallbackScratchFolder;  // the user's $XDG_CACHE_HOME/orbisk/Tmp/, ending in '/'
     // The output folder of a first start, and the one shown when the stored
     // folder no longer exists. Portable: the Videos folder Qt knows, else the
     // program folder. Installed: UserVideosFolder when it exists, else home.
@@ -70,6 +76,10 @@ struct TProgramFolders {
     static TProgramFolders Resolve(const QString& executableFolder) {
         return Resolve(executableFolder, TEnvironment::Current());
     }
+
+    // Where a process makes its scratch folder, in the order to try: Tmp/,
+    // then the user's, as file-name bytes.
+    std::vector<std::string> ScratchCandidates() const;
 };
 
 // Makes `folder` and every missing folder above it with access for this user

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     }
     orbisk::TFrmDUruzazivu window(orbisk::TProgramFolders::Resolve(QCoreApplication::applicationDirPath()));
     window.TakeFilesFrom(listener);
+    window.EndWithTheSession();
     window.show();
     window.OpenFiles(orbisk::DecodeArguments(files));
     return app.exec();

@@ -26,7 +26,10 @@ std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder
     TBuildContext build = context;
     build.QueuedNames = QueuedOutputNames(encoder);
     const TInputOptions input = BuildInputOptions(record);
-    const TOutputOptions output = BuildOutputOptions(record, build);
+    std::string buildError;
+    const TOutputOptions output = BuildOutputOptions(record, build, &buildError);
+    // Never made without what the record asks for, such as its watermark.
+    if (!buildError.empty()) return messages.ErrorCvt + " " + buildError;
 
     const int task = encoder.AddTask(input.FileName, input);
     if (task < 0) return messages.ErrorOpen + " " + encoder.LastError();

@@ -21,9 +21,10 @@ struct TConversionMessages {
 std::vector<std::string> QueuedOutputNames(const IEncoder& encoder);
 
 // Returns "" on success, else the message, one blank and the encoder's
-// LastError. context.QueuedNames is replaced by what the encoder holds. A task
-// whose watermark is on without a readable image is refused before anything
-// is queued (ErrorCvt, the source file, NoWatermarkImage).
+// LastError (or why the options could not be built, such as a watermark that
+// cannot be prepared). context.QueuedNames is replaced by what the encoder holds.
+// A task whose watermark is on without a readable image is refused before
+// anything is queued (ErrorCvt, the source file, NoWatermarkImage).
 std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
                               const TConversionMessages& messages = {});
 

@@ -120,7 +120,7 @@ std::string SourceShapeFilter(const TFilterChainInput& input) {
     return ScaleFilter(input.SrcWidth, input.SrcHeight) + ",setsar=1";
 }
 
-std::string BuildFilterChain(const TFilterChainInput& input) {
+std::string BuildFilterChain(const TFilterChainInput& input, std::string* error) {
     std::string chain;
     const bool chosenSize = !input.Size.empty() && !IsKeptSourceSize(input.Size);
     const TFrameSize frame = ParseFrameSize(input.Size);
@@ -156,7 +156,7 @@ std::string BuildFilterChain(const TFilterChainInput& input) {
 
     if (input.WatermarkActive)
         return AddWatermark(chain, input.WatermarkFile, input.SizeScale, input.WatermarkX, input.WatermarkY,
-                            input.TmpDir, shape);
+                            input.TmpDir, shape, error);
     return AppendFilter(shape, chain);
 }
 

@@ -67,7 +67,9 @@ bool RotatesSideways(const std::string& rotate);
 // it plays as, with square pixels, where the chain needs it; "" otherwise.
 std::string SourceShapeFilter(const TFilterChainInput& input);
 
-// The graph text, possibly empty. Prepares the watermark image when active.
-std::string BuildFilterChain(const TFilterChainInput& input);
+// The graph text, possibly empty. Prepares the watermark image when active;
+// when it cannot be, error says why (the graph then lacks the watermark and
+// must not be used).
+std::string BuildFilterChain(const TFilterChainInput& input, std::string* error = nullptr);
 
 }  // namespace orbisk

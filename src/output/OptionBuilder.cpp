@@ -290,7 +290,8 @@ TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
     return options;
 }
 
-TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildContext& context) {
+TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildContext& context,
+                                  std::string* error) {
     const TOutputValues values = ComputeOutputValues(record, context);
     const bool clip = ClipInUse(record);
     const bool outputSeek = UseOutputSeek(record);
@@ -317,7 +318,12 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
         TFilterChainInput chainInput = MakeFilterChainInput(record, values.Size, values.Ext, context.TmpDir);
         chainInput.FitWidth = values.FitWidth;
         chainInput.FitHeight = values.FitHeight;
-        std::string graph = BuildFilterChain(chainInput);
+        std::string watermarkError;
+        std::string graph = BuildFilterChain(chainInput, &watermarkError);
+        if (!watermarkError.empty() && error) {
+            *error = watermarkError;
+            if (context.TmpDir.empty() && !context.TmpError.empty()) *error += " (" + context.TmpError + ")";
+        }
         if (!graph.empty()) Append(options, "-vf " + QuoteOptionValue(graph));
     }
     if (values.VCodec == "libx264" && context.ProcessorCount >= 2)

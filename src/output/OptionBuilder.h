@@ -23,6 +23,7 @@ struct TBuildContext {
     // writes them as derived.
     const ICodecCapabilities* Capabilities = nullptr;
     std::string TmpDir;                    // prepared watermark images go here
+    std::string TmpError;                  // why there is no TmpDir, when there is none
     std::vector<std::string> QueuedNames;  // output files of tasks already queued
 };
 
@@ -73,6 +74,9 @@ std::string AutoVideoBitRate(const std::string& size, const std::string& rate, c
                              const std::string& ext);
 
 TInputOptions BuildInputOptions(const TCusOutputOptions& record);
-TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildContext& context);
+// error: set when the task cannot be made as the record asks (a watermark
+// that cannot be prepared); the options must not be queued then.
+TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildContext& context,
+                                  std::string* error = nullptr);
 
 }  // namespace orbisk

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
+
 #include "output/OptionEscaping.h"
 #include "tasks/FilePath.h"
 #include "tasks/Rounding.h"
@@ -49,19 +52,25 @@ QImage ReadImageFile(const std::string& path) {
     return image;
 }
 
-std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir) {
+std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir,
+                             std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = "The watermark " + watermarkFile + " cannot be prepared: " + why;
+        return std::string();
+    };
     QImage image = ReadImageFile(watermarkFile);
-    if (image.isNull()) return {};
+    if (image.isNull()) return fail("it cannot be read as a picture.");
     // Same rounding as WatermarkPosition, so the overlay covers exactly the
     // rectangle the panel computed.
     int width = ScaledLength(image.width(), scale);
     int height = ScaledLength(image.height(), scale);
-    if (width < 1 || height < 1) return {};
+    if (width < 1 || height < 1) return fail("at this scale it has no size left.");
     QImage scaled = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull()) return {};
+    if (scaled.isNull()) return fail("it is too large to scale.");
 
     const std::optional<QByteArray> png = PngBytes(scaled);
-    if (!png) return {};
+    if (!png) return fail("it cannot be stored as PNG.");
+    if (tmpDir.empty()) return fail("there is no scratch folder to prepare it in.");
 
     for (int n = 1; n > 0; ++n) {
         const std::string candidate = JoinPath(tmpDir, std::to_string(n) + ".png");
@@ -71,10 +80,10 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
         switch (WriteNewFile(candidate, *png)) {
             case TNewFile::Written: return candidate;
             case TNewFile::Taken: continue;  // the other one was quicker
-            case TNewFile::Failed: return {};
+            case TNewFile::Failed: return fail(std::string("cannot write ") + candidate + ": " + std::strerror(errno));
         }
     }
-    return {};
+    return fail("the scratch folder " + tmpDir + " is full of prepared pictures.");
 }
 
 std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y,
@@ -97,8 +106,10 @@ std::string WatermarkGraph(const std::string& chain, const std::string& prepared
 }
 
 std::string AddWatermark(const std::string& chain, const std::string& watermarkFile, double scale, int x, int y,
-                         const std::string& tmpDir, const std::string& before) {
-    std::string prepared = PrepareWatermark(watermarkFile, scale, tmpDir);
+                         const std::string& tmpDir, const std::string& before, std::string* error) {
+    std::string prepared = PrepareWatermark(watermarkFile, scale, tmpDir, error);
+    if (!prepared.empty() && !PathTaken(prepared) && error)
+        *error = "the prepared picture " + prepared + " was removed before it could be used.";
     if (prepared.empty() || !PathTaken(prepared)) {
         if (before.empty()) return chain;
         return chain.empty() ? before : before + "," + chain;

@@ -37,8 +37,10 @@ QImage ReadImageFile(const std::string& path);
 
 // Scales the image by scale and writes it as tmpDir/<n>.png for the smallest
 // free n. Returns that path, or "" when the image cannot be read, scales to
-// nothing, or cannot be written (a missing folder included).
-std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir);
+// nothing, or cannot be written (a missing folder or a full disk included);
+// error then says why in plain words.
+std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir,
+                             std::string* error = nullptr);
 
 // The graph that overlays the image at preparedFile at (x, y) on the source
 // picture (after `before`, when given: the source shaped as it plays) and then
@@ -47,9 +49,10 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
 std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y,
                            const std::string& before = {});
 
-// PrepareWatermark, then WatermarkGraph; before and chain joined unchanged when
-// the image cannot be prepared (the output is then made without the watermark).
+// PrepareWatermark, then WatermarkGraph. When the image cannot be prepared,
+// before and chain come back joined unchanged and error says why: the caller
+// fails the task rather than make it without the watermark.
 std::string AddWatermark(const std::string& chain, const std::string& watermarkFile, double scale, int x, int y,
-                         const std::string& tmpDir, const std::string& before = {});
+                         const std::string& tmpDir, const std::string& before = {}, std::string* error = nullptr);
 
 }  // namespace orbisk

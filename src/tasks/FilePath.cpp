@@ -47,7 +47,9 @@ bool PathTaken(const std::string& path) {
 }
 
 std::optional<QByteArray> ReadWholeFile(const std::string& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, beyond
+    // the reach of any stop; only regular files are read, which ignore it.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -81,7 +83,10 @@ TNewFile WriteNewFile(const std::string& path, const QByteArray& bytes) {
     }
     if (!file.Close()) written = false;
     if (!written) {
+        // The reason (a full disk) stays in errno for the caller to tell.
+        const int reason = errno;
         ::unlink(path.c_str());
+        errno = reason;
         return TNewFile::Failed;
     }
     return TNewFile::Written;

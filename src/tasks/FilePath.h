@@ -24,13 +24,15 @@ std::string QStringToPath(const QString& path);
 // there would replace it or write through the link.
 bool PathTaken(const std::string& path);
 
-// The whole file; nothing when it cannot be read.
+// The whole file; nothing when it cannot be read or is no regular file (a
+// FIFO or a device is never waited for).
 std::optional<QByteArray> ReadWholeFile(const std::string& path);
 
 enum class TNewFile { Written, Taken, Failed };
 
 // Creates path exclusively and writes bytes into it. Taken when something
 // already has the name; a file that could not be written completely is removed.
+// Failed leaves the system's reason in errno.
 TNewFile WriteNewFile(const std::string& path, const QByteArray& bytes);
 
 // "dir/name", with the "/" only where dir lacks it; name alone for an empty dir.

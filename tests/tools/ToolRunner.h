@@ -67,14 +67,16 @@ inline ToolResult RunOnTerminal(const std::vector<std::string>& args) {
 // ($pid names the tool's process; at most a minute), then sends it SIGINT
 // `interrupts` times, a moment apart (two signals sent at once would arrive
 // as one). The exit status is the tool's.
-inline ToolResult RunInterrupted(const std::vector<std::string>& args, const std::string& ready, int interrupts = 1) {
+// `signal` names the signal as kill takes it.
+inline ToolResult RunInterrupted(const std::vector<std::string>& args, const std::string& ready, int interrupts = 1,
+                                 const std::string& signal = "INT") {
     static int runs = 0;
     const std::string errFile = TempDir() + "/interrupted-" + std::to_string(++runs) + ".txt";
     std::string command = ShellQuote(ConvertTool());
     for (const std::string& arg : args) command += " " + ShellQuote(arg);
     command += " </dev/null >/dev/null 2>" + ShellQuote(errFile) + " & pid=$!; " +
                "for i in $(seq 1200); do if " + ready + "; then break; fi; sleep 0.05; done; ";
-    for (int i = 0; i < interrupts; ++i) command += (i ? "sleep 0.3; " : "") + std::string("kill -INT $pid; ");
+    for (int i = 0; i < interrupts; ++i) command += (i ? "sleep 0.3; " : "") + std::string("kill -" + signal + " $pid; ");
     command += "wait $pid; echo $? $pid";
 
     ToolResult result;

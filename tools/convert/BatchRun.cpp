@@ -34,9 +34,13 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
         encoder.GetOutputOptions(task, 0, options);
         return options.FileName;
     };
+    int running = 1;  // the number of the task the last progress event came from
+    const auto showStopping = [&] { line.Show(TaskTag(running, state.TaskCount) + kStoppingText); };
     encoder.SetOnProgress([&](const TProgressInfo& info) {
         const std::string name = outputName(info.TaskIndex, info.FileName);
         writing.Writing(info.FileName);
+        running = info.TaskIndex + 1;
+        if (Interrupted()) return showStopping();
         line.Update(info.TaskIndex + 1, state.TaskCount, info, name);
     });
     encoder.SetOnTerminate([&](const TTerminateInfo& info) {
@@ -62,7 +66,8 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
         std::fprintf(stderr, "orbisk-convert: cannot start the conversion: %s\n", encoder.LastError().c_str());
         return kExitFailed;
     }
-    PumpEventsStoppingOnInterrupt(events, encoder, [&] { return state.Ended; });
+    // While a huge frame is still being encoded, the line says the stop was heard.
+    PumpEventsStoppingOnInterrupt(events, encoder, [&] { return state.Ended; }, showStopping);
     encoder.ClearTasks();
     forgetHandlers();
     if (state.Unfinished == 0) return kExitCompleted;

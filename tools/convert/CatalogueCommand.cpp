@@ -25,7 +25,10 @@ namespace orbisk {
 
 namespace {
 
-void Complain(const std::string& text) { std::fprintf(stderr, "orbisk-convert: %s\n", text.c_str()); }
+void Complain(const std::string& text) {
+    std::fprintf(stderr, "orbisk-convert: %s\n", text.c_str());
+    CheckStream(stderr);
+}
 
 std::string CurrentFolder() {
     std::error_code ec;
@@ -91,7 +94,7 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
     }
     IDecoder& decoder = *encoder.Decoder();
 
-    TScratchFolder scratch(TmpFolder());
+    TScratchFolder scratch(TmpFolders());
     const TInterruptCleanup cleanup([&scratch] { scratch.Remove(); });
     if (request.Settings.Panel.WatermarkActive && scratch.Path().empty()) {
         Complain("cannot prepare the watermark: " + scratch.Error());
@@ -100,6 +103,7 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
     TBuildContext context;
     context.Capabilities = encoder.Capabilities();
     context.TmpDir = scratch.Path();
+    context.TmpError = scratch.Error();
 
     // Before names are planned: a partial file a killed run left would keep
     // its name reserved until the first task's own clean-up.
@@ -122,7 +126,7 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
             TCusOutputOptions facts = NewTaskRecord(file);
             ReadSourceFacts(decoder, facts);
             PrintFacts(facts);
-            std::fflush(stdout);
+            CheckStream(stdout);
             continue;
         }
         const TCommandLineTask task = StoreCommandLineTask(decoder, probe, file, request.Settings);
@@ -135,12 +139,18 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
             // Later files of the run see the earlier ones' names as queued, so
             // the plan names the files a conversion would write.
             const TInputOptions input = BuildInputOptions(task.Record);
+            std::string buildError;
             const TOutputOptions output =
-                scratch.Preparing([&] { return BuildOutputOptions(task.Record, context); });
+                scratch.Preparing([&] { return BuildOutputOptions(task.Record, context, &buildError); });
+            if (!buildError.empty()) {
+                Complain(file + ": " + buildError);
+                skipped = true;
+                continue;
+            }
             context.QueuedNames.push_back(output.FileName);
             std::printf("input:%s\noutput:%s\nfile: %s\n", input.Options.c_str(), output.Options.c_str(),
                         output.FileName.c_str());
-            std::fflush(stdout);
+            CheckStream(stdout);
             continue;
         }
         std::string queueError =
@@ -150,7 +160,7 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
     decoder.CloseFile();
     if (Interrupted()) {
         encoder.ClearTasks();
-        Complain("interrupted");
+        Complain(InterruptText());
         return InterruptExitCode();
     }
 
@@ -169,7 +179,7 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
     }
     const int batch = RunBatch(encoder, events, request.Quiet);
     if (batch != kExitCompleted && Interrupted()) {
-        Complain("interrupted");
+        Complain(InterruptText());
         return batch;
     }
     return skipped ? kExitFailed : batch;

@@ -70,12 +70,13 @@ std::string ConvertHelpText(int32_t formatIndex) {
         "\n"
         "As in the window, when any task cannot be queued (its options refused by the\n"
         "encoder), nothing is converted. Ctrl-C stops the running task and the rest,\n"
-        "leaving no partial file; a second Ctrl-C ends at once. If a name planned for an\n"
+        "leaving no partial file (as do SIGTERM, SIGHUP and SIGPIPE); a second ends at once. If a name planned for an\n"
         "output is taken by the time its task starts (another run writing into the same\n"
         "folder), the next free number is used, and the task's line names that file.\n"
         "\n"
         "Exit status: 0 when every task completed, 1 when a task failed or a file was\n"
-        "skipped, 2 on a usage error, 130 when interrupted by Ctrl-C (143 by SIGTERM).\n"
+        "skipped, 2 on a usage error, 130 when interrupted by Ctrl-C (143 by SIGTERM,\n"
+        "129 when the terminal closes, 141 when the output's reader goes away).\n"
         "\n"
         "Formats:\n";
     for (int row = 0; row < kFormatCount; ++row)

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -31,9 +33,28 @@ std::vector<const std::function<void()>*> g_cleanups;
             // The others still run: the process ends either way.
         }
     }
-    std::fputs("\norbisk-convert: interrupted\n", stderr);
+    // Said where it still can be: a closed standard error takes it silently.
+    const std::string text = "\norbisk-convert: " + InterruptText() + "\n";
+    std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
     _exit(InterruptExitCode());
+}
+
+// How long the run may take to stop by itself after the first interrupt. A
+// read that blocks (a FIFO without a writer) or one huge frame still being
+// encoded would otherwise hold the run for as long as they take; after this
+// the run ends as on a second interrupt, its clean-ups run.
+constexpr auto kStopGrace = std::chrono::milliseconds(1500);
+
+void StartStopDeadline() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Never joined: it ends the process, or the process ends first.
+        std::thread([] {
+            std::this_thread::sleep_for(kStopGrace);
+            EndNow();
+        }).detach();
+    });
 }
 
 void Watch(sigset_t signals) {
@@ -42,6 +63,7 @@ void Watch(sigset_t signals) {
         if (sigwait(&signals, &signal) != 0) continue;
         int none = 0;
         if (!g_firstSignal.compare_exchange_strong(none, signal)) EndNow();
+        StartStopDeadline();
     }
 }
 
@@ -54,6 +76,8 @@ void CatchInterrupts() {
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGHUP);
+        sigaddset(&signals, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
         // Never joined: it waits for a signal as long as the process lives.
         std::thread(Watch, signals).detach();
@@ -67,6 +91,28 @@ int InterruptExitCode() {
     return 128 + (signal != 0 ? signal : SIGINT);
 }
 
+void NoteInterrupt(int signal) {
+    int none = 0;
+    if (g_firstSignal.compare_exchange_strong(none, signal)) StartStopDeadline();
+}
+
+bool CheckStream(std::FILE* stream) {
+    errno = 0;
+    if (std::fflush(stream) == 0 && !std::ferror(stream)) return true;
+    if (errno == EPIPE) NoteInterrupt(SIGPIPE);
+    std::clearerr(stream);
+    return false;
+}
+
+std::string InterruptText() {
+    switch (g_firstSignal.load()) {
+        case SIGHUP: return "interrupted: the terminal was closed";
+        case SIGPIPE: return "interrupted: the output was closed";
+        case SIGTERM: return "interrupted: asked to end";
+        default: return "interrupted";
+    }
+}
+
 TInterruptCleanup::TInterruptCleanup(std::function<void()> cleanup) : m_cleanup(std::move(cleanup)) {
     std::lock_guard lock(g_cleanupMutex);
     g_cleanups.push_back(&m_cleanup);
@@ -77,12 +123,14 @@ TInterruptCleanup::~TInterruptCleanup() {
     g_cleanups.erase(std::remove(g_cleanups.begin(), g_cleanups.end(), &m_cleanup), g_cleanups.end());
 }
 
-void PumpEventsStoppingOnInterrupt(MainThreadQueue& events, IEncoder& encoder, const std::function<bool()>& done) {
+void PumpEventsStoppingOnInterrupt(MainThreadQueue& events, IEncoder& encoder, const std::function<bool()>& done,
+                                   const std::function<void()>& stopping) {
     bool stopSent = false;
     events.PumpUntil(done, [&] {
         if (Interrupted() && !stopSent) {
             stopSent = true;
             encoder.Stop(false);
+            if (stopping) stopping();
         }
     });
 }

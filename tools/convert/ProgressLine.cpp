@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "Interrupts.h"
 #include "preview/MediaTime.h"
 
 namespace orbisk {
@@ -13,11 +14,11 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
 std::string TaskTag(int taskNumber, int taskCount) {
     return "[" + std::to_string(taskNumber) + "/" + std::to_string(taskCount) + "] ";
 }
-
-}  // namespace
 
 int64_t TaskPercent(const TProgressInfo& info) {
     if (info.TotalTime > 0) return info.ElapsedTime * 100 / info.TotalTime;
@@ -58,7 +59,7 @@ void TProgressLine::Show(std::string text) {
     size_t length = text.size();
     if (length < m_shownLength) text.append(m_shownLength - length, ' ');
     std::fprintf(m_out, "\r%s", text.c_str());
-    std::fflush(m_out);
+    CheckStream(m_out);
     m_shownLength = length;
 }
 
@@ -75,19 +76,20 @@ void TProgressLine::Finish(int taskNumber, int taskCount, const TTerminateInfo& 
         text += ": 100%";
     }
     std::fprintf(m_out, "%s\n", text.c_str());
-    std::fflush(m_out);
+    CheckStream(m_out);
 }
 
 void TProgressLine::Keep() {
     if (m_shownLength == 0) return;
     std::fputc('\n', m_out);
-    std::fflush(m_out);
+    CheckStream(m_out);
     m_shownLength = 0;
 }
 
 void TProgressLine::ClearRunningLine() {
     if (m_shownLength == 0) return;
     std::fprintf(m_out, "\r%s\r", std::string(m_shownLength, ' ').c_str());
+    CheckStream(m_out);
     m_shownLength = 0;
 }
 

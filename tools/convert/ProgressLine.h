@@ -19,6 +19,12 @@ int64_t TaskPercent(const TProgressInfo& info);
 std::string ProgressLineText(int taskNumber, int taskCount, const TProgressInfo& info,
                              const std::string& outputName);
 
+// "[2/4] " for the second task of four.
+std::string TaskTag(int taskNumber, int taskCount);
+
+// What the line says once a stop was asked for, until the task has ended.
+inline constexpr const char* kStoppingText = "Stopping...";
+
 // --raw's line: "  50%  00:00:00.500 / 00:00:01.000  25 fps".
 std::string RawProgressText(const TProgressInfo& info);
 

@@ -24,7 +24,8 @@ void PrintRawUsage(std::FILE* out) {
                  "(installed: from lib/orbisk/LibAV beside its bin folder).\n"
                  "On a terminal a progress line follows the run on standard error; -q hides it.\n"
                  "Exit status: 0 when the output was completed, 1 when the task failed, 2 on a\n"
-                 "usage error, 130 when interrupted by Ctrl-C (143 by SIGTERM).\n");
+                 "usage error, 130 when interrupted by Ctrl-C (143 by SIGTERM, 129 by SIGHUP,\n"
+                 "141 when the output's reader goes away).\n");
 }
 
 int RunRawCommand(const std::vector<std::string>& words, bool quiet) {
@@ -53,7 +54,7 @@ int RunRawCommand(const std::vector<std::string>& words, bool quiet) {
     encoder.SetPoster(events.MakePoster());
     encoder.SetOnProgress([&](const TProgressInfo& info) {
         writing.Writing(info.FileName);
-        line.Show(RawProgressText(info));
+        line.Show(Interrupted() ? std::string(kStoppingText) : RawProgressText(info));
     });
     encoder.SetOnTerminate([&](const TTerminateInfo& info) {
         if (info.TaskIndex == -1) {
@@ -74,14 +75,16 @@ int RunRawCommand(const std::vector<std::string>& words, bool quiet) {
     }
     // An interrupt while the source was being probed: nothing was written yet.
     if (Interrupted()) {
-        std::fprintf(stderr, "orbisk-convert: interrupted\n");
+        std::fprintf(stderr, "orbisk-convert: %s\n", InterruptText().c_str());
         return InterruptExitCode();
     }
     if (!encoder.StartTask(1)) {
         std::fprintf(stderr, "orbisk-convert: %s\n", encoder.LastError().c_str());
         return kExitFailed;
     }
-    PumpEventsStoppingOnInterrupt(events, encoder, [&] { return finished; });
+    // While a huge frame is still being encoded, the line says the stop was heard.
+    PumpEventsStoppingOnInterrupt(events, encoder, [&] { return finished; },
+                                  [&line] { line.Show(kStoppingText); });
     line.Keep();
 
     if (outcome.Completed) return kExitCompleted;
@@ -89,7 +92,7 @@ int RunRawCommand(const std::vector<std::string>& words, bool quiet) {
         std::fprintf(stderr, "orbisk-convert: %s\n", outcome.FailureText.c_str());
         return kExitFailed;
     }
-    std::fprintf(stderr, "orbisk-convert: interrupted\n");
+    std::fprintf(stderr, "orbisk-convert: %s\n", InterruptText().c_str());
     return InterruptExitCode();
 }
 

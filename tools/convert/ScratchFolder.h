@@ -1,20 +1,26 @@
-// The folder this run prepares its watermark pictures in: a new folder of its
-// own inside the program's Tmp folder (ToolPaths says where that is), so that it can remove exactly what it
-// wrote, however many tools and windows use Tmp at the same time. (The window
-// empties the whole Tmp folder when it closes.)
+// The folder this run prepares its watermark pictures in: a folder of its own
+// inside the program's Tmp folder (or the user's, when that one cannot be
+// written; ToolPaths says where they are), owned by this process through a
+// lock that ends with it (app/ScratchFolders). It removes exactly what it
+// wrote, never another live process's files, and reclaims the folders of
+// runs that ended without cleaning up (killed, crashed).
 #pragma once
 
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "app/ScratchFolders.h"
 
 namespace orbisk {
 
 class TScratchFolder {
 public:
-    // Makes the folder inside tmpDir, making tmpDir too when it is missing
-    // (for this user only, as every folder the program makes for itself).
-    explicit TScratchFolder(const std::string& tmpDir);
-    // Removes the folder with everything in it.
+    // Reclaims abandoned folders, then makes this run's folder in the first of
+    // tmpDirs that can hold it (making the Tmp folder too when it is missing,
+    // for this user only, as every folder the program makes for itself).
+    explicit TScratchFolder(const std::vector<std::string>& tmpDirs);
+    // Removes the folder with everything in it, and what was abandoned meanwhile.
     ~TScratchFolder();
 
     TScratchFolder(const TScratchFolder&) = delete;
@@ -37,9 +43,10 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::vector<std::string> m_tmpDirs;
+    TOwnedScratchFolder m_folder;
     std::string m_path;  // set once, in the constructor
     std::string m_error;
-    bool m_removed = false;
 };
 
 }  // namespace orbisk

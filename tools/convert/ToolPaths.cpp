@@ -23,6 +23,6 @@ TProgramFolders ToolFolders() {
 
 std::string LibAvFolder() { return QFile::encodeName(ToolFolders().EngineFolder).toStdString(); }
 
-std::string TmpFolder() { return QFile::encodeName(ToolFolders().ScratchFolder).toStdString(); }
+std::vector<std::string> TmpFolders() { return ToolFolders().ScratchCandidates(); }
 
 }  // namespace orbisk

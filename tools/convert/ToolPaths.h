@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/ProgramFolders.h"
 
@@ -18,8 +19,9 @@ TProgramFolders ToolFolders();
 // The engine module's folder: LibAV/ beside the tool, or lib/orbisk/LibAV of its prefix.
 std::string LibAvFolder();
 
-// The scratch folder Tmp/ (with a closing "/"): beside a portable tool, else
-// in the user's cache folder.
-std::string TmpFolder();
+// Where the run's scratch folder may go, in the order to try (each with a
+// closing "/"): Tmp/ beside a portable tool, else (or when that cannot be
+// written) the one in the user's cache folder.
+std::vector<std::string> TmpFolders();
 
 }  // namespace orbisk

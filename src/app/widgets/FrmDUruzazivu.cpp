@@ -3,13 +3,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/ClearFolder.h"
 #include "app/OptionsFile.h"
+#include "app/TerminationSignals.h"
 #include "app/widgets/WindowChrome.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/FrmPress.h"
@@ -146,6 +148,8 @@ void TFrmDUruzazivu::FormCreate() {
     // The designed tips name the controls until a language names them anew.
     NameControlsByTheirTips(this);
     ApplySavedLanguage();
+    // What runs killed before their clean-up left behind.
+    ReclaimScratchFolders();
 }
 
 void TFrmDUruzazivu::BuildTitleStrip() {
@@ -302,10 +306,11 @@ void TFrmDUruzazivu::ConnectBatch() {
     links.BuildContext = [this] {
         TBuildContext context;
         context.Capabilities = m_encoder.Capabilities();
-        // Made on first use; when it cannot be, the watermark is left out as
-        // with any image that cannot be prepared.
-        MakePrivateFolder(m_folders.ScratchFolder);
-        context.TmpDir = QFile::encodeName(m_folders.ScratchFolder).toStdString();
+        // Made on first use; when it cannot be, a task with a watermark
+        // fails with the reason instead of going without it.
+        if (m_scratch.Path().empty()) m_scratch = TOwnedScratchFolder(m_folders.ScratchCandidates(), "window");
+        context.TmpDir = m_scratch.Path();
+        context.TmpError = m_scratch.Error();
         return context;
     };
     m_batch = new TBatchConversion(links);
@@ -327,6 +332,19 @@ void TFrmDUruzazivu::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TFrmDUruzazivu::EndWithTheSession() {
+    const auto end = [this] {
+        close();
+        // Also ends a box or dialog waiting for the user: the program ends now.
+        QCoreApplication::quit();
+    };
+    new TTerminationSignals([end](int) { end(); }, this);
+    // The session manager asks for the data before it ends the program; on
+    // quitting for any other reason the close runs too.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [end](QSessionManager&) { end(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
+}
+
 void TFrmDUruzazivu::FormClose() {
     if (m_closed) return;
     m_closed = true;
@@ -337,7 +355,14 @@ void TFrmDUruzazivu::FormClose() {
     ListViewFiles->FreeAllTasks();
     m_currentItem = nullptr;
     SaveSettings();
-    ClearFolder(m_folders.ScratchFolder);
+    // Only this window's own folder and those whose owner has ended: an
+    // orbisk-convert running meanwhile keeps its own.
+    m_scratch.Remove();
+    ReclaimScratchFolders();
+}
+
+void TFrmDUruzazivu::ReclaimScratchFolders() {
+    for (const std::string& tmpDir : m_folders.ScratchCandidates()) ReclaimAbandonedScratchFolders(tmpDir);
 }
 
 }  // namespace orbisk

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "app/ProgramFolders.h"
+#include "app/ScratchFolders.h"
 #include "app/widgets/FileDialogs.h"
 #include "app/widgets/MessageBoxes.h"
 #include "engine/api/FFEncoder.h"
@@ -91,6 +92,10 @@ public:
     // Files that later starts hand over come to OpenFiles, and bring the window
     // to the front.
     void TakeFilesFrom(THandoffListener& listener);
+    // SIGTERM, SIGHUP, SIGINT and the session's end (logout) close the window
+    // as its close button does: the batch stops, its partial file is removed
+    // and the settings are saved before the program ends.
+    void EndWithTheSession();
     // Shown, restored when minimised, raised and activated.
     void BringToFront();
     // Appends a row and selects it, which stores the task shown before and
@@ -190,8 +195,12 @@ private:
     // Adds the files waiting since OpenFiles, when nothing stands in the way.
     void AddWaitingFiles();
     void ScheduleWaitingFiles(int delayMs);
+    void ReclaimScratchFolders();
 
     TProgramFolders m_folders;
+    // Where this window prepares watermark pictures, made on first use and
+    // removed at close; other processes' folders are never touched.
+    TOwnedScratchFolder m_scratch;
     TMessageCatalogue m_messages;
     TMessageBoxes m_boxes;
     TFileDialogs m_dialogs;

@@ -1,0 +1,58 @@
+#include "app/TerminationSignals.h"
+
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace orbisk {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The pipe's ends; the handler writes into the second.
+int g_pipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    // Non-blocking: a full pipe already holds signals enough to act on.
+    [[maybe_unused]] const ssize_t written = write(g_pipe[1], &number, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+TTerminationSignals::TTerminationSignals(std::function<void(int)> handler, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler)) {
+    if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls go on: the event loop decides what to do.
+    action.sa_flags = SA_RESTART;
+    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+}
+
+TTerminationSignals::~TTerminationSignals() {
+    if (!m_notifier) return;
+    for (int signal : kSignals) std::signal(signal, SIG_DFL);
+    delete m_notifier;
+    close(g_pipe[0]);
+    close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+}
+
+void TTerminationSignals::Drain() {
+    unsigned char number = 0;
+    while (read(g_pipe[0], &number, 1) == 1)
+        if (m_handler) m_handler(number);
+}
+
+}  // namespace orbisk

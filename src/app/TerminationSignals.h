@@ -1,0 +1,41 @@
+// SIGTERM, SIGHUP and SIGINT turned into an event of the Qt event loop, so a
+// logout, a closed terminal or a `kill` end the window the way its close
+// button does (the batch stopped, its partial file removed, the settings
+// saved) instead of ending the process where it stands.
+//
+// The signal handler only writes the signal's number into a pipe (all it may
+// safely do); a QSocketNotifier on the pipe's other end calls the handler on
+// the thread that made this object, from its event loop.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace orbisk {
+
+class TTerminationSignals : public QObject {
+public:
+    // Catches the signals from now on; handler(signal) runs once per signal
+    // that arrives. One object at a time per process.
+    explicit TTerminationSignals(std::function<void(int)> handler, QObject* parent = nullptr);
+    // Gives the signals back to their default action.
+    ~TTerminationSignals() override;
+
+    TTerminationSignals(const TTerminationSignals&) = delete;
+    TTerminationSignals& operator=(const TTerminationSignals&) = delete;
+
+    // False when the pipe could not be made (the signals then keep their
+    // default action).
+    bool Active() const { return m_notifier != nullptr; }
+
+private:
+    void Drain();
+
+    std::function<void(int)> m_handler;
+    QSocketNotifier* m_notifier = nullptr;
+};
+
+}  // namespace orbisk
