@@ -8,6 +8,7 @@
 
 #include "output/CodecFitting.h"
 #include "output/FilterChain.h"
+#include "output/Watermark.h"
 #include "output/FormatCatalogue.h"
 #include "output/NumberText.h"
 #include "output/OptionEscaping.h"
@@ -322,7 +323,10 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
         std::string graph = BuildFilterChain(chainInput, &watermarkError);
         if (!watermarkError.empty() && error) {
             *error = watermarkError;
-            if (context.TmpDir.empty() && !context.TmpError.empty()) *error += " (" + context.TmpError + ")";
+            // Why there is no scratch folder, where that is what failed.
+            if (context.TmpDir.empty() && !context.TmpError.empty() &&
+                watermarkError.find(kNoScratchFolder) != std::string::npos)
+                *error += " (" + context.TmpError + ")";
         }
         if (!graph.empty()) Append(options, "-vf " + QuoteOptionValue(graph));
     }

@@ -70,7 +70,7 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
 
     const std::optional<QByteArray> png = PngBytes(scaled);
     if (!png) return fail("it cannot be stored as PNG.");
-    if (tmpDir.empty()) return fail("there is no scratch folder to prepare it in.");
+    if (tmpDir.empty()) return fail(kNoScratchFolder);
 
     for (int n = 1; n > 0; ++n) {
         const std::string candidate = JoinPath(tmpDir, std::to_string(n) + ".png");

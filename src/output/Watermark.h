@@ -39,6 +39,7 @@ QImage ReadImageFile(const std::string& path);
 // free n. Returns that path, or "" when the image cannot be read, scales to
 // nothing, or cannot be written (a missing folder or a full disk included);
 // error then says why in plain words.
+inline constexpr const char* kNoScratchFolder = "there is no scratch folder to prepare it in.";
 std::string PrepareWatermark(const std::string& watermarkFile, double scale, const std::string& tmpDir,
                              std::string* error = nullptr);
 

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <csignal>
 #include <fstream>
+#include <sstream>
 
 #include "app/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
@@ -386,6 +388,32 @@ TEST_F(Convert, ClosingTheWindowMidBatchLeavesNoPartialFile) {
     window.reset();
     QApplication::processEvents();  // late events find nothing
     EXPECT_TRUE(Outputs().empty());
+}
+
+// A logout or `kill` ends the window as its close button does: the batch
+// stops, its partial file goes and the settings are saved.
+TEST_F(Convert, SigtermOrSighupMidBatchClosesTheWindowAsItsCloseButtonDoes) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        if (!window) OpenWindow();
+        SetFolder(m_output);
+        const std::string settings = AppDir() + "/Options.ini";
+        fs::remove(settings);
+        window->EndWithTheSession();
+        Add({LongVideo("terminated.avi")});
+        Press();
+        ASSERT_TRUE(PumpUntil([this] { return !Outputs().empty() && !PressLabel("LabelOutPut")->text().isEmpty(); }));
+        ASSERT_EQ(raise(signal), 0);
+        // Saved at the close, which the signal brings from the event loop.
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(settings); }, 10000)) << "signal " << signal;
+        EXPECT_TRUE(Outputs().empty()) << "signal " << signal << ": the partial file is removed";
+        std::ifstream saved(settings);
+        std::stringstream text;
+        text << saved.rdbuf();
+        EXPECT_NE(text.str().find("OutPath=" + m_output), std::string::npos) << "signal " << signal << text.str();
+        TFrmPress::CloseProgress();
+        window.reset();  // gives the signals back
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Convert, AStartTheEncoderRefusesShowsItsReasonAndUnlocks) {

@@ -7,8 +7,9 @@
 #include <random>
 
 #include "app/IniFile.h"
-#include "engine/api/PartialFile.h"
+#include "app/ScratchFolders.h"
 #include "app/WindowFixture.h"
+#include "engine/api/PartialFile.h"
 
 namespace orbisk::test {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(MainWindowSettings, SettingsThatCannotBeWrittenDoNotStopTheClose) {
     EXPECT_TRUE(QFileInfo(m_app + "Options.ini/inside").isDir());
 }
 
-TEST_F(MainWindowSettings, CloseEmptiesTmpWithoutFollowingLinks) {
+TEST_F(MainWindowSettings, CloseRemovesOnlyScratchFoldersWhoseOwnerEndedNeverFollowingLinks) {
     OpenWindow();
     const QString tmp = m_app + "Tmp/";
     const QString outside = QString::fromStdString(TempDir()) + "/precious";
@@ -108,14 +109,30 @@ TEST_F(MainWindowSettings, CloseEmptiesTmpWithoutFollowingLinks) {
     QFile keep(outside + "/keep.txt");
     ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
     keep.close();
-    QDir().mkpath(tmp + "nested/deeper");
-    QFile scratch(tmp + "nested/deeper/wm_001.png");
+    // Left by a run that was killed: nobody holds its lock.
+    QDir().mkpath(tmp + "convert-999999-AbCdEf/deeper");
+    QFile scratch(tmp + "convert-999999-AbCdEf/deeper/1.png");
     ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
     scratch.close();
-    ASSERT_TRUE(QFile::link(outside, tmp + "nested/link"));
+    ASSERT_TRUE(QFile::link(outside, tmp + "convert-999999-AbCdEf/link"));
+    // A link named like a scratch folder, and a file of someone else's.
+    ASSERT_TRUE(QFile::link(outside, tmp + "window-999998-AbCdEf"));
+    QFile foreign(tmp + "notes.txt");
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.close();
+    // An orbisk-convert running meanwhile holds its folder.
+    const TOwnedScratchFolder running({(tmp).toStdString()}, "convert");
+    ASSERT_FALSE(running.Path().empty()) << running.Error();
+    QFile prepared(QString::fromStdString(running.Path()) + "1.png");
+    ASSERT_TRUE(prepared.open(QIODevice::WriteOnly));
+    prepared.close();
+
     window->close();
-    EXPECT_TRUE(QFileInfo(tmp).isDir());
-    EXPECT_TRUE(QDir(tmp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QStringList left = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    const QString runningName = QFileInfo(QString::fromStdString(running.Path()).chopped(1)).fileName();
+    EXPECT_EQ(left, QStringList({runningName, "notes.txt", "window-999998-AbCdEf"}));
+    EXPECT_TRUE(prepared.exists()) << "the running process keeps its files";
     EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
 }
 
@@ -163,8 +180,8 @@ TEST_F(MainWindowSettings, InstalledProgramKeepsItsSettingsAndScratchFilesInTheU
     EXPECT_NE(window->findChild<QAction*>("PM_Chinese"), nullptr) << "the shipped languages are offered";
     EXPECT_TRUE(window->EnsureLibraries()) << "the engine is found";
     const QString scratch = home + "/.cache/orbisk/Tmp/";
-    ASSERT_TRUE(QDir().mkpath(scratch + "nested"));
-    QFile prepared(scratch + "nested/1.png");
+    ASSERT_TRUE(QDir().mkpath(scratch + "window-999999-AbCdEf"));
+    QFile prepared(scratch + "window-999999-AbCdEf/1.png");
     ASSERT_TRUE(prepared.open(QIODevice::WriteOnly));
     prepared.close();
     window->close();

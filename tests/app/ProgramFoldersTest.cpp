@@ -75,6 +75,13 @@ TEST_P(Layouts, ResolveAsTheRulesSay) {
     EXPECT_EQ(folders.LanguagesFolder, At(root, c.languages));
     EXPECT_EQ(folders.SettingsFolder, At(root, c.settings));
     EXPECT_EQ(folders.ScratchFolder, At(root, c.scratch));
+    // A scratch folder that cannot be made in Tmp/ goes to the user's cache.
+    const std::string userTmp =
+        QFile::encodeName(TUserFolders::From(environment).CacheHome + "/orbisk/Tmp/").toStdString();
+    const std::vector<std::string> candidates = folders.ScratchCandidates();
+    EXPECT_EQ(candidates.front(), QFile::encodeName(folders.ScratchFolder).toStdString());
+    EXPECT_EQ(candidates.back(), userTmp);
+    EXPECT_EQ(candidates.size(), c.portable ? 2u : 1u);
     // Resolving makes nothing: folders are made when something is written.
     EXPECT_FALSE(QFileInfo::exists(root + "/home/.config"));
     EXPECT_FALSE(QFileInfo::exists(root + "/home/.cache"));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <filesystem>
+
 namespace orbisk {
 namespace {
 
@@ -150,6 +154,26 @@ TEST(AddConversionTask, AWatermarkOnWithoutAnImageIsRefusedBeforeAnythingIsQueue
     TCusOutputOptions sound = Task("/videos/talk.mp4");
     sound.WatermarkActive = true;
     EXPECT_EQ(AddConversionTask(sound, encoder, {}), "");
+}
+
+// A task whose watermark cannot be prepared is never queued without it.
+TEST(AddConversionTask, AWatermarkThatCannotBePreparedQueuesNothingAndSaysWhy) {
+    FakeEncoder encoder;
+    const std::filesystem::path image = std::filesystem::path(::testing::TempDir()) / "conversion-task-logo.png";
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(image.string())));
+    TCusOutputOptions record = Task("/v/a.mp4");
+    record.FormatIndex = 1;  // AVI: a picture to lay the watermark on
+    record.WatermarkActive = true;
+    record.WatermarkFile = image.string();
+    TBuildContext context;  // no scratch folder, and why
+    context.TmpError = "cannot make the folder /opt/app/Tmp: Permission denied";
+    EXPECT_EQ(AddConversionTask(record, encoder, context),
+              "Cannot do convert, error: The watermark " + image.string() +
+                  " cannot be prepared: there is no scratch folder to prepare it in. (cannot make the folder "
+                  "/opt/app/Tmp: Permission denied)");
+    EXPECT_EQ(encoder.TaskCount(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "output/OptionWords.h"
 
 #include <QColor>
@@ -105,11 +107,28 @@ TEST_F(PreparedWatermark, PreparingAtOnceNeverSharesANumber) {
     EXPECT_EQ(distinct.size(), size_t{kThreads * kEach});
 }
 
-TEST_F(PreparedWatermark, FailsWithoutImageOrFolder) {
-    EXPECT_EQ(PrepareWatermark((root / "missing.png").string(), 1, tmp), "");
-    EXPECT_EQ(PrepareWatermark("", 1, tmp), "");
-    EXPECT_EQ(PrepareWatermark(image, 1, (root / "NoTmp").string() + "/"), "");
-    EXPECT_EQ(PrepareWatermark(image, 0.01, tmp), "");  // scales to nothing
+TEST_F(PreparedWatermark, FailsWithoutImageOrFolderAndSaysWhy) {
+    const std::string fifo = (root / "logo-fifo.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct FailureCase {
+        std::string file;
+        double scale;
+        std::string tmpDir;
+        std::string why;
+    };
+    const std::string noTmp = (root / "NoTmp").string() + "/";
+    for (const FailureCase& c :
+         {FailureCase{(root / "missing.png").string(), 1, tmp, "it cannot be read as a picture."},
+          FailureCase{"", 1, tmp, "it cannot be read as a picture."},
+          // Never waited for: nothing may ever write into it.
+          FailureCase{fifo, 1, tmp, "it cannot be read as a picture."},
+          FailureCase{image, 0.01, tmp, "at this scale it has no size left."},
+          FailureCase{image, 1, "", "there is no scratch folder to prepare it in."},
+          FailureCase{image, 1, noTmp, "cannot write " + noTmp + "1.png: No such file or directory"}}) {
+        std::string error;
+        EXPECT_EQ(PrepareWatermark(c.file, c.scale, c.tmpDir, &error), "") << c.why;
+        EXPECT_EQ(error, "The watermark " + c.file + " cannot be prepared: " + c.why);
+    }
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -127,9 +146,14 @@ TEST_F(PreparedWatermark, NamesThatAreNotUtf8) {
     EXPECT_TRUE(ReadImageFile((root / "missing-\xe9.png").string()).isNull());
 }
 
-TEST_F(PreparedWatermark, AddWatermarkKeepsTheChainOnFailure) {
-    EXPECT_EQ(AddWatermark("scale=320:240", (root / "missing.png").string(), 1, 20, 20, tmp), "scale=320:240");
-    EXPECT_EQ(AddWatermark("", image, 1, 20, 20, (root / "NoTmp").string()), "");
+TEST_F(PreparedWatermark, AddWatermarkKeepsTheChainOnFailureAndSaysWhy) {
+    std::string error;
+    EXPECT_EQ(AddWatermark("scale=320:240", (root / "missing.png").string(), 1, 20, 20, tmp, &error),
+              "scale=320:240");
+    EXPECT_NE(error.find("cannot be prepared"), std::string::npos) << error;
+    error.clear();
+    EXPECT_EQ(AddWatermark("", image, 1, 20, 20, (root / "NoTmp").string(), &error), "");
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
 TEST_F(PreparedWatermark, OverlayComesFirstAndClosesWithOut) {

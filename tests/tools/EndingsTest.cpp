@@ -97,8 +97,7 @@ TEST(Endings, TheFirstSignalEndsARunBlockedOnAFifoPromptly) {
     const std::string outDir = FreshFolder("fifo-out");
     for (const FifoCase& c :
          {FifoCase{"source", {"--output-dir", outDir, SilentFifo("source.mkv")}},
-          FifoCase{"inspected source", {"--inspect", SilentFifo("inspected.mkv")}},
-          FifoCase{"watermark", {"--output-dir", outDir, "--watermark", SilentFifo("logo.png"), plain}}}) {
+          FifoCase{"inspected source", {"--inspect", SilentFifo("inspected.mkv")}}}) {
         const auto start = std::chrono::steady_clock::now();
         // Given a moment to reach the blocking read first.
         const ToolResult run = RunInterrupted(c.args, "sleep 0.5; true", 1, "TERM");
@@ -107,6 +106,12 @@ TEST(Endings, TheFirstSignalEndsARunBlockedOnAFifoPromptly) {
         EXPECT_LT(took, std::chrono::seconds(5)) << c.what << ": one signal was enough";
         EXPECT_EQ(ScratchFoldersOf(run.pid), std::vector<std::string>{}) << c.what;
     }
+    // A watermark is read as a file: a FIFO is refused at once, never waited for.
+    const auto start = std::chrono::steady_clock::now();
+    const ToolResult run = RunConvert({"--output-dir", outDir, "--watermark", SilentFifo("logo.png"), plain});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("cannot be read as an image"), std::string::npos) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(fs::is_empty(outDir));
 }
 
@@ -126,6 +131,8 @@ TEST(Endings, ARunLeavesAnotherLiveRunsScratchFolderAloneAndReclaimsADeadOnes) {
                &printed);
     const int longRun = std::stoi(printed);
     RunCommand("for i in $(seq 1200); do [ -e " + ShellQuote(first) + " ] && break; sleep 0.05; done");
+    // Held still, so it is surely alive (and holding its folder) meanwhile.
+    kill(longRun, SIGSTOP);
     ASSERT_EQ(ScratchFoldersOf(longRun).size(), 1u);
     const std::string held = ScratchFoldersOf(longRun)[0];
     ASSERT_TRUE(fs::exists(held + "/1.png"));

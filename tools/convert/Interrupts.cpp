@@ -97,7 +97,8 @@ void NoteInterrupt(int signal) {
 }
 
 bool CheckStream(std::FILE* stream) {
-    errno = 0;
+    // errno still holds the reason of a write before this one that failed
+    // (standard error writes at once, so only its error flag tells).
     if (std::fflush(stream) == 0 && !std::ferror(stream)) return true;
     if (errno == EPIPE) NoteInterrupt(SIGPIPE);
     std::clearerr(stream);
