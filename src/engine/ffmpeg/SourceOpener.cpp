@@ -3,11 +3,13 @@
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
 #include "engine/ffmpeg/FileUrl.h"
+#include "engine/ffmpeg/InterruptFlag.h"
 
 namespace orbisk {
 
 InputContextPtr SourceOpener::Open(const std::string& fileName, const std::string& formatName,
-                                   Dictionary formatOptions, std::string& error) {
+                                   Dictionary formatOptions, std::string& error,
+                                   const std::atomic<bool>* stop) {
     const AVInputFormat* forced = nullptr;
     if (!formatName.empty()) {
         forced = av_find_input_format(formatName.c_str());
@@ -20,7 +22,14 @@ InputContextPtr SourceOpener::Open(const std::string& fileName, const std::strin
     if (!formatOptions.Has("scan_all_pmts")) formatOptions.Set("scan_all_pmts", "1");
     // Demuxers often say what is wrong ("moov atom not found") only in the log.
     FfmpegLogCapture reason;
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        error = AvFailure(fileName, AVERROR(ENOMEM));
+        return nullptr;
+    }
+    // Set before opening: the file's own I/O context takes it from here.
+    raw->interrupt_callback = InterruptOn(stop);
+    // On failure avformat_open_input frees the context itself.
     int ret = avformat_open_input(&raw, FileUrl(fileName).c_str(), forced, formatOptions.Slot());
     if (ret < 0) {
         error = AvFailure(fileName, ret) + reason.Detail();

@@ -4,6 +4,7 @@
 // goes) are then those of the streams that are really converted.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "engine/ffmpeg/TranscodeHandles.h"
@@ -21,8 +22,11 @@ public:
     // On failure: null, and error is "<file>: <reason>" followed by what FFmpeg
     // gave as its reason only in its log, or "Unknown input format: <name>".
     // Any thread; what FFmpeg logs meanwhile is captured on the calling thread.
+    // `stop`, when given, is the task's stop flag: once set, the opening and
+    // every later read of the context give up (InterruptFlag.h).
     static InputContextPtr Open(const std::string& fileName, const std::string& formatName,
-                                Dictionary formatOptions, std::string& error);
+                                Dictionary formatOptions, std::string& error,
+                                const std::atomic<bool>* stop = nullptr);
 
     // The stream of `type` (video or audio) a conversion takes, or -1: the one
     // the ffmpeg tool maps. Streams that carry packets and default streams

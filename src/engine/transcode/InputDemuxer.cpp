@@ -12,13 +12,13 @@ extern "C" {
 
 namespace orbisk {
 
-bool InputDemuxer::Open(const InputSpec& spec, std::string& error) {
+bool InputDemuxer::Open(const InputSpec& spec, std::string& error, const std::atomic<bool>* stop) {
     m_spec = spec;
     if (!RouteOptions(spec.options, m_options, error)) return false;
 
     // The opener takes a copy of the format options, which the demuxer consumes:
     // ours stay intact for a second open (ProbeInput and Run share one InputSpec).
-    m_context = SourceOpener::Open(spec.fileName, spec.format, m_options.format, error);
+    m_context = SourceOpener::Open(spec.fileName, spec.format, m_options.format, error, stop);
     if (!m_context) return false;
     m_openedStreams = m_context->nb_streams;
 

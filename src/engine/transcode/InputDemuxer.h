@@ -3,6 +3,8 @@
 // input -ss and hands out packets on a clock that starts at the seek target.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +18,9 @@ namespace orbisk {
 class InputDemuxer {
 public:
     // Opens and reads stream information (SourceOpener, as the preview decoder
-    // does). error is "<file>: <reason>".
-    bool Open(const InputSpec& spec, std::string& error);
+    // does). error is "<file>: <reason>". `stop`: the task's stop flag, which
+    // interrupts the opening and every read (null: nothing interrupts them).
+    bool Open(const InputSpec& spec, std::string& error, const std::atomic<bool>* stop = nullptr);
 
     // The stream ffmpeg would map for this output format and file name, or -1
     // (SourceOpener::ChooseStream, the choice the preview decoder shows too).

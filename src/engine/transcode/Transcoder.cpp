@@ -63,7 +63,9 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     if (!RouteOptions(output.options, outputOptions, error)) return Failure(error);
 
     InputDemuxer demuxer;
-    if (!demuxer.Open(input, error)) return Failure(error);
+    // A source that delivers nothing (a FIFO nobody writes yet) gives up once
+    // the task is stopped.
+    if (!demuxer.Open(input, error, control.StopFlag())) return control.StopRequested() ? Stopped() : Failure(error);
 
     TranscodeProgress report;
     report.totalTime = ExpectedTotal(demuxer, output);
@@ -141,6 +143,7 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
         // The end, or damage the demuxer cannot read past, ends the input like
         // the tool does: what was read so far still makes a whole file. A disk
         // that fails is no such end.
+        if (ret == AVERROR_EXIT && control.StopRequested()) return Stopped();
         if (ret < 0 && IsReadFailure(ret)) return Failure(AvFailure("Reading " + input.fileName + " failed", ret));
         if (ret < 0) break;
         StreamPipeline* pipeline = byInputIndex[packet->stream_index];

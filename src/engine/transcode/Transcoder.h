@@ -13,6 +13,7 @@
 // segments) are refused.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -29,8 +30,12 @@ public:
     void RequestStop() {
         std::lock_guard lock(m_mutex);
         m_stop = true;
+        m_stopFlag = true;
         m_changed.notify_all();
     }
+    // Set once a stop is requested, for FFmpeg's interrupt callback on the
+    // task's I/O contexts (read from any thread without the lock).
+    const std::atomic<bool>* StopFlag() const { return &m_stopFlag; }
     void Pause() {
         std::lock_guard lock(m_mutex);
         m_paused = true;
@@ -57,6 +62,7 @@ private:
     std::condition_variable m_changed;
     bool m_stop = false;
     bool m_paused = false;
+    std::atomic<bool> m_stopFlag{false};
 };
 
 struct TranscodeProgress {
