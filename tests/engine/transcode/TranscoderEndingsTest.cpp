@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <filesystem>
 
@@ -40,8 +42,12 @@ const bool kQuietLibraries = [] {
 std::atomic<dev_t> g_failingDevice{0};
 std::atomic<ino_t> g_failingInode{0};
 std::atomic<off_t> g_failFrom{0};
+std::atomic<int> g_failWith{EIO};
 
-void FailReadsOf(const std::string& path, off_t from) {
+// From byte `from` on, reads of the file fail with `code`: EIO as a failing
+// disk, EAGAIN as a source that has nothing more to give yet (a stalled share).
+void FailReadsOf(const std::string& path, off_t from, int code = EIO) {
+    g_failWith = code;
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     g_failingDevice = info.st_dev;
@@ -59,7 +65,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
         info.st_dev == g_failingDevice) {
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
         if (at >= g_failFrom) {
-            errno = EIO;
+            errno = g_failWith;
             return -1;
         }
         count = std::min<size_t>(count, static_cast<size_t>(g_failFrom - at));
@@ -121,6 +127,32 @@ TEST(TranscoderEndings, ReadErrorInTheMiddleFailsWithItsReason) {
     g_failingInode = 0;
     EXPECT_FALSE(outcome.result.completed);
     EXPECT_NE(outcome.result.error.find("Input/output error"), std::string::npos) << outcome.result.error;
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// A source that stops delivering data leaves FFmpeg retrying; the stop flag is
+// its interrupt callback, so the first stop ends the wait and the task.
+TEST(TranscoderEndings, AStopEndsAWaitForDataThatNeverComes) {
+    const std::string source = OutputPath("stalled.mp4");
+    fs::copy_file(Source(), source, fs::copy_options::overwrite_existing);
+    FailReadsOf(source, static_cast<off_t>(fs::file_size(source) / 2), EAGAIN);
+    const std::string target = OutputPath("from-stalled.mkv");
+    TaskControl control;
+    TranscodeRun outcome;
+    std::atomic<bool> ended{false};
+    std::thread run([&] {
+        outcome = RunTranscode(source, "", " -c:v mpeg4 -c:a mp2", target, &control);
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(ended) << "the run waits for the data";
+    const auto stop = std::chrono::steady_clock::now();
+    control.RequestStop();
+    run.join();
+    g_failingInode = 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(2));
+    EXPECT_TRUE(outcome.result.stopped) << outcome.result.error;
+    EXPECT_FALSE(outcome.result.completed) << "what was read is no whole file";
     EXPECT_FALSE(fs::exists(target));
 }
 
