@@ -4,6 +4,7 @@
 #include "engine/ffmpeg/FfmpegLog.h"
 #include "engine/ffmpeg/FileUrl.h"
 #include "engine/ffmpeg/InterruptFlag.h"
+#include "engine/ffmpeg/StreamSource.h"
 
 namespace orbisk {
 
@@ -29,9 +30,22 @@ InputContextPtr SourceOpener::Open(const std::string& fileName, const std::strin
     }
     // Set before opening: the file's own I/O context takes it from here.
     raw->interrupt_callback = InterruptOn(stop);
-    // On failure avformat_open_input frees the context itself.
-    int ret = avformat_open_input(&raw, FileUrl(fileName).c_str(), forced, formatOptions.Slot());
+    // A FIFO or device of a task is read so that a stop reaches its reads.
+    int ret = 0;
+    AVIOContext* stream = stop ? OpenStreamSource(fileName, stop, ret) : nullptr;
     if (ret < 0) {
+        avformat_free_context(raw);
+        error = AvFailure(fileName, ret);
+        return nullptr;
+    }
+    if (stream) {
+        raw->pb = stream;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    // On failure avformat_open_input frees the context itself, never our own I/O.
+    ret = avformat_open_input(&raw, FileUrl(fileName).c_str(), forced, formatOptions.Slot());
+    if (ret < 0) {
+        FreeStreamSource(stream);
         error = AvFailure(fileName, ret) + reason.Detail();
         return nullptr;
     }

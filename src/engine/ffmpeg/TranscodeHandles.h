@@ -18,10 +18,17 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "engine/ffmpeg/StreamSource.h"
+
 namespace orbisk {
 
 struct InputContextDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const {
+        // A context of our own (StreamSource) is the caller's to free.
+        AVIOContext* own = context && (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
+        avformat_close_input(&context);
+        FreeStreamSource(own);
+    }
 };
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 

@@ -156,6 +156,40 @@ TEST(TranscoderEndings, AStopEndsAWaitForDataThatNeverComes) {
     EXPECT_FALSE(fs::exists(target));
 }
 
+// A FIFO as source: converted whole while a writer feeds it, and left at the
+// first stop while nobody writes (opening it waits for no writer).
+TEST(TranscoderEndings, AFifoSourceConvertsAndAStopEndsItsWait) {
+    const std::string fed = OutputPath("fed.fifo");
+    const std::string silent = OutputPath("silent.fifo");
+    for (const std::string& fifo : {fed, silent}) {
+        fs::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    }
+    const std::string source = MakeMedia("endings-fifo.mkv",
+                                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
+                                         "-f lavfi -i sine=sample_rate=44100:duration=2 -c:v mpeg4 -c:a mp2 -shortest");
+    // The writer lets go of the command's output first: opening the FIFO waits for the reader.
+    test::RunCommand("(cat " + test::ShellQuote(source) + " > " + test::ShellQuote(fed) + ") >/dev/null 2>&1 &");
+    const std::string whole = OutputPath("from-fifo.mkv");
+    fs::remove(whole);
+    TranscodeRun outcome = RunTranscode(fed, "", " -c:v mpeg4 -c:a mp2", whole);
+    EXPECT_TRUE(outcome.result.completed) << outcome.result.error;
+    EXPECT_EQ(Probe(whole).StreamCount("video"), 1);
+    EXPECT_EQ(Probe(whole).StreamCount("audio"), 1);
+
+    const std::string target = OutputPath("from-silent-fifo.mkv");
+    TaskControl control;
+    std::thread run([&] { outcome = RunTranscode(silent, "", " -c:v mpeg4 -c:a mp2", target, &control); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stop = std::chrono::steady_clock::now();
+    control.RequestStop();
+    run.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(2));
+    EXPECT_FALSE(outcome.result.completed);
+    EXPECT_TRUE(outcome.result.stopped) << outcome.result.error;
+    EXPECT_FALSE(fs::exists(target));
+}
+
 // One packet of a two-frame source becomes thousands of frames at a high
 // output rate: a stop takes effect at the next frame, not after all of them.
 TEST(TranscoderEndings, StopTakesEffectWithinOnePacketsFrames) {

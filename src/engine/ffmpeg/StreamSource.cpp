@@ -1,0 +1,80 @@
+#include "engine/ffmpeg/StreamSource.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+namespace orbisk {
+
+namespace {
+
+constexpr int kBufferSize = 1 << 16;
+constexpr int kPollMs = 100;  // how long a stop may wait to be seen
+
+struct TStreamSource {
+    int fd = -1;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+int ReadStream(void* opaque, uint8_t* buffer, int size) {
+    auto* source = static_cast<TStreamSource*>(opaque);
+    for (;;) {
+        if (source->stop && source->stop->load()) return AVERROR_EXIT;
+        const ssize_t got = read(source->fd, buffer, static_cast<size_t>(size));
+        if (got > 0) return static_cast<int>(got);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno != EAGAIN) return AVERROR(errno);
+        // Nothing now: a writer is connected but silent (EAGAIN), or no writer
+        // is (0): none has come yet, or the last one left. The poll tells
+        // which: a FIFO reports the hang-up only once a writer has come and gone.
+        pollfd wait{source->fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, kPollMs);
+        if (ready < 0 && errno != EINTR) return AVERROR(errno);
+        if (ready > 0 && (wait.revents & (POLLHUP | POLLERR)) && !(wait.revents & POLLIN)) return AVERROR_EOF;
+    }
+}
+
+}  // namespace
+
+AVIOContext* OpenStreamSource(const std::string& fileName, const std::atomic<bool>* stop, int& errorCode) {
+    errorCode = 0;
+    // O_NONBLOCK: a FIFO opens at once, writer or not.
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;  // FFmpeg's own open says why
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    auto* source = new TStreamSource{fd, stop};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    AVIOContext* context =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 0, source, &ReadStream, nullptr, nullptr) : nullptr;
+    if (!context) {
+        av_free(buffer);
+        close(fd);
+        delete source;
+        errorCode = AVERROR(ENOMEM);
+        return nullptr;
+    }
+    return context;
+}
+
+void FreeStreamSource(AVIOContext* context) {
+    if (!context || context->read_packet != &ReadStream) return;
+    auto* source = static_cast<TStreamSource*>(context->opaque);
+    av_freep(&context->buffer);
+    avio_context_free(&context);
+    close(source->fd);
+    delete source;
+}
+
+}  // namespace orbisk
