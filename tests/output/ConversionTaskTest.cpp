@@ -167,6 +167,7 @@ TEST(AddConversionTask, AWatermarkThatCannotBePreparedQueuesNothingAndSaysWhy) {
     record.FormatIndex = 1;  // AVI: a picture to lay the watermark on
     record.WatermarkActive = true;
     record.WatermarkFile = image.string();
+    record.SizeScale = 1;
     TBuildContext context;  // no scratch folder, and why
     context.TmpError = "cannot make the folder /opt/app/Tmp: Permission denied";
     EXPECT_EQ(AddConversionTask(record, encoder, context),

@@ -148,11 +148,11 @@ TEST_F(PreparedWatermark, NamesThatAreNotUtf8) {
 
 TEST_F(PreparedWatermark, AddWatermarkKeepsTheChainOnFailureAndSaysWhy) {
     std::string error;
-    EXPECT_EQ(AddWatermark("scale=320:240", (root / "missing.png").string(), 1, 20, 20, tmp, &error),
+    EXPECT_EQ(AddWatermark("scale=320:240", (root / "missing.png").string(), 1, 20, 20, tmp, {}, &error),
               "scale=320:240");
     EXPECT_NE(error.find("cannot be prepared"), std::string::npos) << error;
     error.clear();
-    EXPECT_EQ(AddWatermark("", image, 1, 20, 20, (root / "NoTmp").string(), &error), "");
+    EXPECT_EQ(AddWatermark("", image, 1, 20, 20, (root / "NoTmp").string(), {}, &error), "");
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
