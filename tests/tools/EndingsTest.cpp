@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/api/PartialFile.h"
 #include "tools/ToolFixtures.h"
 #include "tools/ToolRunner.h"
 
@@ -50,7 +51,7 @@ TEST(Endings, EverySignalEndsTheRunWithItsStatusAndLeavesNothingBehind) {
         const std::string first = outDir + fs::path(source).stem().string() + "_new001.mp4";
         const ToolResult run =
             RunInterrupted({"--format", "5", "--watermark", WhiteLogo(), "--output-dir", outDir, source, source},
-                           "[ -e " + ShellQuote(first) + " ]", 1, c.signal);
+                           "[ -e " + ShellQuote(PartialFileName(first)) + " ]", 1, c.signal);
         EXPECT_EQ(run.exitCode, c.status) << c.signal << "\n" << run.err;
         EXPECT_NE(run.err.find(std::string("orbisk-convert: ") + c.said), std::string::npos) << c.signal << run.err;
         EXPECT_TRUE(fs::is_empty(outDir)) << c.signal << ": the partial output is removed, the second never starts";
@@ -130,7 +131,7 @@ TEST(Endings, ARunLeavesAnotherLiveRunsScratchFolderAloneAndReclaimsADeadOnes) {
                    ShellQuote(outDir) + " " + ShellQuote(source) + " </dev/null >/dev/null 2>&1 & echo $!",
                &printed);
     const int longRun = std::stoi(printed);
-    RunCommand("for i in $(seq 1200); do [ -e " + ShellQuote(first) + " ] && break; sleep 0.05; done");
+    RunCommand("for i in $(seq 1200); do [ -e " + ShellQuote(PartialFileName(first)) + " ] && break; sleep 0.05; done");
     // Held still, so it is surely alive (and holding its folder) meanwhile.
     kill(longRun, SIGSTOP);
     ASSERT_EQ(ScratchFoldersOf(longRun).size(), 1u);
