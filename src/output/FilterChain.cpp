@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "engine/api/ToneMapping.h"
 #include "output/NumberText.h"
 #include "output/Watermark.h"
 #include "tasks/Rounding.h"
@@ -154,10 +155,13 @@ std::string BuildFilterChain(const TFilterChainInput& input, std::string* error)
         chain = AppendFilter(chain, "rotate=" + GeneralDecimal(radians));
     }
 
+    // The picture is tone-mapped before anything reckons with it, then shaped
+    // as it plays; the watermark is laid on that.
+    const std::string before = AppendFilter(input.ToneMap ? kToneMapFilter : "", shape);
     if (input.WatermarkActive)
         return AddWatermark(chain, input.WatermarkFile, input.SizeScale, input.WatermarkX, input.WatermarkY,
-                            input.TmpDir, shape, error);
-    return AppendFilter(shape, chain);
+                            input.TmpDir, before, error);
+    return AppendFilter(before, chain);
 }
 
 }  // namespace orbisk

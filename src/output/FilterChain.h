@@ -1,6 +1,6 @@
-// The video filter graph of one task: fit the picture to the frame size
-// (stretch, cut or fit), scale, flip, rotate, then lay the watermark over the
-// source picture before all of them.
+// The video filter graph of one task: map an HDR picture to SDR, fit the
+// picture to the frame size (stretch, cut or fit), scale, flip, rotate, then
+// lay the watermark over the (mapped) source picture before the size rules.
 #pragma once
 
 #include <string>
@@ -48,6 +48,9 @@ struct TFilterChainInput {
     // instead; 0 x 0 when no such correction is needed.
     int FitWidth = 0;
     int FitHeight = 0;
+    // The source is HDR and the output 8-bit SDR: the tone-mapping chain goes
+    // first, so the size rules and the watermark work on SDR pictures.
+    bool ToneMap = false;
     bool WatermarkActive = false;
     std::string WatermarkFile;
     double SizeScale = 1;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/api/ToneMapping.h"
 #include "output/CodecFitting.h"
 #include "output/FilterChain.h"
 #include "output/Watermark.h"
@@ -105,6 +106,7 @@ void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& co
     }
 
     values.VCodec = VideoCodecFor(record.VideoEncoder, ext, values.Key);
+    values.ToneMap = record.SrcDynamicRange != TDynamicRange::Sdr && IsEightBitVideoEncoder(values.VCodec);
 
     int64_t rate = ParseInteger(record.FrameRate);
     const bool rateFromSource = rate == 0;
@@ -241,6 +243,11 @@ std::string AudioCodecFor(const std::string& displayName, const std::string& ext
     return "libmp3lame";
 }
 
+bool IsEightBitVideoEncoder(const std::string& encoder) {
+    return std::any_of(kVideoNames.begin(), kVideoNames.end(),
+                       [&](const NamePair& pair) { return encoder == pair.second; });
+}
+
 int CodecFactor(const std::string& videoCodec) {
     if (videoCodec == "libx264") return 6490;
     if (videoCodec == "libxvid") return 4626;
@@ -319,6 +326,7 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
         TFilterChainInput chainInput = MakeFilterChainInput(record, values.Size, values.Ext, context.TmpDir);
         chainInput.FitWidth = values.FitWidth;
         chainInput.FitHeight = values.FitHeight;
+        chainInput.ToneMap = values.ToneMap;
         std::string watermarkError;
         std::string graph = BuildFilterChain(chainInput, &watermarkError);
         if (!watermarkError.empty() && error) {
@@ -333,6 +341,7 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
     if (values.VCodec == "libx264" && context.ProcessorCount >= 2)
         Append(options, "-threads " + std::to_string(std::min(context.ProcessorCount, kMaxThreads)));
     if (values.VCodec == "libx264") Append(options, "-pix_fmt yuv420p");
+    if (values.ToneMap) Append(options, kToneMappedColourOptions);
     Append(options, "-sn");
 
     TOutputOptions output;

@@ -39,6 +39,9 @@ struct TOutputValues {
     // one the encoder accepts; the graph scales to it.
     int FitWidth = 0;
     int FitHeight = 0;
+    // An HDR source going to an 8-bit SDR encoder: the graph tone-maps it and
+    // the output is tagged with the BT.709 properties it then has.
+    bool ToneMap = false;
 };
 
 // "." + catalogue extension of the record's format.
@@ -61,6 +64,10 @@ std::string VideoCodecFor(const std::string& displayName, const std::string& ext
 
 // Audio-only formats fix the encoder whatever the panel says.
 std::string AudioCodecFor(const std::string& displayName, const std::string& ext);
+
+// True for the panel's encoders, all of which write 8-bit SDR pictures; an
+// encoder name typed in a tool may write more, so it gets the source as it is.
+bool IsEightBitVideoEncoder(const std::string& encoder);
 
 // Divisor of the automatic video bit rate: the better the codec compresses,
 // the larger the factor. 0 for an unknown codec.

@@ -95,14 +95,15 @@ std::string WatermarkGraph(const std::string& chain, const std::string& prepared
     movieArguments += ":format_name=png_pipe";
     std::string source = "movie=" + EscapeFilterArguments(movieArguments) + " [watermark]";
     std::string overlay = "[watermark] overlay=" + std::to_string(x) + ":" + std::to_string(y);
+    // Labelled links keep the source the overlay's main input: a label before
+    // a filter in a chain would take precedence over the chain's own link.
+    std::string main = "[in]";
     if (!before.empty()) {
-        source += "; [in] " + before + " [shaped]";
-        overlay = "[shaped] " + overlay;
-    } else {
-        overlay = "[in] " + overlay;
+        source += "; [in] " + before + " [picture]";
+        main = "[picture]";
     }
-    if (chain.empty()) return source + "; " + overlay + " [out]";
-    return source + "; " + overlay + ", " + chain + " [out]";
+    if (chain.empty()) return source + "; " + main + " " + overlay + " [out]";
+    return source + "; " + main + " " + overlay + ", " + chain + " [out]";
 }
 
 std::string AddWatermark(const std::string& chain, const std::string& watermarkFile, double scale, int x, int y,

@@ -44,9 +44,11 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
                              std::string* error = nullptr);
 
 // The graph that overlays the image at preparedFile at (x, y) on the source
-// picture (after `before`, when given: the source shaped as it plays) and then
-// runs chain. preparedFile may hold any character: it is escaped for the movie
-// filter and for the graph (the engine opens it as a file, never as a URL).
+// picture and then runs chain. before (a chain, possibly empty) runs on the
+// source picture ahead of the overlay, so the image is laid on the picture as
+// it will be shown (tone-mapped, shaped as it plays), not on the coded signal.
+// preparedFile may hold any character: it is escaped for the movie filter and
+// for the graph (the engine opens it as a file, never as a URL).
 std::string WatermarkGraph(const std::string& chain, const std::string& preparedFile, int x, int y,
                            const std::string& before = {});
 

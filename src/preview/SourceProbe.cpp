@@ -1,5 +1,6 @@
 #include "preview/SourceProbe.h"
 
+#include "engine/api/ToneMapping.h"
 #include "preview/SliderScale.h"
 #include "tasks/Rounding.h"
 
@@ -19,6 +20,12 @@ int ClassifyOpenSource(const IDecoder& decoder) {
 }
 
 }  // namespace
+
+TDynamicRange DynamicRangeOf(const std::string& transfer) {
+    if (transfer == kPqTransfer) return TDynamicRange::HdrPq;
+    if (transfer == kHlgTransfer) return TDynamicRange::HdrHlg;
+    return TDynamicRange::Sdr;
+}
 
 TSourceProbe ProbeSource(IDecoder& decoder, const std::string& fileName) {
     TSourceProbe probe;
@@ -77,6 +84,7 @@ void ReadSourceFacts(IDecoder& decoder, TCusOutputOptions& record) {
                               ? static_cast<double>(video.FrameRate.num) / video.FrameRate.den
                               : 0.0;
     record.SrcVideoBitRate = ClampToInt32(video.BitRate);
+    record.SrcDynamicRange = DynamicRangeOf(video.ColorTransfer);
 
     const TAudioStreamInfo audio = decoder.GetAudioStreamInfo(-1);
     record.SrcAudioBitRate = ClampToInt32(audio.BitRate);

@@ -51,8 +51,13 @@ struct TSourceProbe {
 // source stays open, sought back to its start with its first frame decoded.
 TSourceProbe ProbeSource(IDecoder& decoder, const std::string& fileName);
 
+// The dynamic range a transfer name (FFmpeg's, as TVideoStreamInfo::ColorTransfer)
+// stands for; an unknown or missing transfer is SDR.
+TDynamicRange DynamicRangeOf(const std::string& transfer);
+
 // The facts a task takes from its source while that source is open in the decoder:
-// forced format, duration, picture size, frame rate, bit rates, sample rate, channels.
+// forced format, duration, picture size, frame rate, bit rates, sample rate, channels,
+// dynamic range.
 void ReadSourceFacts(IDecoder& decoder, TCusOutputOptions& record);
 
 }  // namespace orbisk

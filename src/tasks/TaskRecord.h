@@ -7,6 +7,19 @@
 
 namespace orbisk {
 
+// How the source's brightness is coded: an HDR source (PQ or HLG transfer) is
+// tone-mapped on its way to an 8-bit output.
+enum class TDynamicRange : int32_t { Sdr = 0, HdrPq = 1, HdrHlg = 2 };
+
+// "SDR", "HDR PQ", "HDR HLG".
+inline const char* DynamicRangeName(TDynamicRange range) {
+    switch (range) {
+        case TDynamicRange::HdrPq: return "HDR PQ";
+        case TDynamicRange::HdrHlg: return "HDR HLG";
+        default: return "SDR";
+    }
+}
+
 struct TCusOutputOptions {
     bool Valid = false;   // can be worked on; false once the source proved unusable
     bool Stored = false;  // the panel has been stored into it at least once
@@ -32,6 +45,7 @@ struct TCusOutputOptions {
     int32_t SrcAudioBitRate = 0;  // -1 without audio
     int32_t SrcSampleRate = 0;    // -1 without audio
     int32_t SrcChannels = 0;      // -1 without audio
+    TDynamicRange SrcDynamicRange = TDynamicRange::Sdr;
 
     // Output settings. An empty text means "Auto".
     std::string OutputDir;  // ends in '/' unless empty

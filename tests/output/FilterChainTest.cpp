@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/api/ToneMapping.h"
+
 namespace orbisk {
 
 void PrintTo(const TFrameSize& size, std::ostream* out) { *out << size.Width << "x" << size.Height; }
@@ -170,6 +172,28 @@ TEST(BuildFilterChain, PixelsThatAreNotSquareArePlayedShape) {
         input.SrcPixelWidth = input.SrcPixelHeight = 0;
         EXPECT_EQ(SourceShapeFilter(input), "") << c.name;
     }
+}
+
+TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
+    const std::string map = kToneMapFilter;
+    TFilterChainInput input;
+    input.Size = "x1920x1080";
+    input.SrcWidth = 1920;
+    input.SrcHeight = 1080;
+    input.Ext = ".avi";
+    input.Rotate = "0";
+    input.ToneMap = true;
+    EXPECT_EQ(BuildFilterChain(input), map);
+    input.Size = "320x240";
+    input.SizeMode = 2;
+    input.Rotate = "180";
+    input.FlipIndex = 2;
+    EXPECT_EQ(BuildFilterChain(input), map + ",pad=1920:1440:0:180:black,scale=320:240,vflip,rotate=3.14159265358979");
+    // A watermark that cannot be prepared leaves the mapping in place.
+    input.WatermarkActive = true;
+    input.WatermarkFile = "/nonexistent/logo.png";
+    input.TmpDir = "/nonexistent/";
+    EXPECT_EQ(BuildFilterChain(input), map + ",pad=1920:1440:0:180:black,scale=320:240,vflip,rotate=3.14159265358979");
 }
 
 TEST(MakeFilterChainInput, TakesTheTaskValues) {

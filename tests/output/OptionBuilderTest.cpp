@@ -4,6 +4,7 @@
 
 #include "output/OptionWords.h"
 
+#include "engine/api/ToneMapping.h"
 #include "output/FixedCodecCapabilities.h"
 #include "output/FormatCatalogue.h"
 
@@ -369,6 +370,48 @@ TEST(BuildOutputOptions, SidewaysRotationGivesHeightToWidthAspect) {
     record.AspectRatio = "4:3";  // a chosen aspect wins over the rotation's
     record.Rotate = "90";
     EXPECT_TRUE(Has(OutputText(record), "-aspect 4:3"));
+}
+
+// An HDR source bound for any of the panel's (8-bit SDR) encoders is
+// tone-mapped before the size rules, and the output is tagged BT.709; the
+// same source is left alone where no picture is written, and for an encoder
+// typed by name, which may keep HDR.
+TEST(BuildOutputOptions, HdrSourcesAreToneMappedForEveryVideoRow) {
+    const std::string colours = kToneMappedColourOptions;
+    for (TDynamicRange range : {TDynamicRange::HdrPq, TDynamicRange::HdrHlg}) {
+        for (int row = 0; row < kFormatCount; ++row) {
+            SCOPED_TRACE(std::string(DynamicRangeName(range)) + " " + GetFormatInfo(row, kFormatDescription));
+            TCusOutputOptions record = AutoTask(row);
+            const std::string sdrGraph = test::OptionValue(OutputText(record), "-vf");
+            record.SrcDynamicRange = range;
+            const std::string text = OutputText(record);
+            if (IsAudioOnly(GetFormatInfo(row, kFormatKey))) {
+                EXPECT_EQ(text.find("-vf"), std::string::npos) << text;
+                EXPECT_EQ(text.find("-color_"), std::string::npos) << text;
+                continue;
+            }
+            // The mapping comes first, then exactly what an SDR source gets.
+            const std::string graph = test::OptionValue(text, "-vf");
+            EXPECT_EQ(graph, sdrGraph.empty() ? std::string(kToneMapFilter) : kToneMapFilter + ("," + sdrGraph));
+            EXPECT_TRUE(text.ends_with(" " + colours + " -sn")) << text;
+        }
+    }
+
+    TCusOutputOptions typed = AutoTask(5);
+    typed.SrcDynamicRange = TDynamicRange::HdrPq;
+    typed.VideoEncoder = "libx265";
+    EXPECT_EQ(OutputText(typed).find("-vf"), std::string::npos);
+    EXPECT_EQ(OutputText(typed).find("-color_"), std::string::npos);
+
+    // Cut to a chosen size: the size rules act on the mapped picture.
+    TCusOutputOptions cut = AutoTask(5);
+    cut.SrcDynamicRange = TDynamicRange::HdrHlg;
+    cut.SrcWidth = 1280;
+    cut.SrcHeight = 720;
+    cut.FrameSize = "320x240";
+    cut.SizeMode = 1;
+    EXPECT_EQ(test::OptionValue(OutputText(cut), "-vf"),
+              std::string(kToneMapFilter) + ",crop=960:720:160:0,scale=320:240");
 }
 
 TEST(AutoVideoBitRate, ProductOverFactorWithCaps) {

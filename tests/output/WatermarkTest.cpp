@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "engine/api/ToneMapping.h"
+
 #include "output/OptionWords.h"
 
 #include <QColor>
@@ -218,9 +220,10 @@ protected:
         return test::OptionValue(options, "-vf");
     }
 
-    static int RunFfmpeg(const std::string& graph, std::string* rgb) {
+    static int RunFfmpeg(const std::string& graph, std::string* rgb,
+                         const std::string& input = "color=black:s=64x48:d=0.2") {
         std::string command =
-            "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i color=black:s=64x48:d=0.2 -vf " +
+            "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i " + test::ShellQuote(input) + " -vf " +
             test::ShellQuote(graph) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
         return test::RunCommand(command, rgb);
     }
@@ -255,6 +258,29 @@ TEST_F(WatermarkGraphInFfmpeg, FailsForAMissingFile) {
     EXPECT_EQ(RunFfmpeg(GraphAfterSplit(graph), &rgb), 0);
     fs::remove(prepared);
     EXPECT_NE(RunFfmpeg(GraphAfterSplit(graph), &rgb), 0);
+}
+
+// On an HDR source the image is laid on the tone-mapped picture: its red
+// stays the red of the file, where mapping it with the picture would read
+// its 8 bits as a PQ signal and dull it.
+TEST_F(WatermarkGraphInFfmpeg, LaidOnTheToneMappedPicture) {
+    // A lavfi input loses its colour tags on the way into the graph, so the
+    // graph tags the grey as a PQ picture itself, ahead of the mapping.
+    const std::string hdrGrey = "color=gray:s=64x48:d=0.2,format=yuv420p10le";
+    const std::string tagPq = "setparams=color_trc=smpte2084:color_primaries=bt2020:colorspace=bt2020nc:range=tv,";
+    std::string graph = AddWatermark("", source, 1, 16, 8, tmp, tagPq + kToneMapFilter);
+    ASSERT_NE(graph.find("movie="), std::string::npos) << "watermark not prepared";
+    std::string rgb;
+    ASSERT_EQ(RunFfmpeg(GraphAfterSplit(graph), &rgb, hdrGrey), 0) << graph;
+    ASSERT_EQ(rgb.size(), 64u * 48u * 3u);
+    auto at = [&](int x, int y, int c) {
+        return static_cast<unsigned char>(rgb[(static_cast<size_t>(y) * 64 + x) * 3 + c]);
+    };
+    EXPECT_GT(at(20, 12, 0), 230);
+    EXPECT_LT(at(20, 12, 1), 30);
+    EXPECT_LT(at(20, 12, 2), 30);
+    // The grey around it went through the mapping: a grey, not the red.
+    EXPECT_LT(std::abs(at(2, 2, 0) - at(2, 2, 1)), 10);
 }
 
 }  // namespace

@@ -278,3 +278,74 @@ RgbPicture FirstPicture(const std::string& path) {
 }
 
 }  // namespace orbisk::test
+
+namespace orbisk::test {
+
+bool IsPq(HdrKind kind) { return kind == HdrKind::PqMp4Mastering || kind == HdrKind::PqMp4Turned270; }
+
+const char* HdrKindName(HdrKind kind) {
+    switch (kind) {
+        case HdrKind::PqMp4Mastering: return "PqMp4Mastering";
+        case HdrKind::HlgMp4: return "HlgMp4";
+        case HdrKind::HlgMovTurned90: return "HlgMovTurned90";
+        case HdrKind::PqMp4Turned270: return "PqMp4Turned270";
+    }
+    return "?";
+}
+
+std::string HdrClip(HdrKind kind) {
+    const bool pq = IsPq(kind);
+    const bool big = kind == HdrKind::PqMp4Mastering || kind == HdrKind::PqMp4Turned270;
+    const std::string transfer = pq ? "smpte2084" : "arib-std-b67";
+    std::string x265 = "log-level=error:colorprim=bt2020:transfer=" + transfer + ":colormatrix=bt2020nc";
+    if (kind == HdrKind::PqMp4Mastering)
+        x265 += ":master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1)"
+                ":max-cll=1000,400";
+    std::string args = std::string("-f lavfi -i testsrc2=size=") + (big ? "192x108" : "128x72") +
+                       ":rate=10:duration=1 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
+                       "-vf zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" + transfer +
+                       ":p=bt2020:m=bt2020nc:r=tv:npl=100,format=yuv420p10le "
+                       "-c:v libx265 -x265-params " + ShellQuote(x265) +
+                       " -color_primaries bt2020 -color_trc " + transfer +
+                       " -colorspace bt2020nc -color_range tv -tag:v hvc1 -c:a aac -shortest";
+    if (kind == HdrKind::HlgMovTurned90) args += " -metadata:s:v:0 rotate=90";
+    if (kind == HdrKind::PqMp4Turned270) args += " -metadata:s:v:0 rotate=270";
+    return MakeMedia(std::string("hdr-") + HdrKindName(kind) + (kind == HdrKind::HlgMovTurned90 ? ".mov" : ".mp4"),
+                     args);
+}
+
+RgbPicture ComparablePicture(const std::string& path, const std::string& filters, int width, int height) {
+    const std::string graph = (filters.empty() ? "" : filters + ",") + "scale=" + std::to_string(width) + ":" +
+                              std::to_string(height) + ":in_color_matrix=bt709:in_range=tv,format=rgb24";
+    std::string data;
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -vf " + ShellQuote(graph) +
+                   " -frames:v 1 -f rawvideo -",
+               &data);
+    RgbPicture picture;
+    if (data.size() != static_cast<size_t>(width) * height * 3) return picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(data.begin(), data.end());
+    return picture;
+}
+
+std::vector<double> MeanAbsoluteDifference(const RgbPicture& a, const RgbPicture& b) {
+    std::vector<double> sums(3, 0.0);
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return {255, 255, 255};
+    for (size_t i = 0; i < a.pixels.size(); ++i) sums[i % 3] += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+    for (double& sum : sums) sum /= static_cast<double>(a.pixels.size() / 3);
+    return sums;
+}
+
+double MeanSaturation(const RgbPicture& picture) {
+    if (picture.pixels.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i + 2 < picture.pixels.size(); i += 3) {
+        const int high = std::max({picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2]});
+        const int low = std::min({picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2]});
+        if (high > 0) sum += static_cast<double>(high - low) / high;
+    }
+    return sum / static_cast<double>(picture.pixels.size() / 3);
+}
+
+}  // namespace orbisk::test

@@ -70,3 +70,37 @@ struct RgbPicture {
 RgbPicture FirstPicture(const std::string& path);
 
 }  // namespace orbisk::test
+
+namespace orbisk::test {
+
+// A phone's HDR recording, tiny: 1 s of testsrc2 at 10 fps with sound, coded
+// as phones code it (HEVC 10-bit, BT.2020 primaries and matrix, limited
+// range) with the transfer PQ or HLG, tagged in the stream and the container.
+// The SDR picture is lifted into the HDR signal with white at 100 nits, so a
+// tone-mapped copy looks like the test picture and a plain 8-bit cut of the
+// signal looks washed out.
+enum class HdrKind {
+    PqMp4Mastering,   // 192x108 "1080p" MP4 with mastering display and light level metadata
+    HlgMp4,           // 128x72 "720p" MP4
+    HlgMovTurned90,   // 128x72 MOV shown turned a quarter clockwise (72x128)
+    PqMp4Turned270,   // 192x108 MP4 shown turned three quarters (108x192)
+};
+inline constexpr HdrKind kHdrKinds[] = {HdrKind::PqMp4Mastering, HdrKind::HlgMp4, HdrKind::HlgMovTurned90,
+                                        HdrKind::PqMp4Turned270};
+std::string HdrClip(HdrKind kind);
+const char* HdrKindName(HdrKind kind);
+bool IsPq(HdrKind kind);
+
+// The first picture of a file as the ffmpeg tool shows it (turned upright),
+// through `filters` ("" for none), scaled to width x height and read as RGB
+// with the BT.709 matrix in limited range, so that pictures from different
+// files are compared the same way whatever their tags say.
+RgbPicture ComparablePicture(const std::string& path, const std::string& filters, int width, int height);
+
+// Per channel mean of |a - b| over all pixels (R, G, B); both pictures of one size.
+std::vector<double> MeanAbsoluteDifference(const RgbPicture& a, const RgbPicture& b);
+
+// Mean HSV saturation (max - min) / max over all pixels, 0 for black.
+double MeanSaturation(const RgbPicture& picture);
+
+}  // namespace orbisk::test

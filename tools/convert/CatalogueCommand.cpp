@@ -53,6 +53,7 @@ void PrintFacts(const TCusOutputOptions& r) {
     std::printf("SrcAudioBitRate: %d\n", r.SrcAudioBitRate);
     std::printf("SrcSampleRate: %d\n", r.SrcSampleRate);
     std::printf("SrcChannels: %d\n", r.SrcChannels);
+    std::printf("SrcDynamicRange: %s\n", DynamicRangeName(r.SrcDynamicRange));
 }
 
 std::string OutcomeReason(const TSourceProbe& probe) {

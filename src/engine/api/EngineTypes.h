@@ -110,6 +110,10 @@ struct TVideoStreamInfo {
     int64_t BitRate = -1;       // bit/s
     std::string CodecName;
     std::string PixelFormat;
+    // FFmpeg's names of the stream's colour properties ("smpte2084", "bt2020");
+    // "" when the stream does not say. The transfer tells HDR from SDR.
+    std::string ColorTransfer;
+    std::string ColorPrimaries;
 };
 
 struct TAudioStreamInfo {

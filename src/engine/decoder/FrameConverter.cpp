@@ -17,9 +17,33 @@ void FrameConverter::Reset() {
     m_scaler.reset();
     m_width = m_height = m_outWidth = 0;
     m_format = -1;
+    m_bt709 = false;
+    m_toneMap.Reset();
+    m_mapped.reset();
 }
 
 bool FrameConverter::ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap, std::string& error) {
+    if (!IsHdrFrame(frame) || frame->width <= 0 || frame->height <= 0) return Convert(frame, sar, false, bitmap, error);
+    if (!m_mapped) m_mapped = MakeFrame();
+    if (!m_mapped) {
+        error = "out of memory.";
+        return false;
+    }
+    av_frame_unref(m_mapped.get());
+    if (!m_toneMap.Map(frame, m_mapped.get(), error)) {
+        bitmap.Width = DisplayedWidth(frame->width, sar);
+        bitmap.Height = frame->height;
+        bitmap.Stride = bitmap.Width * 3;
+        bitmap.Pixels.assign(static_cast<size_t>(bitmap.Stride) * frame->height, 0);
+        return false;
+    }
+    // The mapped picture is BT.709: its colours are read with that matrix.
+    const bool converted = Convert(m_mapped.get(), sar, true, bitmap, error);
+    av_frame_unref(m_mapped.get());
+    return converted;
+}
+
+bool FrameConverter::Convert(const AVFrame* frame, TRational sar, bool bt709, TBitmap& bitmap, std::string& error) {
     const int width = std::max(frame->width, 0);
     const int height = std::max(frame->height, 0);
     const int outWidth = DisplayedWidth(width, sar);
@@ -34,8 +58,9 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap,
         return false;
     }
     if (!m_scaler || width != m_width || height != m_height || outWidth != m_outWidth ||
-        frame->format != m_format) {
-        Reset();
+        frame->format != m_format || bt709 != m_bt709) {
+        // Only the scaler: the tone map and its frame may be in use right now.
+        m_scaler.reset();
         // Square pixels keep the size: the scaler only converts colours, so the
         // interpolation chosen never shows, only the rounding of the colours does.
         // Other pixels are stretched to the width the picture plays at.
@@ -47,10 +72,15 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap,
             error = std::string("cannot convert pixel format ") + (name ? name : "unknown") + " to RGB.";
             return false;
         }
+        if (bt709) {
+            const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(m_scaler.get(), coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+        }
         m_width = width;
         m_height = height;
         m_outWidth = outWidth;
         m_format = frame->format;
+        m_bt709 = bt709;
     }
     uint8_t* planes[4] = {bitmap.Pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {bitmap.Stride, 0, 0, 0};

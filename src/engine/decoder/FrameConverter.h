@@ -1,11 +1,13 @@
 // Turns decoded pictures into the RGB bitmaps the preview shows. The scaler
 // context is kept between calls: stepping through one source reuses it, and it
-// is rebuilt only when the picture's size or pixel format changes.
+// is rebuilt only when the picture's size or pixel format changes. An HDR
+// picture is tone-mapped first, as a conversion to an SDR format maps it.
 #pragma once
 
 #include <string>
 
 #include "engine/api/EngineTypes.h"
+#include "engine/decoder/DisplayToneMap.h"
 #include "engine/ffmpeg/TranscodeHandles.h"
 #include "engine/ffmpeg/UprightTurn.h"
 
@@ -18,8 +20,9 @@ public:
     FrameConverter& operator=(const FrameConverter&) = delete;
 
     // RGB24 copy of the frame, rows packed (Stride = 3 x Width), as wide as it
-    // plays with sample aspect sar (DisplayedWidth) and as high as it is stored.
-    // On failure the bitmap has that size, is black, and error says why.
+    // plays with sample aspect sar (DisplayedWidth) and as high as it is stored;
+    // an HDR picture is tone-mapped first. On failure the bitmap has that size,
+    // is black, and error says why. The frame itself is left as it is.
     bool ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap, std::string& error);
     void Reset();
 
@@ -28,11 +31,16 @@ public:
     static void TurnUpright(TBitmap& bitmap, TUprightTurn turn);
 
 private:
+    bool Convert(const AVFrame* frame, TRational sar, bool bt709, TBitmap& bitmap, std::string& error);
+
     ScalerPtr m_scaler;
     int m_width = 0;
     int m_height = 0;
     int m_outWidth = 0;
     int m_format = -1;
+    bool m_bt709 = false;
+    DisplayToneMap m_toneMap;
+    FramePtr m_mapped;
 };
 
 }  // namespace orbisk

@@ -98,6 +98,15 @@ TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, 
     info.CodecName = avcodec_get_name(par->codec_id);
     const char* pixel = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
     info.PixelFormat = pixel ? pixel : "";
+    // av_color_*_name gives "unknown" for an unspecified value too: that says nothing.
+    if (par->color_trc != AVCOL_TRC_UNSPECIFIED) {
+        const char* transfer = av_color_transfer_name(par->color_trc);
+        info.ColorTransfer = transfer ? transfer : "";
+    }
+    if (par->color_primaries != AVCOL_PRI_UNSPECIFIED) {
+        const char* primaries = av_color_primaries_name(par->color_primaries);
+        info.ColorPrimaries = primaries ? primaries : "";
+    }
     return info;
 }
 
