@@ -98,6 +98,38 @@ TEST_P(HdrSourceConvertTest, EveryRowLooksLikeTheToneMappedReference) {
     }
 }
 
+// An SDR source's tags reach an MP4 output as they are, the range as the
+// pictures reach the encoder: a full-range source is made limited for H.264.
+TEST(SdrSourceConvert, Mp4KeepsTheSourcesColourTags) {
+    const struct {
+        const char* name;
+        const char* coding;
+        const char* primaries;
+        const char* transfer;
+        const char* matrix;
+    } cases[] = {
+        {"bt709.mp4", "-c:v libx264 -pix_fmt yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709",
+         "bt709", "bt709", "bt709"},
+        {"full-range.avi", "-c:v mjpeg -pix_fmt yuvj420p -colorspace bt470bg", "", "", "bt470bg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = MakeMedia(std::string("tagged-") + c.name,
+                                             std::string("-f lavfi -i testsrc2=size=160x90:rate=10:duration=1 ") +
+                                                 c.coding);
+        const std::string outDir = TempDir() + "/tagged-" + c.name + "/";
+        fs::create_directories(outDir);
+        ToolResult result = RunConvert({"-q", "--format", "5", "--output-dir", outDir, source});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const ProbeResult probe = Probe(outDir + fs::path(source).stem().string() + "_new001.mp4");
+        ASSERT_TRUE(probe.ok);
+        EXPECT_EQ(Tag(probe, "color_primaries"), c.primaries);
+        EXPECT_EQ(Tag(probe, "color_transfer"), c.transfer);
+        EXPECT_EQ(Tag(probe, "color_space"), c.matrix);
+        EXPECT_EQ(Tag(probe, "color_range"), "tv");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, HdrSourceConvertTest, ::testing::ValuesIn(kHdrKinds),
                          [](const auto& info) { return std::string(HdrKindName(info.param)); });
 

@@ -31,6 +31,30 @@ void AddArgument(std::string& args, const char* key, const std::string& value) {
     args += value;
 }
 
+bool IsFullRangeFormat(int format) {
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+           format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+}
+
+// The filters a task's graph holds keep primaries, transfer and matrix; the
+// range is the one the pictures reach the encoder in: the full-range formats
+// are full, and a full-range format turned into another one is made limited
+// on the way. Without this the output of a tagged source says nothing, and
+// players guess.
+void TakeColourProperties(const AVFrame& picture, AVCodecContext& context) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(context.pix_fmt);
+    if (!format || (format->flags & AV_PIX_FMT_FLAG_RGB)) return;  // RGB: the YUV tags do not apply
+    context.color_primaries = picture.color_primaries;
+    context.color_trc = picture.color_trc;
+    context.colorspace = picture.colorspace;
+    if (IsFullRangeFormat(context.pix_fmt))
+        context.color_range = AVCOL_RANGE_JPEG;
+    else if (IsFullRangeFormat(picture.format))
+        context.color_range = AVCOL_RANGE_MPEG;
+    else
+        context.color_range = picture.color_range;
+}
+
 }  // namespace
 
 bool StreamEncoder::Find(AVMediaType type, const std::string& name, const AVOutputFormat* format,
@@ -174,11 +198,13 @@ int StreamEncoder::AcceptedChannels(int sourceChannels) const {
     return NearestEncoderChannelCount(m_codec->name, sourceChannels);
 }
 
-bool StreamEncoder::OpenVideo(AVFilterContext* sink, EncoderSettings settings, std::string& error) {
+bool StreamEncoder::OpenVideo(AVFilterContext* sink, const AVFrame* picture, EncoderSettings settings,
+                              std::string& error) {
     AVCodecContext* context = m_context.get();
     context->width = av_buffersink_get_w(sink);
     context->height = av_buffersink_get_h(sink);
     context->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
+    if (picture) TakeColourProperties(*picture, *context);
 
     // -aspect sets the display shape; the encoder stores it as the shape of a pixel.
     if (settings.aspect.den != 0 && settings.aspect.num > 0)

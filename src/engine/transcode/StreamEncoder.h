@@ -45,8 +45,10 @@ public:
     // capabilities). Used when no -ac is given.
     int AcceptedChannels(int sourceChannels) const;
 
-    // Opens the encoder for what the filter sink delivers.
-    bool OpenVideo(AVFilterContext* sink, EncoderSettings settings, std::string& error);
+    // Opens the encoder for what the filter sink delivers. picture (the first
+    // decoded one, or null) lends its colour properties to the output, as the
+    // tool tags it; options that name them (-color_primaries...) win.
+    bool OpenVideo(AVFilterContext* sink, const AVFrame* picture, EncoderSettings settings, std::string& error);
     bool OpenAudio(AVFilterContext* sink, EncoderSettings settings, std::string& error);
 
     // frame nullptr flushes. Errors are real failures (the encoder refused).

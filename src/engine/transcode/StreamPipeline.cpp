@@ -153,7 +153,7 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
                                reopen ? encoder->height : 0, error))
             return false;
         if (reopen) return true;
-        if (!m_encoder.OpenVideo(m_video.Sink(), m_encoderSettings, error)) return false;
+        if (!m_encoder.OpenVideo(m_video.Sink(), frame, m_encoderSettings, error)) return false;
         VideoFrameSync::Clock clock;
         clock.encoderBase = encoder->time_base;
         clock.outputRate = m_encoder.FrameRate();
