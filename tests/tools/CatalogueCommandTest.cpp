@@ -385,18 +385,19 @@ TEST(CatalogueCommand, InspectReportsEachOutcomeAndTheFactsOfAVideo) {
     ToolResult result = RunConvert({"--inspect", video, mp3, png, noise});
     EXPECT_EQ(result.exitCode, 1) << "files that cannot be converted are skipped";
     std::vector<std::string> lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), 13u) << result.out;
+    ASSERT_EQ(lines.size(), 14u) << result.out;
     EXPECT_EQ(lines[0], "outcome: 1");
-    EXPECT_EQ(lines[10], "outcome: 2");
-    EXPECT_EQ(lines[11], "outcome: 0");
-    EXPECT_EQ(lines[12], "outcome: -1");
+    EXPECT_EQ(lines[11], "outcome: 2");
+    EXPECT_EQ(lines[12], "outcome: 0");
+    EXPECT_EQ(lines[13], "outcome: -1");
     for (const std::string& skipped : {mp3, png, noise})
         EXPECT_NE(result.err.find(skipped), std::string::npos) << result.err;
 
     std::map<std::string, std::string> facts;
     const char* const names[] = {"SourceFormat",    "Duration",        "SrcWidth",      "SrcHeight",  "SrcFrameRate",
-                                 "SrcVideoBitRate", "SrcAudioBitRate", "SrcSampleRate", "SrcChannels"};
-    for (int i = 0; i < 9; ++i) {
+                                 "SrcVideoBitRate", "SrcAudioBitRate", "SrcSampleRate", "SrcChannels",
+                                 "SrcDynamicRange"};
+    for (int i = 0; i < 10; ++i) {
         const std::string prefix = std::string(names[i]) + ": ";
         ASSERT_EQ(lines[1 + i].rfind(prefix, 0), 0u) << lines[1 + i];
         facts[names[i]] = lines[1 + i].substr(prefix.size());
@@ -411,6 +412,7 @@ TEST(CatalogueCommand, InspectReportsEachOutcomeAndTheFactsOfAVideo) {
     EXPECT_EQ(facts["SrcAudioBitRate"], "128000");
     EXPECT_EQ(facts["SrcSampleRate"], "44100");
     EXPECT_EQ(facts["SrcChannels"], "2");
+    EXPECT_EQ(facts["SrcDynamicRange"], "SDR");
 }
 
 TEST(CatalogueCommand, InspectOfAVideoWithoutSoundReportsNoAudio) {
