@@ -92,6 +92,8 @@ TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const st
     input.SrcPixelWidth = record.SrcPixelWidth;
     input.SrcPixelHeight = record.SrcPixelHeight;
     input.Rotate = record.Rotate;
+    input.PrimariesTagged = !record.SrcColorPrimaries.empty();
+    input.MatrixTagged = !record.SrcColorMatrix.empty();
     input.FlipIndex = record.FlipIndex;
     input.Ext = ext;
     input.WatermarkActive = record.WatermarkActive;
@@ -157,7 +159,7 @@ std::string BuildFilterChain(const TFilterChainInput& input, std::string* error)
 
     // The picture is tone-mapped before anything reckons with it, then shaped
     // as it plays; the watermark is laid on that.
-    const std::string before = AppendFilter(input.ToneMap ? kToneMapFilter : "", shape);
+    const std::string before = AppendFilter(input.ToneMap ? ToneMapFilterFor(input.PrimariesTagged, input.MatrixTagged) : std::string(), shape);
     if (input.WatermarkActive)
         return AddWatermark(chain, input.WatermarkFile, input.SizeScale, input.WatermarkX, input.WatermarkY,
                             input.TmpDir, before, error);

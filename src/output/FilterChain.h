@@ -51,6 +51,8 @@ struct TFilterChainInput {
     // The source is HDR and the output 8-bit SDR: the tone-mapping chain goes
     // first, so the size rules and the watermark work on SDR pictures.
     bool ToneMap = false;
+    bool PrimariesTagged = true;  // the source's; see ToneMapFilterFor
+    bool MatrixTagged = true;
     bool WatermarkActive = false;
     std::string WatermarkFile;
     double SizeScale = 1;

@@ -85,6 +85,8 @@ void ReadSourceFacts(IDecoder& decoder, TCusOutputOptions& record) {
                               : 0.0;
     record.SrcVideoBitRate = ClampToInt32(video.BitRate);
     record.SrcDynamicRange = DynamicRangeOf(video.ColorTransfer);
+    record.SrcColorPrimaries = video.ColorPrimaries;
+    record.SrcColorMatrix = video.ColorMatrix;
 
     const TAudioStreamInfo audio = decoder.GetAudioStreamInfo(-1);
     record.SrcAudioBitRate = ClampToInt32(audio.BitRate);

@@ -57,7 +57,7 @@ TDynamicRange DynamicRangeOf(const std::string& transfer);
 
 // The facts a task takes from its source while that source is open in the decoder:
 // forced format, duration, picture size, frame rate, bit rates, sample rate, channels,
-// dynamic range.
+// dynamic range, colour primaries and matrix.
 void ReadSourceFacts(IDecoder& decoder, TCusOutputOptions& record);
 
 }  // namespace orbisk

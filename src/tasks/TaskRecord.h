@@ -46,6 +46,9 @@ struct TCusOutputOptions {
     int32_t SrcSampleRate = 0;    // -1 without audio
     int32_t SrcChannels = 0;      // -1 without audio
     TDynamicRange SrcDynamicRange = TDynamicRange::Sdr;
+    // FFmpeg's names of the source's colour primaries and matrix; "" when untagged.
+    std::string SrcColorPrimaries;
+    std::string SrcColorMatrix;
 
     // Output settings. An empty text means "Auto".
     std::string OutputDir;  // ends in '/' unless empty

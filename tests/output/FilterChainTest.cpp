@@ -189,6 +189,24 @@ TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
     input.Rotate = "180";
     input.FlipIndex = 2;
     EXPECT_EQ(BuildFilterChain(input), map + ",pad=1920:1440:0:180:black,scale=320:240,vflip,rotate=3.14159265358979");
+    // Untagged primaries or matrix are assumed to be BT.2020's, in the first step only.
+    const std::string rest = map.substr(std::string("zscale=t=linear:npl=100").size());
+    const struct {
+        bool primaries, matrix;
+        const char* first;
+    } tags[] = {
+        {true, true, "zscale=t=linear:npl=100"},
+        {false, true, "zscale=t=linear:npl=100:pin=bt2020:p=bt2020"},
+        {true, false, "zscale=t=linear:npl=100:min=bt2020nc"},
+        {false, false, "zscale=t=linear:npl=100:pin=bt2020:p=bt2020:min=bt2020nc"},
+    };
+    for (const auto& t : tags) {
+        input.PrimariesTagged = t.primaries;
+        input.MatrixTagged = t.matrix;
+        EXPECT_EQ(BuildFilterChain(input).substr(0, BuildFilterChain(input).find(',')), t.first);
+        EXPECT_EQ(ToneMapFilterFor(t.primaries, t.matrix), t.first + rest);
+    }
+    input.PrimariesTagged = input.MatrixTagged = true;
     // A watermark that cannot be prepared leaves the mapping in place.
     input.WatermarkActive = true;
     input.WatermarkFile = "/nonexistent/logo.png";

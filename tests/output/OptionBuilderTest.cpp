@@ -384,6 +384,8 @@ TEST(BuildOutputOptions, HdrSourcesAreToneMappedForEveryVideoRow) {
             TCusOutputOptions record = AutoTask(row);
             const std::string sdrGraph = test::OptionValue(OutputText(record), "-vf");
             record.SrcDynamicRange = range;
+            record.SrcColorPrimaries = "bt2020";
+            record.SrcColorMatrix = "bt2020nc";
             const std::string text = OutputText(record);
             if (IsAudioOnly(GetFormatInfo(row, kFormatKey))) {
                 EXPECT_EQ(text.find("-vf"), std::string::npos) << text;
@@ -397,6 +399,12 @@ TEST(BuildOutputOptions, HdrSourcesAreToneMappedForEveryVideoRow) {
         }
     }
 
+    // A source without primaries or matrix tags has them assumed, or the
+    // mapping could not run.
+    TCusOutputOptions untagged = AutoTask(12);
+    untagged.SrcDynamicRange = TDynamicRange::HdrPq;
+    EXPECT_EQ(test::OptionValue(OutputText(untagged), "-vf"), ToneMapFilterFor(false, false));
+
     TCusOutputOptions typed = AutoTask(5);
     typed.SrcDynamicRange = TDynamicRange::HdrPq;
     typed.VideoEncoder = "libx265";
@@ -406,6 +414,8 @@ TEST(BuildOutputOptions, HdrSourcesAreToneMappedForEveryVideoRow) {
     // Cut to a chosen size: the size rules act on the mapped picture.
     TCusOutputOptions cut = AutoTask(5);
     cut.SrcDynamicRange = TDynamicRange::HdrHlg;
+    cut.SrcColorPrimaries = "bt2020";
+    cut.SrcColorMatrix = "bt2020nc";
     cut.SrcWidth = 1280;
     cut.SrcHeight = 720;
     cut.FrameSize = "320x240";

@@ -314,6 +314,11 @@ std::string HdrClip(HdrKind kind) {
                      args);
 }
 
+std::string UntaggedPqClip() {
+    return MakeMedia("hdr-untagged.mp4", "-i " + ShellQuote(HdrClip(HdrKind::PqMp4Mastering)) +
+                                             " -c copy -bsf:v hevc_metadata=colour_primaries=2:matrix_coefficients=2");
+}
+
 RgbPicture ComparablePicture(const std::string& path, const std::string& filters, int width, int height) {
     const std::string graph = (filters.empty() ? "" : filters + ",") + "scale=" + std::to_string(width) + ":" +
                               std::to_string(height) + ":in_color_matrix=bt709:in_range=tv,format=rgb24";

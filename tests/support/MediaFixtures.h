@@ -89,6 +89,9 @@ inline constexpr HdrKind kHdrKinds[] = {HdrKind::PqMp4Mastering, HdrKind::HlgMp4
                                         HdrKind::PqMp4Turned270};
 std::string HdrClip(HdrKind kind);
 const char* HdrKindName(HdrKind kind);
+// HdrKind::PqMp4Mastering with primaries and matrix untagged in the stream
+// (the transfer alone says PQ).
+std::string UntaggedPqClip();
 bool IsPq(HdrKind kind);
 
 // The first picture of a file as the ffmpeg tool shows it (turned upright),

@@ -98,6 +98,22 @@ TEST_P(HdrSourceConvertTest, EveryRowLooksLikeTheToneMappedReference) {
     }
 }
 
+// A PQ recording whose stream leaves primaries and matrix untagged is still
+// mapped (BT.2020 assumed) and looks like its tagged original's reference.
+TEST(HdrSourceConvert, UntaggedPrimariesAndMatrixAreAssumed) {
+    const std::string tagged = HdrClip(HdrKind::PqMp4Mastering);
+    const std::string source = UntaggedPqClip();
+    const RgbPicture reference = ComparablePicture(tagged, kToneMapFilter, 48, 27);
+    ASSERT_EQ(reference.width, 48);
+    const std::string outDir = TempDir() + "/hdr-untagged/";
+    fs::create_directories(outDir);
+    ToolResult result = RunConvert({"-q", "--format", "5", "--output-dir", outDir, source});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const RgbPicture picture = ComparablePicture(outDir + fs::path(source).stem().string() + "_new001.mp4", "", 48, 27);
+    ASSERT_EQ(picture.width, 48);
+    for (double channel : MeanAbsoluteDifference(picture, reference)) EXPECT_LE(channel, kMostMeanDifference);
+}
+
 // An SDR source's tags reach an MP4 output as they are, the range as the
 // pictures reach the encoder: a full-range source is made limited for H.264.
 TEST(SdrSourceConvert, Mp4KeepsTheSourcesColourTags) {

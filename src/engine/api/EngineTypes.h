@@ -114,6 +114,7 @@ struct TVideoStreamInfo {
     // "" when the stream does not say. The transfer tells HDR from SDR.
     std::string ColorTransfer;
     std::string ColorPrimaries;
+    std::string ColorMatrix;
 };
 
 struct TAudioStreamInfo {

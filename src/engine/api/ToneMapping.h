@@ -4,6 +4,7 @@
 // the file gets.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 namespace orbisk {
@@ -15,6 +16,18 @@ namespace orbisk {
 inline constexpr const char* kToneMapFilter =
     "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
     "zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
+
+// The first step reads the picture's primaries and matrix from its tags and
+// cannot convert without them. A source that leaves either untagged gets the
+// chain with BT.2020 (the gamut of all HDR video) assumed for it, so it is
+// mapped instead of failing; a tagged one gets kToneMapFilter as it stands.
+inline std::string ToneMapFilterFor(bool primariesTagged, bool matrixTagged) {
+    static constexpr const char* kFirst = "zscale=t=linear:npl=100";
+    std::string first = kFirst;
+    if (!primariesTagged) first += ":pin=bt2020:p=bt2020";
+    if (!matrixTagged) first += ":min=bt2020nc";
+    return first + (kToneMapFilter + std::strlen(kFirst));
+}
 
 // The colour properties a tone-mapped picture has, as encoder options.
 inline constexpr const char* kToneMappedColourOptions =

@@ -13,6 +13,16 @@ extern "C" {
 
 namespace orbisk {
 
+namespace {
+
+// Which of the tags the chain reads the frame has: 1 primaries, 2 matrix.
+int TagsOf(const AVFrame* frame) {
+    return (frame->color_primaries != AVCOL_PRI_UNSPECIFIED ? 1 : 0) |
+           (frame->colorspace != AVCOL_SPC_UNSPECIFIED ? 2 : 0);
+}
+
+}  // namespace
+
 bool IsHdrFrame(const AVFrame* frame) {
     return frame->color_trc == AVCOL_TRC_SMPTE2084 || frame->color_trc == AVCOL_TRC_ARIB_STD_B67;
 }
@@ -22,6 +32,7 @@ void DisplayToneMap::Reset() {
     m_source = m_sink = nullptr;
     m_width = m_height = 0;
     m_format = -1;
+    m_tags = 0;
 }
 
 bool DisplayToneMap::Build(const AVFrame* frame, std::string& error) {
@@ -61,7 +72,9 @@ bool DisplayToneMap::Build(const AVFrame* frame, std::string& error) {
     inputs->filter_ctx = m_sink;
     AVFilterInOut* openInputs = inputsHolder.release();
     AVFilterInOut* openOutputs = outputsHolder.release();
-    ret = avfilter_graph_parse_ptr(graph.get(), kToneMapFilter, &openInputs, &openOutputs, nullptr);
+    const int tags = TagsOf(frame);
+    const std::string chain = ToneMapFilterFor(tags & 1, tags & 2);
+    ret = avfilter_graph_parse_ptr(graph.get(), chain.c_str(), &openInputs, &openOutputs, nullptr);
     avfilter_inout_free(&openInputs);
     avfilter_inout_free(&openOutputs);
     if (ret >= 0) ret = avfilter_graph_config(graph.get(), nullptr);
@@ -74,11 +87,13 @@ bool DisplayToneMap::Build(const AVFrame* frame, std::string& error) {
     m_width = frame->width;
     m_height = frame->height;
     m_format = frame->format;
+    m_tags = tags;
     return true;
 }
 
 bool DisplayToneMap::Map(const AVFrame* frame, AVFrame* out, std::string& error) {
-    if (!m_graph || frame->width != m_width || frame->height != m_height || frame->format != m_format) {
+    if (!m_graph || frame->width != m_width || frame->height != m_height || frame->format != m_format ||
+        TagsOf(frame) != m_tags) {
         if (!Build(frame, error)) return false;
     }
     // The buffer source takes a reference of its own: the cached frame stays as it is.

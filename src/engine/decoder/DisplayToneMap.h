@@ -21,7 +21,8 @@ public:
     DisplayToneMap& operator=(const DisplayToneMap&) = delete;
 
     // The tone-mapped copy of frame (8-bit 4:2:0, BT.709, limited range) in
-    // out; the graph is kept while the frames' size and format stay the same.
+    // out; the graph is kept while the frames' size, format and tagging stay
+    // the same.
     bool Map(const AVFrame* frame, AVFrame* out, std::string& error);
     void Reset();
 
@@ -34,6 +35,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_format = -1;
+    int m_tags = 0;  // which colour tags the chain was built for (see ToneMapFilterFor)
 };
 
 }  // namespace orbisk

@@ -107,6 +107,10 @@ TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, 
         const char* primaries = av_color_primaries_name(par->color_primaries);
         info.ColorPrimaries = primaries ? primaries : "";
     }
+    if (par->color_space != AVCOL_SPC_UNSPECIFIED) {
+        const char* matrix = av_color_space_name(par->color_space);
+        info.ColorMatrix = matrix ? matrix : "";
+    }
     return info;
 }
 

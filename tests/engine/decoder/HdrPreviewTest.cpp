@@ -52,6 +52,20 @@ TEST_P(HdrPreviewTest, CopiesAreToneMappedAsTheConversionMapsThem) {
 INSTANTIATE_TEST_SUITE_P(Kinds, HdrPreviewTest, ::testing::ValuesIn(test::kHdrKinds),
                          [](const auto& info) { return std::string(test::HdrKindName(info.param)); });
 
+TEST(HdrPreview, UntaggedPrimariesAndMatrixAreAssumed) {
+    TFFDecoder decoder;
+    const std::string path = test::UntaggedPqClip();
+    ASSERT_TRUE(decoder.LoadFile(path, "")) << decoder.LastError();
+    EXPECT_EQ(decoder.GetVideoStreamInfo(-1).ColorPrimaries, "");
+    ASSERT_TRUE(decoder.Decode(-1)) << decoder.LastError();
+    TBitmap bitmap;
+    ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << decoder.LastError();
+    const test::RgbPicture reference = test::ComparablePicture(test::HdrClip(test::HdrKind::PqMp4Mastering),
+                                                               kToneMapFilter, bitmap.Width, bitmap.Height);
+    ASSERT_EQ(reference.width, bitmap.Width);
+    for (double channel : test::MeanAbsoluteDifference(AsPicture(bitmap), reference)) EXPECT_LE(channel, 3.0);
+}
+
 TEST(HdrPreview, SdrSourceSaysItsTransferOrNothing) {
     TFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadFile(test::PhoneClip(0), "")) << decoder.LastError();
