@@ -170,7 +170,7 @@ TEST_F(PreparedWatermark, OverlayComesFirstAndClosesWithOut) {
 
 TEST_F(PreparedWatermark, AShapedSourceIsShapedBeforeTheOverlay) {
     std::string graph = AddWatermark("scale=320:240", image, 1, 20, 20, tmp, "scale=640:360,setsar=1");
-    EXPECT_TRUE(graph.ends_with("[watermark]; [in] scale=640:360,setsar=1 [shaped]; [shaped] [watermark] "
+    EXPECT_TRUE(graph.ends_with("[watermark]; [in] scale=640:360,setsar=1 [picture]; [picture] [watermark] "
                                 "overlay=20:20, scale=320:240 [out]"))
         << graph;
     EXPECT_EQ(AddWatermark("crop=2:2", (root / "missing.png").string(), 1, 0, 0, tmp, "scale=640:360,setsar=1"),
