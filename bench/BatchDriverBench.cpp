@@ -85,14 +85,14 @@ public:
 // The progress window as the window's view; cells go nowhere.
 class PressView : public IBatchView {
 public:
-    void SetProgressCell(int, const std::string&) override {}
+    void SetProgressCell(int, const std::string&, const std::string&) override {}
     void UpdateProgress(int percent, const std::string& output, const std::string& speed,
                         const std::string& remaining) override {
         TFrmPress::UpdateProgress(percent, QString::fromStdString(output), QString::fromStdString(speed),
                                   QString::fromStdString(remaining));
     }
     void SetProgressPercent(int percent) override { TFrmPress::SetProgressPercent(percent); }
-    void ShowCompleted(int errors) override { TFrmPress::ShowCompleted(errors); }
+    void ShowCompleted(int errors, const std::vector<std::string>&) override { TFrmPress::ShowCompleted(errors); }
 };
 
 struct DriverRun {

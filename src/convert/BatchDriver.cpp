@@ -56,6 +56,7 @@ TBatchDriver::TQueueResult TBatchDriver::QueueTasks(const IBatchRows& rows, cons
 
 bool TBatchDriver::Start(std::string& error) {
     m_errorCount = 0;
+    m_failures.clear();
     m_encoder.SetThreadPriority(TThreadPriority::Normal);
     if (!m_encoder.StartTask(1)) {
         error = m_encoder.LastError();
@@ -89,9 +90,16 @@ bool TBatchDriver::KnownTask(int task, int batch) const {
     return OfThisBatch(batch) && task >= 0 && task < static_cast<int>(m_taskProgress.size());
 }
 
-void TBatchDriver::WriteCell(IBatchView& view, int task, const std::string& text) const {
+void TBatchDriver::WriteCell(IBatchView& view, int task, const std::string& text, const std::string& tip) const {
     const int row = m_taskRows[static_cast<size_t>(task)];
-    if (row >= 0) view.SetProgressCell(row, text);
+    if (row >= 0) view.SetProgressCell(row, text, tip);
+}
+
+std::string TBatchDriver::OutputNameOf(int task, const std::string& eventFile) const {
+    if (!eventFile.empty()) return FileNameOf(eventFile);
+    TOutputOptions options;
+    m_encoder.GetOutputOptions(task, 0, options);
+    return FileNameOf(options.FileName);
 }
 
 int TBatchDriver::AverageProgress() const {
@@ -112,9 +120,7 @@ void TBatchDriver::OnProgress(const TProgressInfo& info, IBatchView& view, const
     std::string output = messages.InfoLocat;
     std::string speed;
     if (info.FramesPerSecond >= 0) {
-        TOutputOptions options;
-        if (info.FileName.empty()) m_encoder.GetOutputOptions(task, 0, options);
-        output = FileNameOf(info.FileName.empty() ? options.FileName : info.FileName);
+        output = OutputNameOf(task, info.FileName);
         speed = std::to_string(info.FramesPerSecond) + "FPS";
     }
     const int total = AverageProgress();
@@ -126,7 +132,7 @@ void TBatchDriver::OnTerminate(const TTerminateInfo& info, IBatchView& view) {
     if (info.TaskIndex == -1) {
         m_active = false;
         view.SetProgressPercent(100);
-        view.ShowCompleted(m_errorCount);
+        view.ShowCompleted(m_errorCount, m_failures);
         m_encoder.ClearTasks();
         return;
     }
@@ -138,7 +144,11 @@ void TBatchDriver::OnTerminate(const TTerminateInfo& info, IBatchView& view) {
     }
     if (info.Failed) {
         ++m_errorCount;
-        WriteCell(view, task, "Error");
+        // The reason goes where the user looks: the row (its tip holds it whole)
+        // and the completion line.
+        const std::string reason = info.FailureText.empty() ? "Error" : info.FailureText;
+        m_failures.push_back(OutputNameOf(task, info.FileName) + ": " + reason);
+        WriteCell(view, task, info.FailureText.empty() ? "Error" : "Error: " + reason, info.FailureText);
     }
 }
 

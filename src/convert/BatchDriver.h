@@ -75,6 +75,8 @@ public:
     bool Active() const { return m_active; }
     int AverageProgress() const;
     int ErrorCount() const { return m_errorCount; }
+    // "<output name>: <reason>" of each task of the batch that failed.
+    const std::vector<std::string>& Failures() const { return m_failures; }
     const std::vector<int64_t>& TaskProgress() const { return m_taskProgress; }
     // The list row of each queued task; -1 once that row was removed.
     const std::vector<int>& TaskRows() const { return m_taskRows; }
@@ -85,13 +87,16 @@ private:
     bool OfThisBatch(int batch) const { return m_active && batch == m_batch; }
     // A task of that batch.
     bool KnownTask(int task, int batch) const;
-    void WriteCell(IBatchView& view, int task, const std::string& text) const;
+    void WriteCell(IBatchView& view, int task, const std::string& text, const std::string& tip = {}) const;
+    // The name a task's lines use: the file it writes.
+    std::string OutputNameOf(int task, const std::string& eventFile) const;
 
     IEncoder& m_encoder;
     TBatchClock m_clock;
     std::vector<int64_t> m_taskProgress;
     std::vector<int> m_taskRows;
     int m_errorCount = 0;
+    std::vector<std::string> m_failures;
     bool m_active = false;
     int m_batch = 0;  // the encoder's number of the batch Start began
 };

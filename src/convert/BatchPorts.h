@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tasks/TaskRecord.h"
 
@@ -23,11 +24,13 @@ public:
 class IBatchView {
 public:
     virtual ~IBatchView() = default;
-    virtual void SetProgressCell(int row, const std::string& text) = 0;
+    // tip: the cell's tooltip ("" for none), a failed task's whole reason.
+    virtual void SetProgressCell(int row, const std::string& text, const std::string& tip) = 0;
     virtual void UpdateProgress(int percent, const std::string& output, const std::string& speed,
                                 const std::string& remaining) = 0;
     virtual void SetProgressPercent(int percent) = 0;
-    virtual void ShowCompleted(int errorCount) = 0;
+    // failures: one line per failed task, "<output name>: <reason>", in the order they ended.
+    virtual void ShowCompleted(int errorCount, const std::vector<std::string>& failures) = 0;
 };
 
 }  // namespace orbisk

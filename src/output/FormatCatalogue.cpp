@@ -1,5 +1,6 @@
 #include "output/FormatCatalogue.h"
 
+#include <algorithm>
 #include <array>
 
 namespace orbisk {
@@ -94,6 +95,16 @@ std::vector<std::string> AudioEncoderValues(const std::string& ext, const std::s
 std::vector<std::string> FrameRateValues(const std::string& ext, const std::string& /*key*/) {
     if (ext == "3gp") return {"2", "3", "5", "10", "12", "15"};
     return {"10", "12", "15", "20", "25", "30"};
+}
+
+int LargestFrameRate(const std::string& ext, const std::string& key) {
+    int largest = 0;
+    for (const std::string& value : FrameRateValues(ext, key)) largest = std::max(largest, std::stoi(value));
+    return largest;
+}
+
+bool IsDeviceRow(const std::string& key) {
+    return key.rfind("iphone", 0) == 0 || key.rfind("ipod", 0) == 0 || key.rfind("psp", 0) == 0;
 }
 
 std::vector<std::string> FrameSizeValues(const std::string& /*ext*/, const std::string& key) {

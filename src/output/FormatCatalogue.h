@@ -36,6 +36,11 @@ std::vector<std::string> VideoEncoderValues(const std::string& ext, const std::s
 std::vector<std::string> AudioEncoderValues(const std::string& ext, const std::string& key);
 std::vector<std::string> FrameRateValues(const std::string& ext, const std::string& key);
 std::vector<std::string> FrameSizeValues(const std::string& ext, const std::string& key);
+// The largest value of FrameRateValues: where Auto stops.
+int LargestFrameRate(const std::string& ext, const std::string& key);
+// The rows made for a player (iPhone, iPod Touch, PSP), which play no faster
+// than the rates they offer.
+bool IsDeviceRow(const std::string& key);
 std::vector<std::string> AudioBitRateValues(const std::string& ext, const std::string& key);
 
 // One list of the panel: "Auto" first, then the values; Selected indexes Items.

@@ -115,6 +115,15 @@ void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& co
     // A source that states no frame rate would give "-r 0", which every encoder
     // refuses; such a file is converted at the common PAL rate instead.
     if (rateFromSource && rate <= 0) rate = kUnknownSourceFrameRate;
+    // Auto stays inside what the engine accepts and what a device plays: a
+    // faster source, and any source beyond a device row's list, gets the
+    // largest rate the row offers. A typed rate is the user's and stays.
+    if (rateFromSource) {
+        const int64_t largest = LargestFrameRate(ext.substr(1), values.Key);
+        const bool tooFast = record.SrcFrameRate > 0 && (!std::isfinite(record.SrcFrameRate) ||
+                                                         record.SrcFrameRate >= 1e9 || rate > kMaxFrameRate);
+        if (tooFast || (IsDeviceRow(values.Key) && rate > largest)) rate = largest;
+    }
     if (ext == ".3gp" && rate > k3gpMaxFrameRate) rate = k3gpMaxFrameRate;
     const std::string integerRate = std::to_string(rate);
     values.Rate = rateFromSource ? FitFrameRate(context.Capabilities, values.VCodec, static_cast<int>(rate))

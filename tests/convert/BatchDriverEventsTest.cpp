@@ -146,12 +146,15 @@ TEST_F(BatchDriverEventsTest, TerminateWritesCompletedAndFailedCellsThenTheCompl
     Terminate(1, false, true);
     Progress(2, 70, 100);
     Terminate(2, false, false);  // stopped: keeps its last percentage
-    EXPECT_EQ(m_view.cells, (std::map<int, std::string>{{0, "100%"}, {1, "Error"}, {2, "70%"}}));
+    EXPECT_EQ(m_view.cells, (std::map<int, std::string>{{0, "100%"}, {1, "Error: broken"}, {2, "70%"}}));
+    EXPECT_EQ(m_view.tips[1], "broken") << "the row's tip holds the whole reason";
+    EXPECT_EQ(m_view.tips[0], "");
     EXPECT_EQ(m_driver.TaskProgress(), (std::vector<int64_t>{100, 40, 70}));
     EXPECT_EQ(m_view.completedErrors, -1);
     Terminate(-1, false, false);
     EXPECT_EQ(m_view.lastPercent, 100);
     EXPECT_EQ(m_view.completedErrors, 1);
+    EXPECT_EQ(m_view.completedFailures, (std::vector<std::string>{"clip1_new001.mp4: broken"}));
     EXPECT_FALSE(m_driver.Active());
     EXPECT_EQ(m_encoder.clears, 2);  // before queueing, and after the last event
 }

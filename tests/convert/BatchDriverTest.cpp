@@ -151,8 +151,15 @@ TEST_F(BatchDriverTest, FailedTasksAreCountedAndTheBatchGoesOn) {
     EXPECT_EQ(m_driver.ErrorCount(), 2);
     EXPECT_EQ(m_view.completedErrors, 2);
     EXPECT_EQ(m_view.lastPercent, 100);
-    EXPECT_EQ(m_view.cells, (std::map<int, std::string>{
-                                {0, "100%"}, {1, "Error"}, {2, "100%"}, {3, "Error"}, {4, "100%"}}));
+    // A failed row shows its reason, whole in its tip; the completion lists each.
+    const std::string vanished = "The file or folder does not exist";
+    for (int row : {1, 3}) {
+        EXPECT_EQ(m_view.cells[row].rfind("Error: " + vanished, 0), 0u) << m_view.cells[row];
+        EXPECT_EQ(m_view.tips[row].rfind(vanished, 0), 0u) << m_view.tips[row];
+    }
+    for (int row : {0, 2, 4}) EXPECT_EQ(m_view.cells[row], "100%");
+    ASSERT_EQ(m_view.completedFailures.size(), 2u);
+    EXPECT_EQ(m_view.completedFailures[0], "five_new001.mp4: " + m_view.tips[1]);
     EXPECT_FALSE(m_encoder.Working()) << "the last event empties the queue";
     EXPECT_EQ(m_encoder.TaskCount(), 0);
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"five_new001.mp4", "five_new002.mp4", "five_new003.mp4"}));

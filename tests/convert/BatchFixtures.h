@@ -53,18 +53,26 @@ public:
         int percent;
         std::string output, speed, remaining;
     };
-    void SetProgressCell(int row, const std::string& text) override { cells[row] = text; }
+    void SetProgressCell(int row, const std::string& text, const std::string& tip) override {
+        cells[row] = text;
+        tips[row] = tip;
+    }
     void UpdateProgress(int percent, const std::string& output, const std::string& speed,
                         const std::string& remaining) override {
         updates.push_back({percent, output, speed, remaining});
     }
     void SetProgressPercent(int percent) override { lastPercent = percent; }
-    void ShowCompleted(int errorCount) override { completedErrors = errorCount; }
+    void ShowCompleted(int errorCount, const std::vector<std::string>& failures) override {
+        completedErrors = errorCount;
+        completedFailures = failures;
+    }
 
     std::map<int, std::string> cells;
     std::vector<Update> updates;
     int lastPercent = -1;
     int completedErrors = -1;
+    std::map<int, std::string> tips;
+    std::vector<std::string> completedFailures;
 };
 
 }  // namespace orbisk::test

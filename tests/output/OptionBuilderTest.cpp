@@ -198,6 +198,33 @@ TEST(BuildOutputOptions, SourceWithoutFrameRateGetsARateEncodersAccept) {
     EXPECT_TRUE(Has(OutputText(record), "-r 15"));
 }
 
+// Auto never asks for more than the engine takes (1000 fps) nor, on a device
+// row, for more than the row offers; a typed rate stays as typed.
+TEST(BuildOutputOptions, AutoFrameRateStaysInsideTheLimits) {
+    const struct {
+        double source;
+        int row;
+        const char* rate;
+    } cases[] = {
+        {1200, 5, "30"},  {1200, 1, "30"},  {1200, 12, "30"},  {1200, 0, "15"},  {1e12, 5, "30"},
+        {1000, 5, "1000"}, {187, 5, "187"}, {187, 1, "187"},   {187, 0, "15"},   {30, 6, "30"},
+        {187, 6, "30"},   {187, 7, "30"},   {187, 8, "30"},    {187, 9, "30"},   {187, 10, "30"},
+        {187, 11, "30"},  {60, 10, "30"},   {1200, 11, "30"},  {24, 8, "24"},
+    };
+    for (const auto& c : cases) {
+        TCusOutputOptions record = AutoTask(c.row);
+        record.SrcFrameRate = c.source;
+        const std::string text = OutputText(record);
+        EXPECT_TRUE(Has(text, std::string("-r ") + c.rate))
+            << c.source << " fps into " << GetFormatInfo(c.row, kFormatKey) << ": " << text;
+    }
+    // A typed rate is passed on as it is: the engine's limit answers it.
+    TCusOutputOptions typed = AutoTask(5);
+    typed.SrcFrameRate = 187;
+    typed.FrameRate = "1200";
+    EXPECT_TRUE(Has(OutputText(typed), "-r 1200"));
+}
+
 TEST(BuildOutputOptions, ChosenSettingsPassThrough) {
     TCusOutputOptions record = AutoTask(1);  // AVI
     record.VideoEncoder = "H.264";

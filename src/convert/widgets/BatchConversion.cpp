@@ -74,8 +74,11 @@ const TCusOutputOptions* TBatchConversion::RowTask(int row) const {
     return item ? &item->Record() : nullptr;
 }
 
-void TBatchConversion::SetProgressCell(int row, const std::string& text) {
-    if (TTaskItem* item = m_links.List->Row(row)) item->setText(ColProgress, FromUtf8(text));
+void TBatchConversion::SetProgressCell(int row, const std::string& text, const std::string& tip) {
+    if (TTaskItem* item = m_links.List->Row(row)) {
+        item->setText(ColProgress, FromUtf8(text));
+        item->setToolTip(ColProgress, FromUtf8(tip));
+    }
 }
 
 void TBatchConversion::UpdateProgress(int percent, const std::string& output, const std::string& speed,
@@ -87,8 +90,10 @@ void TBatchConversion::SetProgressPercent(int percent) {
     TFrmPress::SetProgressPercent(percent);
 }
 
-void TBatchConversion::ShowCompleted(int errorCount) {
-    TFrmPress::ShowCompleted(errorCount);
+void TBatchConversion::ShowCompleted(int errorCount, const std::vector<std::string>& failures) {
+    QStringList lines;
+    for (const std::string& line : failures) lines << FromUtf8(line);
+    TFrmPress::ShowCompleted(errorCount, lines);
 }
 
 void TBatchConversion::BtnSaveClick() {

@@ -66,11 +66,11 @@ private:
     bool RowChecked(int row) const override;
     const TCusOutputOptions* RowTask(int row) const override;
     // IBatchView
-    void SetProgressCell(int row, const std::string& text) override;
+    void SetProgressCell(int row, const std::string& text, const std::string& tip) override;
     void UpdateProgress(int percent, const std::string& output, const std::string& speed,
                         const std::string& remaining) override;
     void SetProgressPercent(int percent) override;
-    void ShowCompleted(int errorCount) override;
+    void ShowCompleted(int errorCount, const std::vector<std::string>& failures) override;
 
     QString Message(const char* key) const;
     TBatchMessages BatchMessages() const;

@@ -205,7 +205,7 @@ void TFrmPress::SetProgressPercent(int percent) {
     if (TFrmPress* window = s_window) window->ProgressBarTotal->setValue(qBound(0, percent, 100));
 }
 
-void TFrmPress::ShowCompleted(int failedCount) {
+void TFrmPress::ShowCompleted(int failedCount, const QStringList& failures) {
     TFrmPress* window = s_window;
     if (!window) return;
     window->ProgressBarTotal->setValue(100);
@@ -216,10 +216,15 @@ void TFrmPress::ShowCompleted(int failedCount) {
     window->LabelRemain->hide();
     window->LabelOutPut->show();
     QString text = window->Message("MS_InfoComplet", "Completed all the tasks.");
-    if (failedCount >= 1)
-        text += " (" + QString::number(failedCount) + " " + window->Message("MS_Error", "Error") + ")";
+    if (failedCount >= 1) {
+        text += " (" + QString::number(failedCount) + " " + window->Message("MS_Error", "Error");
+        // The first reason fits the line as far as it goes; the tip lists them all.
+        if (!failures.isEmpty()) text += ": " + failures.first();
+        text += ")";
+    }
     window->LabelOutPut->move(kCompletedPlace);
     window->SetLabelText(window->LabelOutPut, text);
+    if (!failures.isEmpty()) window->LabelOutPut->setToolTip(failures.join('\n'));
     window->BtnPause->hide();
     window->BtnCancel->setText(window->Message("MS_Close", "Ok"));
     window->BtnCancel->setProperty(kTag, 1);

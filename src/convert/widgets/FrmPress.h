@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -51,7 +52,9 @@ public:
     static void UpdateProgress(int percent, const QString& output, const QString& speed,
                                const QString& remaining = QString());
     static void SetProgressPercent(int percent);
-    static void ShowCompleted(int failedCount);
+    // The completion line; with failures it carries the first one's reason,
+    // and its tooltip every failed task's line.
+    static void ShowCompleted(int failedCount, const QStringList& failures = {});
     static void FollowMainWindow(int left, int top);
     // Closes the window without unlocking anything (the main window is closing).
     static void CloseProgress();

@@ -62,6 +62,19 @@ void LogCallback(void* object, int level, const char* format, va_list args) {
     av_log_default_callback(object, level, format, args);
 }
 
+// The first `limit` characters of UTF-8 text (a character is never split),
+// and "…" when anything was left off.
+std::string CutText(const std::string& text, size_t limit) {
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) continue;  // inside a character
+        if (characters == limit) return text.substr(0, i) + "\u2026";
+        ++characters;
+    }
+    return text;
+}
+
 void InstallCallback() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(LogCallback); });
@@ -81,6 +94,9 @@ void RecordFfmpegLogLine(FfmpegLogThread* owner, const std::string& text) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
     if (line.empty() || !owner->innermost) return;
     std::string& lines = owner->innermost->m_lines;
+    // A damaged source makes a decoder complain at every frame: past what a
+    // reason can show, further lines are not even kept.
+    if (lines.size() > 4 * kFfmpegReasonLimit) return;
     if (lines.find(line) != std::string::npos) return;  // encoders repeat themselves
     if (!lines.empty()) lines += "; ";
     lines += line;
@@ -102,7 +118,7 @@ FfmpegLogCapture::~FfmpegLogCapture() {
 
 std::string FfmpegLogCapture::Detail() const {
     std::lock_guard lock(g_mutex);
-    return m_lines.empty() ? std::string() : " (" + m_lines + ")";
+    return m_lines.empty() ? std::string() : " (" + CutText(m_lines, kFfmpegReasonLimit) + ")";
 }
 
 FfmpegLogSilence::FfmpegLogSilence() {

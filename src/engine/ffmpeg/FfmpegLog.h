@@ -11,6 +11,7 @@
 // captures, every such line is its own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 extern "C" {
@@ -22,6 +23,10 @@ namespace orbisk {
 
 struct FfmpegLogThread;
 
+// At most this many characters of FFmpeg's own words go into a failure text:
+// a damaged source can make a decoder log kilobytes of complaints.
+inline constexpr size_t kFfmpegReasonLimit = 300;
+
 class FfmpegLogCapture {
 public:
     FfmpegLogCapture();
@@ -29,7 +34,8 @@ public:
     FfmpegLogCapture(const FfmpegLogCapture&) = delete;
     FfmpegLogCapture& operator=(const FfmpegLogCapture&) = delete;
 
-    // " (first line; second line)" with the error lines caught so far, or "" when none.
+    // " (first line; second line)" with the error lines caught so far, or "" when
+    // none; at most kFfmpegReasonLimit characters of them, cut with "…".
     std::string Detail() const;
 
     // Marks a context as the calling thread's, so that what FFmpeg's helper

@@ -82,6 +82,7 @@ int InputDemuxer::ReadPacket(AVPacket* packet) {
         if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
         if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
         CorrectDiscontinuity(packet, stream);
+        NoteReadEnd(packet, stream);
         return 0;
     }
 }
@@ -104,6 +105,7 @@ void InputDemuxer::CorrectDiscontinuity(AVPacket* packet, const AVStream* stream
             if (delta >= -kDiscontinuityLimit && delta <= kDiscontinuityLimit && !backwards) delta = 0;
         }
         if (delta != 0) {
+            m_clockJumped = true;
             m_tsOffset -= delta;
             const int64_t shift = av_rescale_q(delta, AV_TIME_BASE_Q, stream->time_base);
             packet->dts -= shift;
@@ -121,6 +123,38 @@ void InputDemuxer::CorrectDiscontinuity(AVPacket* packet, const AVStream* stream
     m_nextDts[index] = dts + duration;
     m_lastDts[index] = m_lastDts[index] == AV_NOPTS_VALUE ? dts : std::max(m_lastDts[index], dts);
     m_fileLastDts = dts;
+}
+
+void InputDemuxer::NoteReadEnd(const AVPacket* packet, const AVStream* stream) {
+    int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (time == AV_NOPTS_VALUE) return;
+    if (packet->duration > 0) time += packet->duration;
+    const int64_t end = av_rescale_q(time, stream->time_base, AV_TIME_BASE_Q);
+    m_readEnd = m_readEnd == kNoTime ? end : std::max(m_readEnd, end);
+}
+
+int64_t InputDemuxer::ReadEnd() const {
+    if (m_readEnd == kNoTime) return kNoTime;
+    return m_readEnd + (m_spec.seekStart == kNoTime ? 0 : m_spec.seekStart);
+}
+
+int64_t InputDemuxer::StatedEnd() const {
+    const AVFormatContext* context = m_context.get();
+    // A length guessed from the file size and the bit rate is no promise, nor
+    // one measured across a clock that jumped (it counts the jump).
+    if (!context || context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || m_clockJumped) return 0;
+    const int64_t fileStart = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    // The streams converted may end before the file does (a longer sound track
+    // left out): their own lengths count where the file states them.
+    int64_t end = 0;
+    for (unsigned i = 0; i < m_openedStreams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->discard == AVDISCARD_ALL || stream->duration == AV_NOPTS_VALUE || stream->duration <= 0) continue;
+        const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        end = std::max(end, av_rescale_q(start + stream->duration, stream->time_base, AV_TIME_BASE_Q) - fileStart);
+    }
+    if (end <= 0 && context->duration != AV_NOPTS_VALUE && context->duration > 0) end = context->duration;
+    return std::max<int64_t>(end, 0);
 }
 
 int64_t InputDemuxer::ExpectedDuration() const {

@@ -59,9 +59,18 @@ public:
     // Expected length of what will be read, microseconds; 0 when unknown.
     int64_t ExpectedDuration() const;
 
+    // Microseconds from the source's start. StatedEnd: where the streams in use
+    // should end by what the file says (call it after DiscardUnused); 0 when
+    // the file states nothing it can be held to (a length estimated from its
+    // bit rate, or across a clock that jumped). ReadEnd: how far the packets read so far reached; kNoTime
+    // before the first one.
+    int64_t StatedEnd() const;
+    int64_t ReadEnd() const;
+
 private:
     // Takes a clock jump out of the packet (a stream of the restarting kind only).
     void CorrectDiscontinuity(AVPacket* packet, const AVStream* stream);
+    void NoteReadEnd(const AVPacket* packet, const AVStream* stream);
 
     InputSpec m_spec;
     RoutedOptions m_options;
@@ -73,6 +82,8 @@ private:
     std::vector<int64_t> m_nextDts;
     std::vector<int64_t> m_lastDts;
     int64_t m_fileLastDts = AV_NOPTS_VALUE;
+    int64_t m_readEnd = kNoTime;  // end of the furthest packet, on the output clock
+    bool m_clockJumped = false;   // a discontinuity was taken out
 };
 
 // A jump in the clock of a restarting format larger than this is a discontinuity.

@@ -6,10 +6,27 @@
 
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/samplefmt.h>
 }
 
 namespace orbisk {
+
+namespace {
+
+// FFmpeg refuses pictures past its size limit with a code that names no cause
+// (EINVAL, EBUSY from a decoder's frame threads); said before it tries.
+bool CheckPictureSize(const AVCodecParameters& par, std::string& error) {
+    if (par.width <= 0 || par.height <= 0) return true;  // not known yet: the decoder tells
+    if (av_image_check_size2(static_cast<unsigned>(par.width), static_cast<unsigned>(par.height), INT64_MAX,
+                             static_cast<AVPixelFormat>(par.format), 0, nullptr) >= 0)
+        return true;
+    error = "The source's picture is too large to convert (" + std::to_string(par.width) + "\u00d7" +
+            std::to_string(par.height) + " pixels).";
+    return false;
+}
+
+}  // namespace
 
 bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& muxer, const InputSpec& input,
                           const OutputSpec& output, const RoutedOptions& outputOptions, std::string& error) {
@@ -22,6 +39,7 @@ bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& mu
         return false;
     }
 
+    if (video && !CheckPictureSize(*m_inputStream->codecpar, error)) return false;
     if (!m_decoder.Open(demuxer.Context(), m_inputStream, demuxer.CodecOptions(), error)) return false;
     if (!SetUpOutput(m_inputStream, muxer, output, outputOptions, error)) return false;
     m_filterSettings.inputSeek = input.seekStart != kNoTime;
@@ -303,6 +321,7 @@ int StreamPipeline::Encode(AVFrame* frame) {
             av_packet_unref(m_packet.get());
             return AVERROR_EXTERNAL;
         }
+        ++m_packetsMuxed;
     }
 }
 

@@ -53,6 +53,9 @@ public:
     int64_t FramesEncoded() const { return m_framesEncoded; }
     // Any picture or samples went to the encoder.
     bool EncodedAny() const { return m_encodedAny; }
+    // Packets the encoder handed to the muxer: a stream without any would
+    // leave the output without that picture or sound.
+    int64_t PacketsMuxed() const { return m_packetsMuxed; }
     // End of the latest picture encoded, microseconds of output.
     int64_t VideoEnd() const { return m_videoEnd; }
 
@@ -92,6 +95,7 @@ private:
     PacketPtr m_packet = MakePacket();
     int64_t m_audioNextPts = 0;  // next audio pts on the encoder clock
     int64_t m_framesEncoded = 0;
+    int64_t m_packetsMuxed = 0;
     bool m_finished = false;  // also once the filter graph has ended
     bool m_encodedAny = false;
     int64_t m_videoEnd = 0;

@@ -51,6 +51,44 @@ bool IsReadFailure(int code) {
 // The PSP player takes no file without a sound track.
 bool WantsSoundTrack(const AVOutputFormat* format) { return std::strcmp(format->name, "psp") == 0; }
 
+// "27.5" for 27.5 s, "120" for 120.0 s.
+std::string SecondsText(int64_t micros) {
+    const int64_t tenths = (std::max<int64_t>(micros, 0) + AV_TIME_BASE / 20) / (AV_TIME_BASE / 10);
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+    return text;
+}
+
+// The input ended (its end, or damage it could not be read past) before the
+// part of the source the task converts: the source is truncated, damaged or
+// still being written, and the output would quietly be shorter. A second, or
+// 2 % of the part converted where that is more, is allowed for streams whose
+// stated length is a little off. "" when the source reached its planned end.
+std::string CheckSourceEnd(const InputDemuxer& demuxer, const InputSpec& input, const OutputSpec& output) {
+    const int64_t stated = demuxer.StatedEnd();
+    if (stated <= 0) return {};
+    const int64_t inputSeek = input.seekStart == kNoTime ? 0 : input.seekStart;
+    const int64_t start = inputSeek + (output.seekStart == kNoTime ? 0 : output.seekStart);
+    int64_t plannedEnd = stated;
+    if (input.duration != kNoTime) plannedEnd = std::min(plannedEnd, inputSeek + input.duration);
+    if (output.duration != kNoTime) plannedEnd = std::min(plannedEnd, start + output.duration);
+    if (plannedEnd <= start) return {};  // nothing the source states lies in the part asked for
+    const int64_t reached = demuxer.ReadEnd() == kNoTime ? 0 : demuxer.ReadEnd();
+    const int64_t allowed = std::max<int64_t>(AV_TIME_BASE, (plannedEnd - start) / 50);
+    if (plannedEnd - reached <= allowed) return {};
+    return "The source ended at " + SecondsText(reached) + " s of " + SecondsText(stated) +
+           " s; it may be damaged or still being written.";
+}
+
+// The text for an output stream that received nothing: the file would lack a
+// picture or a sound track it was meant to have.
+std::string EmptyStreamText(bool video) {
+    return video ? "No picture of the source could be decoded, so the output would have no video; the source may "
+                   "be damaged."
+                 : "No sound of the source could be decoded, so the output would have no sound track; the source "
+                   "may be damaged.";
+}
+
 constexpr const char* kNoSoundTrack = "The source has no sound track.";
 constexpr const char* kNothingConverted =
     "There is nothing to convert: no picture or sound reached the output (does the start lie past the end of "
@@ -137,6 +175,7 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
 
     PacketPtr packet = MakePacket();
     if (!packet) return Failure(AvFailure("Conversion", AVERROR(ENOMEM)));
+    bool inputEnded = false;  // rather than every stream reaching its planned end
     for (;;) {
         if (!control.Checkpoint()) return Stopped();
         int ret = demuxer.ReadPacket(packet.get());
@@ -145,7 +184,10 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
         // that fails is no such end.
         if (ret == AVERROR_EXIT && control.StopRequested()) return Stopped();
         if (ret < 0 && IsReadFailure(ret)) return Failure(AvFailure("Reading " + input.fileName + " failed", ret));
-        if (ret < 0) break;
+        if (ret < 0) {
+            inputEnded = true;
+            break;
+        }
         StreamPipeline* pipeline = byInputIndex[packet->stream_index];
         bool ok = !pipeline || pipeline->Feed(packet.get(), error);
         av_packet_unref(packet.get());
@@ -158,6 +200,11 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
         if (!control.StopRequested()) sendProgress();
     }
 
+    if (inputEnded) {
+        const std::string early = CheckSourceEnd(demuxer, input, output);
+        if (!early.empty()) return Failure(early);
+    }
+
     for (const auto& pipeline : pipelines) {
         if (pipeline.get() == silence) continue;
         if (!pipeline->Flush(error)) return control.StopRequested() ? Stopped() : Failure(error);
@@ -166,6 +213,8 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
         return control.StopRequested() ? Stopped() : Failure(error);
     if (std::none_of(pipelines.begin(), pipelines.end(), [](const auto& each) { return each->EncodedAny(); }))
         return Failure(kNothingConverted);
+    for (const auto& pipeline : pipelines)
+        if (pipeline->PacketsMuxed() == 0) return Failure(EmptyStreamText(pipeline->IsVideo()));
     if (!muxer.Finish(error)) return Failure(error);
     // The name the file finally got, should it have had to move on.
     if (muxer.CreatedFile()) report.outputFile = muxer.FileName();
