@@ -92,7 +92,7 @@ public:
                                   QString::fromStdString(remaining));
     }
     void SetProgressPercent(int percent) override { TFrmPress::SetProgressPercent(percent); }
-    void ShowCompleted(int errors, const std::vector<std::string>&) override { TFrmPress::ShowCompleted(errors); }
+    void ShowCompleted(int errors, const std::vector<TBatchFailure>&) override { TFrmPress::ShowCompleted(errors); }
 };
 
 struct DriverRun {

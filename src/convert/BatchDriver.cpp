@@ -147,7 +147,7 @@ void TBatchDriver::OnTerminate(const TTerminateInfo& info, IBatchView& view) {
         // The reason goes where the user looks: the row (its tip holds it whole)
         // and the completion line.
         const std::string reason = info.FailureText.empty() ? "Error" : info.FailureText;
-        m_failures.push_back(OutputNameOf(task, info.FileName) + ": " + reason);
+        m_failures.push_back({OutputNameOf(task, info.FileName), reason});
         WriteCell(view, task, info.FailureText.empty() ? "Error" : "Error: " + reason, info.FailureText);
     }
 }

@@ -75,8 +75,8 @@ public:
     bool Active() const { return m_active; }
     int AverageProgress() const;
     int ErrorCount() const { return m_errorCount; }
-    // "<output name>: <reason>" of each task of the batch that failed.
-    const std::vector<std::string>& Failures() const { return m_failures; }
+    // Each task of the batch that failed, in the order they ended.
+    const std::vector<TBatchFailure>& Failures() const { return m_failures; }
     const std::vector<int64_t>& TaskProgress() const { return m_taskProgress; }
     // The list row of each queued task; -1 once that row was removed.
     const std::vector<int>& TaskRows() const { return m_taskRows; }
@@ -96,7 +96,7 @@ private:
     std::vector<int64_t> m_taskProgress;
     std::vector<int> m_taskRows;
     int m_errorCount = 0;
-    std::vector<std::string> m_failures;
+    std::vector<TBatchFailure> m_failures;
     bool m_active = false;
     int m_batch = 0;  // the encoder's number of the batch Start began
 };

@@ -19,6 +19,14 @@ public:
     virtual const TCusOutputOptions* RowTask(int row) const = 0;
 };
 
+// A task of the batch that failed: the file it was to write, and why.
+struct TBatchFailure {
+    std::string File;    // the output's name, no folder
+    std::string Reason;  // the engine's text, its cause first
+
+    bool operator==(const TBatchFailure&) const = default;
+};
+
 // Where a batch shows itself: the "Progress" cells of the list and the
 // progress window. Calls for a progress window that is gone do nothing.
 class IBatchView {
@@ -29,8 +37,8 @@ public:
     virtual void UpdateProgress(int percent, const std::string& output, const std::string& speed,
                                 const std::string& remaining) = 0;
     virtual void SetProgressPercent(int percent) = 0;
-    // failures: one line per failed task, "<output name>: <reason>", in the order they ended.
-    virtual void ShowCompleted(int errorCount, const std::vector<std::string>& failures) = 0;
+    // failures: each failed task, in the order they ended.
+    virtual void ShowCompleted(int errorCount, const std::vector<TBatchFailure>& failures) = 0;
 };
 
 }  // namespace orbisk

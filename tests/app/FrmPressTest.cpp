@@ -186,6 +186,27 @@ TEST_F(FrmPressTest, CompletionLineCountsFailuresAndOkCloses) {
     }
 }
 
+TEST_F(FrmPressTest, CompletionLineCarriesTheReasonAndItsTipEveryFailure) {
+    Show(Hooks());
+    TFrmPress::ShowCompleted(1, {"The disk is full"}, {"a_new001.mp4: The disk is full"});
+    // The line is narrow: the reason fills what the count leaves, the tip holds it whole.
+    const QString one = Label("LabelOutPut")->text();
+    EXPECT_TRUE(one.startsWith("Completed all the tasks. (1 Error: The ")) << one.toStdString();
+    EXPECT_TRUE(one.endsWith(")")) << one.toStdString();
+    EXPECT_EQ(Label("LabelOutPut")->toolTip(), "a_new001.mp4: The disk is full");
+
+    const QString longReason = "No picture reached the output, so it would have no video; the source may be "
+                               "damaged, or its picture ends before the part converted.";
+    TFrmPress::ShowCompleted(2, {longReason, "The disk is full"},
+                             {"b_new001.mp4: " + longReason, "c_new001.mp4: The disk is full"});
+    const QString shown = Label("LabelOutPut")->text();
+    EXPECT_TRUE(shown.startsWith("Completed all the tasks. (2 Error: No"))
+        << "the count always shows: " << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("\u2026)")) << "the reason is cut at its end: " << shown.toStdString();
+    EXPECT_LE(Label("LabelOutPut")->width(), TFrmPress::kClientWidth - 30) << "inside the window";
+    EXPECT_EQ(Label("LabelOutPut")->toolTip(), "b_new001.mp4: " + longReason + "\nc_new001.mp4: The disk is full");
+}
+
 TEST_F(FrmPressTest, EachBatchGetsAFreshWindowAndTextsFromTheLanguage) {
     Show(Hooks());
     Pause()->click();

@@ -154,7 +154,7 @@ TEST_F(BatchDriverEventsTest, TerminateWritesCompletedAndFailedCellsThenTheCompl
     Terminate(-1, false, false);
     EXPECT_EQ(m_view.lastPercent, 100);
     EXPECT_EQ(m_view.completedErrors, 1);
-    EXPECT_EQ(m_view.completedFailures, (std::vector<std::string>{"clip1_new001.mp4: broken"}));
+    EXPECT_EQ(m_view.completedFailures, (std::vector<TBatchFailure>{{"clip1_new001.mp4", "broken"}}));
     EXPECT_FALSE(m_driver.Active());
     EXPECT_EQ(m_encoder.clears, 2);  // before queueing, and after the last event
 }

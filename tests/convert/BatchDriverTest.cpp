@@ -159,7 +159,7 @@ TEST_F(BatchDriverTest, FailedTasksAreCountedAndTheBatchGoesOn) {
     }
     for (int row : {0, 2, 4}) EXPECT_EQ(m_view.cells[row], "100%");
     ASSERT_EQ(m_view.completedFailures.size(), 2u);
-    EXPECT_EQ(m_view.completedFailures[0], "five_new001.mp4: " + m_view.tips[1]);
+    EXPECT_EQ(m_view.completedFailures[0], (TBatchFailure{"five_new001.mp4", m_view.tips[1]}));
     EXPECT_FALSE(m_encoder.Working()) << "the last event empties the queue";
     EXPECT_EQ(m_encoder.TaskCount(), 0);
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"five_new001.mp4", "five_new002.mp4", "five_new003.mp4"}));

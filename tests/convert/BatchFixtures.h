@@ -62,7 +62,7 @@ public:
         updates.push_back({percent, output, speed, remaining});
     }
     void SetProgressPercent(int percent) override { lastPercent = percent; }
-    void ShowCompleted(int errorCount, const std::vector<std::string>& failures) override {
+    void ShowCompleted(int errorCount, const std::vector<TBatchFailure>& failures) override {
         completedErrors = errorCount;
         completedFailures = failures;
     }
@@ -72,7 +72,7 @@ public:
     int lastPercent = -1;
     int completedErrors = -1;
     std::map<int, std::string> tips;
-    std::vector<std::string> completedFailures;
+    std::vector<TBatchFailure> completedFailures;
 };
 
 }  // namespace orbisk::test

@@ -90,10 +90,13 @@ void TBatchConversion::SetProgressPercent(int percent) {
     TFrmPress::SetProgressPercent(percent);
 }
 
-void TBatchConversion::ShowCompleted(int errorCount, const std::vector<std::string>& failures) {
-    QStringList lines;
-    for (const std::string& line : failures) lines << FromUtf8(line);
-    TFrmPress::ShowCompleted(errorCount, lines);
+void TBatchConversion::ShowCompleted(int errorCount, const std::vector<TBatchFailure>& failures) {
+    QStringList reasons, lines;
+    for (const TBatchFailure& failure : failures) {
+        reasons << FromUtf8(failure.Reason);
+        lines << FromUtf8(failure.File + ": " + failure.Reason);
+    }
+    TFrmPress::ShowCompleted(errorCount, reasons, lines);
 }
 
 void TBatchConversion::BtnSaveClick() {

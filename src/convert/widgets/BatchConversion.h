@@ -70,7 +70,7 @@ private:
     void UpdateProgress(int percent, const std::string& output, const std::string& speed,
                         const std::string& remaining) override;
     void SetProgressPercent(int percent) override;
-    void ShowCompleted(int errorCount, const std::vector<std::string>& failures) override;
+    void ShowCompleted(int errorCount, const std::vector<TBatchFailure>& failures) override;
 
     QString Message(const char* key) const;
     TBatchMessages BatchMessages() const;

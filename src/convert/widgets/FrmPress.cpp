@@ -1,5 +1,7 @@
 #include "convert/widgets/FrmPress.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -205,7 +207,7 @@ void TFrmPress::SetProgressPercent(int percent) {
     if (TFrmPress* window = s_window) window->ProgressBarTotal->setValue(qBound(0, percent, 100));
 }
 
-void TFrmPress::ShowCompleted(int failedCount, const QStringList& failures) {
+void TFrmPress::ShowCompleted(int failedCount, const QStringList& reasons, const QStringList& lines) {
     TFrmPress* window = s_window;
     if (!window) return;
     window->ProgressBarTotal->setValue(100);
@@ -216,15 +218,20 @@ void TFrmPress::ShowCompleted(int failedCount, const QStringList& failures) {
     window->LabelRemain->hide();
     window->LabelOutPut->show();
     QString text = window->Message("MS_InfoComplet", "Completed all the tasks.");
-    if (failedCount >= 1) {
-        text += " (" + QString::number(failedCount) + " " + window->Message("MS_Error", "Error");
-        // The first reason fits the line as far as it goes; the tip lists them all.
-        if (!failures.isEmpty()) text += ": " + failures.first();
-        text += ")";
-    }
     window->LabelOutPut->move(kCompletedPlace);
+    if (failedCount >= 1) {
+        const QString count = " (" + QString::number(failedCount) + " " + window->Message("MS_Error", "Error");
+        // The count always shows; the first reason fills the rest of the line,
+        // cut at its end, and the tip lists every one whole.
+        const QFontMetrics metrics(window->LabelOutPut->font());
+        const int room = RoomFrom(window->LabelOutPut->x() + window->RzPanel1->x()) -
+                         metrics.horizontalAdvance(text + count + ": )");
+        const QString reason =
+            reasons.isEmpty() ? QString() : metrics.elidedText(reasons.first(), Qt::ElideRight, std::max(room, 0));
+        text += count + (reason.isEmpty() ? QString() : ": " + reason) + ")";
+    }
     window->SetLabelText(window->LabelOutPut, text);
-    if (!failures.isEmpty()) window->LabelOutPut->setToolTip(failures.join('\n'));
+    if (!lines.isEmpty()) window->LabelOutPut->setToolTip(lines.join('\n'));
     window->BtnPause->hide();
     window->BtnCancel->setText(window->Message("MS_Close", "Ok"));
     window->BtnCancel->setProperty(kTag, 1);

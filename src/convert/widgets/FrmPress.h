@@ -52,9 +52,9 @@ public:
     static void UpdateProgress(int percent, const QString& output, const QString& speed,
                                const QString& remaining = QString());
     static void SetProgressPercent(int percent);
-    // The completion line; with failures it carries the first one's reason,
-    // and its tooltip every failed task's line.
-    static void ShowCompleted(int failedCount, const QStringList& failures = {});
+    // The completion line; with failures it carries the first one's reason
+    // (reasons: one per failed task), and its tooltip every failed task's line.
+    static void ShowCompleted(int failedCount, const QStringList& reasons = {}, const QStringList& lines = {});
     static void FollowMainWindow(int left, int top);
     // Closes the window without unlocking anything (the main window is closing).
     static void CloseProgress();

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/FailureText.h"
 #include "engine/ffmpeg/SourceOpener.h"
 #include "engine/decoder/StreamInfoReader.h"
 
@@ -61,7 +62,8 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
     std::string error = m_walker.Reader().Open(fileName, formatName);
     if (!error.empty()) {
         m_walker.Close();
-        return Fail(error);
+        // What the user reads when a source is refused: the cause first.
+        return Fail(LeadWithCause(error));
     }
     // The streams a conversion of this source takes, so that what is shown and
     // stored describes what is converted: a cover picture only when there is no film.

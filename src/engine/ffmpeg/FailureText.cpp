@@ -11,10 +11,13 @@ namespace {
 struct Cause {
     std::initializer_list<const char*> signs;  // any of them, in FFmpeg's text (letter case ignored)
     const char* words;
+    const char* also = nullptr;  // a sign that must be there too
 };
 
 // First match wins: the more specific causes come first.
 const Cause kCauses[] = {
+    // FFmpeg's size check, whose code is a bare EINVAL or EBUSY: "Picture size 60000x60000 is invalid".
+    {{"picture size "}, "The picture is too large, or its size is invalid", "is invalid"},
     {{"no space left on device", "disk quota exceeded", "file too large"}, "The disk is full"},
     {{"permission denied", "operation not permitted", "read-only file system"},
      "There is no permission to use this file or folder"},
@@ -61,6 +64,7 @@ std::string LeadWithCause(const std::string& text) {
     const std::string lower = MatchedPart(text);
     for (const Cause& cause : kCauses) {
         if (text.rfind(cause.words, 0) == 0) return text;  // led already
+        if (cause.also && lower.find(cause.also) == std::string::npos) continue;
         for (const char* sign : cause.signs)
             if (lower.find(sign) != std::string::npos) return std::string(cause.words) + " (" + text + ")";
     }

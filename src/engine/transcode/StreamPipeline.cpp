@@ -21,12 +21,19 @@ bool CheckPictureSize(const AVCodecParameters& par, std::string& error) {
     if (av_image_check_size2(static_cast<unsigned>(par.width), static_cast<unsigned>(par.height), INT64_MAX,
                              static_cast<AVPixelFormat>(par.format), 0, nullptr) >= 0)
         return true;
-    error = "The source's picture is too large to convert (" + std::to_string(par.width) + "\u00d7" +
-            std::to_string(par.height) + " pixels).";
+    error = "The picture is too large to convert (" + std::to_string(par.width) + "\u00d7" +
+            std::to_string(par.height) + " pixels)";
     return false;
 }
 
 }  // namespace
+
+std::string StreamPipeline::NothingReachedText(bool video) {
+    return video ? "No picture reached the output, so it would have no video; the source may be damaged, or its "
+                   "picture ends before the part converted."
+                 : "No sound reached the output, so it would have no sound track; the source may be damaged, or its "
+                   "sound ends before the part converted.";
+}
 
 bool StreamPipeline::Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& muxer, const InputSpec& input,
                           const OutputSpec& output, const RoutedOptions& outputOptions, std::string& error) {
@@ -161,7 +168,7 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
                   : VideoSourceParams::FromCodec(*m_inputStream->codecpar, m_inputStream->time_base,
                                                  m_decoder.GuessedFrameRate(), matrix);
         if (params.format < 0 || params.width <= 0 || params.height <= 0) {
-            error = "Cannot determine format of input stream #" + std::to_string(m_inputStream->index) + " after EOF";
+            error = NothingReachedText(true);
             return false;
         }
         // Once the encoder is open its size is fixed too: a rebuilt graph
@@ -189,7 +196,7 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
     AudioSourceParams params = frame ? AudioSourceParams::FromFrame(*frame)
                                      : AudioSourceParams::FromCodec(*m_inputStream->codecpar);
     if (params.format < 0 || params.sampleRate <= 0 || params.layout.nb_channels <= 0) {
-        error = "Cannot determine format of input stream #" + std::to_string(m_inputStream->index) + " after EOF";
+        error = NothingReachedText(false);
         return false;
     }
     const std::string formats = reopen ? m_encoder.OpenedFormatArgs() : m_formatArgs;

@@ -53,6 +53,10 @@ public:
     int64_t FramesEncoded() const { return m_framesEncoded; }
     // Any picture or samples went to the encoder.
     bool EncodedAny() const { return m_encodedAny; }
+    // The failure of a stream that got nothing from the source (none of its
+    // packets decoded, or none inside the part converted): the output would
+    // lack the picture or the sound it was meant to have.
+    static std::string NothingReachedText(bool video);
     // Packets the encoder handed to the muxer: a stream without any would
     // leave the output without that picture or sound.
     int64_t PacketsMuxed() const { return m_packetsMuxed; }

@@ -80,15 +80,6 @@ std::string CheckSourceEnd(const InputDemuxer& demuxer, const InputSpec& input, 
            " s; it may be damaged or still being written.";
 }
 
-// The text for an output stream that received nothing: the file would lack a
-// picture or a sound track it was meant to have.
-std::string EmptyStreamText(bool video) {
-    return video ? "No picture of the source could be decoded, so the output would have no video; the source may "
-                   "be damaged."
-                 : "No sound of the source could be decoded, so the output would have no sound track; the source "
-                   "may be damaged.";
-}
-
 constexpr const char* kNoSoundTrack = "The source has no sound track.";
 constexpr const char* kNothingConverted =
     "There is nothing to convert: no picture or sound reached the output (does the start lie past the end of "
@@ -214,7 +205,7 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     if (std::none_of(pipelines.begin(), pipelines.end(), [](const auto& each) { return each->EncodedAny(); }))
         return Failure(kNothingConverted);
     for (const auto& pipeline : pipelines)
-        if (pipeline->PacketsMuxed() == 0) return Failure(EmptyStreamText(pipeline->IsVideo()));
+        if (pipeline->PacketsMuxed() == 0) return Failure(StreamPipeline::NothingReachedText(pipeline->IsVideo()));
     if (!muxer.Finish(error)) return Failure(error);
     // The name the file finally got, should it have had to move on.
     if (muxer.CreatedFile()) report.outputFile = muxer.FileName();

@@ -36,6 +36,8 @@ TEST(FailureText, CommonCausesLeadInPlainWords) {
          "Invalid argument (The specified picture size of 100x100 is not valid for the H.263 codec)",
          "The format does not accept the picture size"},
         {"/v/missing.mp4: No such file or directory", "The file or folder does not exist"},
+        {"/v/huge.y4m: Device or resource busy (Picture size 60000x60000 is invalid)",
+         "The picture is too large, or its size is invalid"},
     };
     for (const auto& c : cases) {
         const std::string led = LeadWithCause(c.text);

@@ -41,6 +41,34 @@ TEST(FfmpegLog, LinesOfThisThreadAndOfItsCodecsThreadsAreCaught) {
     EXPECT_EQ(capture.Detail(), " (said here; said by a codec thread)");
 }
 
+// A damaged source makes a decoder complain at every frame: a failure keeps
+// the first 300 characters of it, never a character cut in two.
+TEST(FfmpegLog, DetailStopsAtThreeHundredCharacters) {
+    const std::string chinese = "\u4e2d\u6587";  // two characters, three bytes each
+    struct Case {
+        size_t lines;
+        const char* text;
+    };
+    for (const Case& c : {Case{40, "error while decoding MB 12 7, bytestream -5 in frame"}, Case{400, nullptr}}) {
+        FfmpegLogCapture capture;
+        for (size_t i = 0; i < c.lines; ++i) {
+            const std::string line = c.text ? std::string(c.text) + " " + std::to_string(i) : chinese + std::to_string(i);
+            av_log(nullptr, AV_LOG_ERROR, "%s\n", line.c_str());
+        }
+        const std::string detail = capture.Detail();
+        ASSERT_GE(detail.size(), 5u);
+        const std::string inside = detail.substr(2, detail.size() - 3);
+        size_t characters = 0;
+        for (unsigned char byte : inside) characters += (byte & 0xC0) != 0x80;
+        EXPECT_EQ(characters, kFfmpegReasonLimit + 1) << "300 and the ellipsis";
+        EXPECT_EQ(inside.substr(inside.size() - 3), "\u2026");
+        EXPECT_EQ(inside.rfind(c.text ? c.text : chinese, 0), 0u) << "the first lines are kept";
+    }
+    FfmpegLogCapture shortOne;
+    av_log(nullptr, AV_LOG_ERROR, "Invalid NAL unit size\n");
+    EXPECT_EQ(shortOne.Detail(), " (Invalid NAL unit size)") << "a short reason stays whole";
+}
+
 TEST(FfmpegLog, InnermostCaptureTakesTheLinesWhileItLives) {
     Codec mine;
     FfmpegLogCapture outer;
