@@ -22,6 +22,7 @@
 #include "i18n/widgets/LanguageMenu.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ClipBar.h"
+#include "preview/widgets/PreviewNavigation.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
 #include "tasks/FilePath.h"
@@ -92,8 +93,16 @@ TFrmDUruzazivu::TFrmDUruzazivu(const TProgramFolders& folders, QWidget* parent)
 }
 
 TFrmDUruzazivu::~TFrmDUruzazivu() {
-    // Nothing the widgets announce while they go may reach the handlers.
+    // Nothing the widgets announce while they go may reach the handlers: those
+    // that filter the widgets' events go first, while every widget still is
+    // what it was made as.
     Updating = true;
+    ImageLanguage->removeEventFilter(this);
+    LabelLanguage->removeEventFilter(this);
+    delete m_navigation;
+    m_navigation = nullptr;
+    delete m_chrome;
+    m_chrome = nullptr;
     if (!m_closed && m_preview) m_preview->ClosePreview();
     m_currentItem = nullptr;
     delete PanelFace;

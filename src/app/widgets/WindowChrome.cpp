@@ -52,7 +52,8 @@ TWindowChrome::TWindowChrome(QWidget& window, const Parts& parts)
     // movement after a drag (the window system owns the pointer during it) is seen.
     m_parts.labelFormTop->setMouseTracking(true);
     m_parts.labelFormTop->setProperty("Tag", 0);
-    m_parts.labelFormTop->installEventFilter(this);
+    m_dragStrip = m_parts.labelFormTop;
+    m_dragStrip->installEventFilter(this);
     m_parts.labelFormTop->raise();
     m_parts.btnSysMinSize->raise();
     m_parts.btnSysClose->raise();
@@ -60,7 +61,9 @@ TWindowChrome::TWindowChrome(QWidget& window, const Parts& parts)
     m_shadow = MakeWindowShadow(m_window);
 }
 
-TWindowChrome::~TWindowChrome() = default;
+TWindowChrome::~TWindowChrome() {
+    if (m_dragStrip) m_dragStrip->removeEventFilter(this);
+}
 
 void TWindowChrome::PaintBackground() {
     const QImage skin = MakeSkinPicture();

@@ -6,8 +6,10 @@
 // and drives them. UI thread only; a child of the window, gone with it.
 #pragma once
 
+#include <QLabel>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -52,6 +54,7 @@ private:
 
     QWidget& m_window;
     Parts m_parts;
+    QPointer<QLabel> m_dragStrip;  // the filtered label, which may go first
     std::unique_ptr<TFormShadow> m_shadow;
     std::function<void(int, int)> m_onDragged;
     // The chrome's own move: the button that holds it and where the pointer

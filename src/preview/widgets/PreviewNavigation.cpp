@@ -44,7 +44,8 @@ TPreviewNavigation::TPreviewNavigation(TSourcePreview& preview, TPreviewPane& pa
     connect(&m_settle, &QTimer::timeout, this, &TPreviewNavigation::SettleDrag);
 
     connect(m_pane.TrackBarPlay, &QSlider::valueChanged, this, &TPreviewNavigation::TrackBarPlayChange);
-    m_pane.TrackBarPlay->installEventFilter(this);
+    m_track = m_pane.TrackBarPlay;
+    m_track->installEventFilter(this);
     connect(m_pane.BtnPrvKeyFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnPrvKeyFrameClick);
     connect(m_pane.BtnNextFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnNextFrameClick);
     connect(m_pane.BtnNextKeyFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnNextKeyFrameClick);
@@ -105,8 +106,12 @@ bool TPreviewNavigation::TrackBarPlayKeyDown(const QKeyEvent& event) {
     return false;
 }
 
+TPreviewNavigation::~TPreviewNavigation() {
+    if (m_track) m_track->removeEventFilter(this);
+}
+
 bool TPreviewNavigation::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pane.TrackBarPlay && event->type() == QEvent::KeyPress &&
+    if (m_track && watched == m_track && event->type() == QEvent::KeyPress &&
         TrackBarPlayKeyDown(static_cast<const QKeyEvent&>(*event)))
         return true;
     return QObject::eventFilter(watched, event);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QSlider>
 #include <QTimer>
 #include <functional>
 
@@ -28,6 +30,8 @@ public:
     // that a clip jump could not reach its frame.
     TPreviewNavigation(TSourcePreview& preview, TPreviewPane& pane, TClipBar& clip, const TMessageCatalogue& messages,
                        bool& updating, std::function<void()> seekFailed, QObject* parent = nullptr);
+    // Takes its event filter off the slider, which may outlive it.
+    ~TPreviewNavigation() override;
 
     // Every change of the slider position, by the user or by the program.
     void TrackBarPlayChange(int position);
@@ -72,6 +76,9 @@ private:
     TPositionFolder m_folder;
     QTimer m_settle;
     bool m_jumping = false;
+    // The slider whose keys are filtered, watched on its own: the pane that
+    // holds it may be in its destructor when the slider's last events come.
+    QPointer<QSlider> m_track;
 };
 
 }  // namespace orbisk
