@@ -6,11 +6,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QTimer>
@@ -205,6 +207,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavedLanguageNotOffered,
                                            NotOfferedCase{"ListedWithoutFile", "Deutsch\nKlingon\n", "Klingon"},
                                            NotOfferedCase{"OtherLetterCase", "Deutsch\n", "deutsch"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A language file that would shrink the window to nothing or push it off the
+// screen: the window keeps its size, stays on the screen and is shown.
+TEST_F(LanguageSwitch, AWildLanguageFileLeavesTheWindowUsable) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const char* lines : {"Width=0\n", ".Width=-5\n", "Height=0\nWidth=1\n", "Left=-100000\nTop=100000\n",
+                              "Left=100000\nTop=-100000\n"}) {
+        Write("Languages/Lug.idx", "Wild\n");
+        WriteLanguage("Wild", std::string("[FrmDUruzazivu]\nLabelLanguage.Caption=Wild\n") + lines);
+        Write("Options.ini", "[LANGUAGE]\nDefault=Wild\n");
+        OpenWindow(false);
+        ASSERT_EQ(Caption("LabelLanguage"), "Wild") << "the file was read";
+        window->show();
+        EXPECT_TRUE(window->isVisible()) << lines;
+        EXPECT_EQ(window->size(), QSize(TFrmDUruzazivu::kClientWidth, TFrmDUruzazivu::kClientHeight)) << lines;
+        if (std::string(lines).find("Left") != std::string::npos) {
+            // Where the file places it: on the screen (at its edge when it is wider).
+            EXPECT_GE(window->x(), screen.left()) << lines;
+            EXPECT_GE(window->y(), screen.top()) << lines;
+            EXPECT_LE(window->x(), std::max(screen.left(), screen.left() + screen.width() - window->width())) << lines;
+            EXPECT_LE(window->y(), std::max(screen.top(), screen.top() + screen.height() - window->height())) << lines;
+        }
+        window->close();
+        window.reset();
+    }
+}
 
 TEST_F(LanguageSwitch, SwitchKeepsTheSelectedChoicesAndRelabelsTheAutoEntries) {
     WriteTwoLanguages();

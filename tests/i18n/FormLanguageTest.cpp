@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -117,6 +119,47 @@ TEST(FormLanguage, EachPropertyReachesItsWidget) {
     EXPECT_EQ(t.label->geometry(), QRect(30, 40, 120, 18));
     EXPECT_EQ(t.label->property("Tag").toInt(), 1);
     EXPECT_EQ(t.form.windowTitle(), "Konverter");
+}
+
+// Sizes and places from a file anyone can edit: the window stays on its screen
+// with room for its controls, a control stays inside its window.
+TEST(FormLanguage, SizesAndPlacesStayUsable) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* line;
+        QRect form;   // expected geometry of the window
+        QRect label;  // and of LabelFile
+    };
+    // The window starts 400 x 300 at the screen's corner; its controls reach 110 x 36.
+    const QRect form(screen.topLeft(), QSize(400, 300));
+    const QRect label(10, 20, 100, 16);
+    const Case cases[] = {
+        {".Width=0", QRect(form.topLeft(), QSize(110, 300)), label},
+        {".Width=-5", QRect(form.topLeft(), QSize(110, 300)), label},
+        {".Height=0", QRect(form.topLeft(), QSize(400, 36)), label},
+        {".Width=100000", QRect(form.topLeft(), QSize(screen.width(), 300)), label},
+        {".Height=100000", QRect(form.topLeft(), QSize(400, screen.height())), label},
+        {".Width=250", QRect(form.topLeft(), QSize(250, 300)), label},
+        {".Left=-5000", form, label},
+        {".Left=100000", form.translated(screen.width() - 400, 0), label},
+        {".Top=100000", form.translated(0, screen.height() - 300), label},
+        {".Top=20", form.translated(0, 20), label},
+        {"LabelFile.Width=0", form, QRect(10, 20, 1, 16)},
+        {"LabelFile.Width=100000", form, QRect(10, 20, 390, 16)},
+        {"LabelFile.Height=-3", form, QRect(10, 20, 100, 1)},
+        {"LabelFile.Left=100000", form, QRect(300, 20, 100, 16)},
+        {"LabelFile.Top=-40", form, QRect(10, 0, 100, 16)},
+        {"LabelFile.Left=50", form, QRect(50, 20, 100, 16)},
+    };
+    for (const Case& c : cases) {
+        TestForm t;
+        t.form.setGeometry(form);
+        for (QWidget* control : t.form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!control->isWindow() && control != t.label) control->setGeometry(0, 0, 100, 30);
+        EXPECT_EQ(ApplyFormSection(&t.form, {c.line}), 1) << c.line;
+        EXPECT_EQ(t.form.geometry(), c.form) << c.line;
+        EXPECT_EQ(t.label->geometry(), c.label) << c.line;
+    }
 }
 
 TEST(FormLanguage, NamesMatchWithoutRegardToCaseAndWindowByEmptyComponent) {

@@ -1,6 +1,9 @@
 #include "i18n/widgets/FormLanguage.h"
 
 #include "app/IniFile.h"
+#include "i18n/FormBounds.h"
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -9,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +20,7 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -95,9 +100,52 @@ bool SetColumns(QObject* target, const QStringList& captions) {
     return false;
 }
 
-bool SetGeometryPart(QObject* target, TFormProperty property, int value) {
+// The far edge the controls of a window reach: the window may not be made
+// smaller than that (its hidden overlays count too: they are shown in it later).
+QSize ControlsExtent(const QWidget& window) {
+    QSize extent(1, 1);
+    for (const QObject* child : window.children()) {
+        const auto* control = qobject_cast<const QWidget*>(child);
+        if (!control || control->isWindow()) continue;
+        extent = extent.expandedTo(QSize(control->geometry().right() + 1, control->geometry().bottom() + 1));
+    }
+    return extent;
+}
+
+// What a language file may do along the axis of `property`: a window stays on
+// its screen and keeps room for its controls; a control stays inside its parent.
+TAxisLimits LimitsOf(const QWidget& widget, TFormProperty property) {
+    const bool horizontal = property == TFormProperty::Left || property == TFormProperty::Width;
+    TAxisLimits limits;
+    if (widget.isWindow() || !widget.parentWidget()) {
+        const QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+        const QSize extent = ControlsExtent(widget);
+        limits.First = horizontal ? area.left() : area.top();
+        limits.Room = horizontal ? area.width() : area.height();
+        limits.Least = horizontal ? extent.width() : extent.height();
+        return limits;
+    }
+    const QSize parent = widget.parentWidget()->size();
+    const bool sizing = property == TFormProperty::Width || property == TFormProperty::Height;
+    // A length is bounded by the room from where the control starts.
+    const int start = sizing ? std::max(horizontal ? widget.x() : widget.y(), 0) : 0;
+    limits.Room = (horizontal ? parent.width() : parent.height()) - start;
+    return limits;
+}
+
+bool SetGeometryPart(QObject* target, TFormProperty property, int requested) {
     auto* widget = qobject_cast<QWidget*>(target);
     if (!widget) return false;
+    const TAxisLimits limits = LimitsOf(*widget, property);
+    int value = requested;
+    switch (property) {
+        case TFormProperty::Left: value = BoundStart(requested, widget->width(), limits); break;
+        case TFormProperty::Top: value = BoundStart(requested, widget->height(), limits); break;
+        case TFormProperty::Width:
+        case TFormProperty::Height: value = BoundLength(requested, limits); break;
+        default: break;
+    }
     switch (property) {
         case TFormProperty::Left: widget->move(value, widget->y()); break;
         case TFormProperty::Top: widget->move(widget->x(), value); break;
