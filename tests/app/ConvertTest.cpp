@@ -270,12 +270,20 @@ TEST_F(Convert, TwoFailuresOutOfFiveAreCountedAndTheOthersConvertAsSet) {
     EXPECT_FALSE(window->LabelLanguage->isEnabled());
     ASSERT_TRUE(BatchEnded());
 
-    EXPECT_EQ(PressLabel("LabelOutPut")->text(), "Completed all the tasks. (2 Error)");
+    // The count, then the first reason as far as the line goes; every reason in the tip.
+    const QString completed = PressLabel("LabelOutPut")->text();
+    EXPECT_TRUE(completed.startsWith("Completed all the tasks. (2 Error: The ")) << completed.toStdString();
+    const QString missingFolder = "The file or folder does not exist (";
+    EXPECT_EQ(PressLabel("LabelOutPut")->toolTip().count(missingFolder), 2);
     EXPECT_EQ(PressButton("BtnCancel")->text(), "Ok");
     EXPECT_EQ(Press_()->findChild<QProgressBar*>("ProgressBarTotal")->value(), 100);
     const QStringList cells = {Row(0).text(ColProgress), Row(1).text(ColProgress), Row(2).text(ColProgress),
                                Row(3).text(ColProgress), Row(4).text(ColProgress)};
-    EXPECT_EQ(cells, (QStringList{"100%", "Error", "100%", "Error", "100%"}));
+    for (int row : {0, 2, 4}) EXPECT_EQ(cells[row], "100%");
+    for (int row : {1, 3}) {
+        EXPECT_TRUE(cells[row].startsWith("Error: " + missingFolder)) << cells[row].toStdString();
+        EXPECT_TRUE(Row(row).toolTip(ColProgress).startsWith(missingFolder)) << "the row's tip holds the reason";
+    }
     EXPECT_TRUE(Locked()) << "locked until Ok";
 
     ASSERT_EQ(Outputs(), (std::vector<std::string>{"five_new001.avi", "five_new001.mp4", "five_new002.mp4"}));

@@ -135,8 +135,9 @@ TEST(MediaDecoderInfo, LoadFailuresSayWhy) {
         std::string format;
         std::string errorStart;
     } cases[] = {
-        {noise, "", noise + ": "},
-        {missing, "", missing + ": No such file or directory"},
+        // The cause in plain words leads, FFmpeg's text follows.
+        {noise, "", "The source is damaged or is not a media file (" + noise + ": "},
+        {missing, "", "The file or folder does not exist (" + missing + ": No such file or directory"},
         {VideoWithSound(), "nosuchformat", "Unknown input format: nosuchformat"},
     };
     for (const auto& c : cases) {
