@@ -62,8 +62,8 @@ public:
     // Microseconds from the source's start. StatedEnd: where the streams in use
     // should end by what the file says (call it after DiscardUnused); 0 when
     // the file states nothing it can be held to (a length estimated from its
-    // bit rate, or across a clock that jumped). ReadEnd: how far the packets read so far reached; kNoTime
-    // before the first one.
+    // bit rate, or measured across a clock that jumped). ReadEnd: how far the
+    // packets read so far reached; kNoTime before the first one.
     int64_t StatedEnd() const;
     int64_t ReadEnd() const;
 
