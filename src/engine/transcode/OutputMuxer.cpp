@@ -10,6 +10,7 @@
 
 #include "engine/api/PartialFile.h"
 #include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/InterruptFlag.h"
 #include "engine/ffmpeg/FfmpegLog.h"
 #include "engine/ffmpeg/FileUrl.h"
 
@@ -74,9 +75,10 @@ bool OutputMuxer::ChooseMuxer(const std::string& fileName, const std::string& fo
 }
 
 bool OutputMuxer::Create(const std::string& fileName, const std::string& format, bool nextFreeNumber,
-                         std::string& error) {
+                         std::string& error, const std::atomic<bool>* stop) {
     m_fileName = fileName;
     if (!ChooseMuxer(fileName, format, m_context, error)) return false;
+    m_context->interrupt_callback = InterruptOn(stop);
     FfmpegLogCapture::ClaimContext(m_context);
     if (m_context->oformat->flags & AVFMT_NOFILE) return true;  // the null muxer: no file
 

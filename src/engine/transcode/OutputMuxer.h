@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,10 @@ public:
     // nextFreeNumber is set and fileName is one of a numbered series
     // (NextNumberedName): then the next free number is created instead, and
     // FileName() names it.
-    bool Create(const std::string& fileName, const std::string& format, bool nextFreeNumber, std::string& error);
+    // stop, when given, is the task's stop flag: every write to the file (and
+    // the muxer's own re-reading of it) gives up once it is set.
+    bool Create(const std::string& fileName, const std::string& format, bool nextFreeNumber, std::string& error,
+                const std::atomic<bool>* stop = nullptr);
 
     // The file's final name (or, before Create succeeds, the one asked for).
     const std::string& FileName() const { return m_fileName; }

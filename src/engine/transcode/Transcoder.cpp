@@ -102,7 +102,8 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
     // From here on the output file exists and is ours; the muxer deletes it
     // again on every way out that does not reach Finish.
     OutputMuxer muxer;
-    if (!muxer.Create(output.fileName, output.format, output.takeNextFreeNumber, error)) return Failure(error);
+    if (!muxer.Create(output.fileName, output.format, output.takeNextFreeNumber, error, control.StopFlag()))
+        return control.StopRequested() ? Stopped() : Failure(error);
     // Only a file this task made is named: the owner may remove what events name.
     if (muxer.CreatedFile()) report.outputFile = muxer.FileName();
     // The owner learns at once which file the task made, before the encoders
