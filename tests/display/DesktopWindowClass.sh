@@ -7,23 +7,8 @@
 set -euo pipefail
 app_dir=${1:?usage: DesktopWindowClass.sh APP_DIR DESKTOP_ENTRY}
 entry=${2:?usage: DesktopWindowClass.sh APP_DIR DESKTOP_ENTRY}
-for tool in Xvfb xprop xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log"):"; cat "$log"; }; done >&2
-  exit 1
-}
+source "$(dirname "$0")/DisplayServer.sh"
+begin_check Xvfb xprop xdotool
 
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 [ -n "$wm_class" ] || fail "$entry names no StartupWMClass"
@@ -34,7 +19,6 @@ chmod 700 "$work/run"
 cp "$app_dir/orbisk" "$work/app/"
 ln -s "$app_dir/LibAV" "$work/app/LibAV"
 
-source "$(dirname "$0")/DisplayServer.sh"
 start_display
 
 "$work/app/orbisk" >"$work/program.log" 2>&1 &

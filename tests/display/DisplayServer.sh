@@ -1,6 +1,35 @@
-# Sourced by the real-display checks: a private X server with a window manager,
-# and waiting for windows. The caller keeps the ids of what it starts in the
-# array pids (to stop them), a scratch folder in $work and a fail function.
+# Sourced by the real-display checks, first thing: the common start of a check
+# (begin_check), a private X server with a window manager, and waiting for
+# windows. A check keeps the ids of what it starts in the array pids, so that
+# they are stopped at its end (or by stop_all), and its logs as $work/*.log.
+
+# Skips the check (exit 77) unless every tool named is installed; makes the
+# scratch folder $work, removed at exit with everything in pids stopped.
+begin_check() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
+  done
+  work=$(mktemp -d)
+  pids=()
+  trap 'stop_all; rm -rf "$work"' EXIT
+}
+
+stop_all() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  pids=()
+}
+
+# Ends the check: why, in which step ($step, when a check names its steps),
+# the end of every log, and the named windows on the screen.
+fail() {
+  echo "FAILED${step:+ ($step)}: $*" >&2
+  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log"):"; tail -n 40 "$log"; }; done >&2
+  xwininfo -root -tree 2>/dev/null | grep -v 'has no name' | head -n 20 >&2 || true
+  exit 1
+}
 
 # Starts Xvfb on a free display (-displayfd says which) and, where installed,
 # openbox (then wm=1), and points this shell's programs at them.

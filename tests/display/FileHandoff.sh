@@ -7,26 +7,10 @@
 #   FileHandoff.sh APP_DIR
 set -euo pipefail
 app_dir=${1:?usage: FileHandoff.sh APP_DIR}
-for tool in Xvfb xwininfo xprop xdotool ffmpeg; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
-done
+source "$(dirname "$0")/DisplayServer.sh"
+begin_check Xvfb xwininfo xprop xdotool ffmpeg
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log"):"; cat "$log"; }; done >&2
-  xwininfo -root -tree 2>/dev/null | grep -v 'has no name' | head -n 20 >&2 || true
-  exit 1
-}
-
-# A program folder of its own: closing writes Options.ini and empties Tmp/.
+# A program folder of its own: closing writes Options.ini and its Tmp/ folder.
 mkdir -p "$work/app/Tmp" "$work/run" "$work/home" "$work/media"
 chmod 700 "$work/run"
 cp "$app_dir/orbisk" "$work/app/"
@@ -35,7 +19,6 @@ ln -s "$app_dir/LibAV" "$work/app/LibAV"
 ffmpeg -v error -nostdin -f lavfi -i testsrc=size=160x120:rate=10:duration=1 -c:v mpeg4 "$work/media/a.mp4"
 cp "$work/media/a.mp4" "$work/media/b.mkv"
 
-source "$(dirname "$0")/DisplayServer.sh"
 start_display
 
 cd "$work/media"

@@ -10,23 +10,8 @@
 set -euo pipefail
 build_dir=${1:?usage: InstalledProgram.sh BUILD_DIR APP_ID}
 id=${2:?usage: InstalledProgram.sh BUILD_DIR APP_ID}
-for tool in Xvfb xwininfo xprop xdotool openbox ffmpeg; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log"):"; cat "$log"; }; done >&2
-  exit 1
-}
+source "$(dirname "$0")/DisplayServer.sh"
+begin_check Xvfb xwininfo xprop xdotool openbox ffmpeg
 
 prefix=$work/prefix
 cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install"
@@ -37,7 +22,6 @@ chmod 700 "$work/run"
 ffmpeg -v error -nostdin -f lavfi -i testsrc=size=160x120:rate=10:duration=1 -c:v mpeg4 "$work/media/a.mp4"
 cp "$work/media/a.mp4" "$work/media/b.mkv"
 
-source "$(dirname "$0")/DisplayServer.sh"
 start_display
 # A new user: no XDG folders set, so the defaults under $HOME apply.
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME

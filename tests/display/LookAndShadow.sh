@@ -9,31 +9,15 @@
 set -euo pipefail
 app_dir=${1:?usage: LookAndShadow.sh APP_DIR SHOTS_DIR}
 shots=${2:?usage: LookAndShadow.sh APP_DIR SHOTS_DIR}
-for tool in Xvfb openbox picom xdotool xwininfo import convert display ffmpeg; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
-done
+source "$(dirname "$0")/DisplayServer.sh"
+begin_check Xvfb openbox picom xdotool xwininfo import convert display ffmpeg
 [ -f "$app_dir/Languages/Chinese.isl" ] || { echo "FAILED: no Languages/Chinese.isl in $app_dir" >&2; exit 1; }
 mkdir -p "$shots"
-
-work=$(mktemp -d)
-pids=()
-stop_all() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  pids=()
-}
-trap 'stop_all; rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED ($setting): $*" >&2
-  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log"):"; tail -n 20 "$log"; }; done >&2
-  exit 1
-}
 
 # A tiny source to convert, so the progress window is a real one.
 ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc=size=160x120:rate=25:duration=1 \
   -c:v mpeg4 "$work/clip.avi" || { echo "FAILED: could not make the source" >&2; exit 1; }
 
-source "$(dirname "$0")/DisplayServer.sh"
 wait_for_size() {  # WxH → id of a visible window of that size
   local id
   for _ in $(seq 300); do
@@ -69,7 +53,7 @@ check_around() {  # picture "x y w h" with|without what [picture-before]
   fi
   b=$(grey "$picture" $midx $below)
   r=$(grey "$picture" $right $midy)
-  echo "$setting, $4: 3 px below $b (behind it $b0), 3 px beside $r (behind it $r0)"
+  echo "$step, $4: 3 px below $b (behind it $b0), 3 px beside $r (behind it $r0)"
   if [ "$3" = with ]; then
     [ $((b0 - b)) -ge 6 ] && [ $((r0 - r)) -ge 6 ] || fail "$4: no shadow around the window"
     [ $((b0 - b)) -le 120 ] && [ $((r0 - r)) -le 120 ] || fail "$4: the shadow is a dark frame, not a soft one"
@@ -80,7 +64,7 @@ check_around() {  # picture "x y w h" with|without what [picture-before]
 
 run_setting() {  # language with|without
   local language=$1 shadow=$2
-  setting="$language, $shadow compositor"
+  step="$language, $shadow compositor"
   local app="$work/app-$language-$shadow"
   mkdir -p "$app/Tmp" "$work/run" "$work/home/Videos"
   chmod 700 "$work/run"
@@ -108,7 +92,7 @@ run_setting() {  # language with|without
   main=$(wait_for_window '^Orbisk') || fail "the main window did not appear"
   local title
   title=$(xdotool getwindowname "$main")
-  echo "$setting: main window \"$title\""
+  echo "$step: main window \"$title\""
   if [ "$language" = Chinese ]; then
     [[ "$title" == *视频转换器* ]] || fail "the title is not the Chinese one"
   else

@@ -7,26 +7,10 @@
 #   MainWindowSmoke.sh APP_DIR
 set -euo pipefail
 app_dir=${1:?usage: MainWindowSmoke.sh APP_DIR}
-for tool in Xvfb xwininfo xprop xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
-done
+source "$(dirname "$0")/DisplayServer.sh"
+begin_check Xvfb xwininfo xprop xdotool
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log"):"; cat "$log"; }; done >&2
-  xwininfo -root -tree 2>/dev/null | grep -v 'has no name' | head -n 20 >&2 || true
-  exit 1
-}
-
-# A program folder of its own: closing writes Options.ini and empties Tmp/,
+# A program folder of its own: closing writes Options.ini and its Tmp/ folder,
 # which must not touch the build's folder other tests use.
 mkdir -p "$work/app/Tmp" "$work/run" "$work/home"
 chmod 700 "$work/run"
@@ -34,7 +18,6 @@ cp "$app_dir/orbisk" "$work/app/"
 ln -s "$app_dir/LibAV" "$work/app/LibAV"
 [ -d "$app_dir/Languages" ] && cp -r "$app_dir/Languages" "$work/app/"
 
-source "$(dirname "$0")/DisplayServer.sh"
 start_display
 
 client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h}'; }

@@ -8,25 +8,9 @@
 #   TitleDrag.sh APP_DIR
 set -euo pipefail
 app_dir=${1:?usage: TitleDrag.sh APP_DIR}
-for tool in Xvfb openbox picom xdotool xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-stop_all() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  pids=()
-}
-trap 'stop_all; rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log"):"; tail -n 20 "$log"; }; done >&2
-  exit 1
-}
-
 source "$(dirname "$0")/DisplayServer.sh"
+begin_check Xvfb openbox picom xdotool xwininfo xprop
+
 geometry() {  # id → "x y w h" on the screen
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
                            /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}'
