@@ -28,11 +28,14 @@
 #include "convert/widgets/FrmPress.h"
 #include "engine/api/FFEncoder.h"
 #include "preview/SourceProbe.h"
+#include "BenchFigures.h"
 #include "support/MediaFixtures.h"
 
 extern char** environ;
 
 namespace {
+
+using orbisk::bench::Median;
 
 namespace fs = std::filesystem;
 using namespace orbisk;
@@ -150,12 +153,6 @@ DriverRun RunDriver(TFFEncoder& encoder, const Rows& rows, QWidget& mainWindow) 
     encoder.SetOnProgress({});
     encoder.SetOnTerminate({});
     return run;
-}
-
-template <typename T>
-T Median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

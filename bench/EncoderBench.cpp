@@ -21,11 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "support/MediaFixtures.h"
 
 extern char** environ;
 
 namespace {
+
+using orbisk::bench::Median;
 
 namespace fs = std::filesystem;
 
@@ -74,12 +77,6 @@ std::vector<std::string> Words(const std::string& text) {
     std::string word;
     while (in >> word) words.push_back(word);
     return words;
-}
-
-template <typename T>
-T Median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

@@ -28,12 +28,17 @@
 #include "app/HandoffChannel.h"
 #include "app/SingleInstance.h"
 #include "app/widgets/FrmDUruzazivu.h"
+#include "BenchFigures.h"
 #include "support/MediaFixtures.h"
 #include "tasks/widgets/TaskListView.h"
 
 extern char** environ;
 
 namespace {
+
+using orbisk::bench::AppDir;
+using orbisk::bench::Median;
+using orbisk::bench::Min;
 
 namespace fs = std::filesystem;
 using namespace orbisk;
@@ -42,20 +47,6 @@ int64_t NowNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double Min(const std::vector<double>& values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
-std::string AppDir() {
-    const char* fromEnvironment = std::getenv("ORBISK_APP_DIR");
-    return fromEnvironment && *fromEnvironment ? fromEnvironment : ORBISK_APP_DIR;
 }
 
 // Starts the program with these words and this runtime folder, its output silenced.
