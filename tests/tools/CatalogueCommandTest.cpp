@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <thread>
@@ -385,11 +386,12 @@ TEST(CatalogueCommand, InspectReportsEachOutcomeAndTheFactsOfAVideo) {
     ToolResult result = RunConvert({"--inspect", video, mp3, png, noise});
     EXPECT_EQ(result.exitCode, 1) << "files that cannot be converted are skipped";
     std::vector<std::string> lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), 14u) << result.out;
+    ASSERT_EQ(lines.size(), 15u) << result.out;
     EXPECT_EQ(lines[0], "outcome: 1");
-    EXPECT_EQ(lines[11], "outcome: 2");
-    EXPECT_EQ(lines[12], "outcome: 0");
-    EXPECT_EQ(lines[13], "outcome: -1");
+    EXPECT_EQ(lines[11], "DurationFrom: container");
+    EXPECT_EQ(lines[12], "outcome: 2");
+    EXPECT_EQ(lines[13], "outcome: 0");
+    EXPECT_EQ(lines[14], "outcome: -1");
     for (const std::string& skipped : {mp3, png, noise})
         EXPECT_NE(result.err.find(skipped), std::string::npos) << result.err;
 
@@ -420,6 +422,61 @@ TEST(CatalogueCommand, InspectOfAVideoWithoutSoundReportsNoAudio) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("SrcAudioBitRate: -1\nSrcSampleRate: -1\nSrcChannels: -1\n"), std::string::npos)
         << result.out;
+}
+
+// Raw MPEG video streams state no duration: FFmpeg gives none (MPEG-2) or an
+// estimate from the "variable rate" marker's 104,857,200 bit/s (MPEG-1, a few ms).
+struct RawStreamCase {
+    const char* name;
+    const char* file;
+    const char* make;  // ffmpeg arguments
+    double seconds;    // frames over their rate
+    double frameSeconds;
+};
+
+void PrintTo(const RawStreamCase& c, std::ostream* os) { *os << c.name; }
+
+const RawStreamCase kRawStreams[] = {
+    {"Mpeg1BitRateEstimate", "cli-raw-25fps.m1v",
+     "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v mpeg1video -q:v 4", 3.0, 0.04},
+    // Reordered pictures: the last packet read is not the last shown.
+    {"Mpeg2NoDurationWithBFrames", "cli-raw-ntsc-film.m2v",
+     "-f lavfi -i testsrc=size=96x64:rate=24000/1001:duration=3 -c:v mpeg2video -bf 2 -q:v 4", 72 * 1001 / 24000.0,
+     1001 / 24000.0},
+};
+
+std::map<std::string, std::string> InspectedFacts(const std::string& file) {
+    ToolResult result = RunConvert({"--inspect", file});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::map<std::string, std::string> facts;
+    for (const std::string& line : Lines(result.out)) {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos) facts[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return facts;
+}
+
+class RawStreams : public ::testing::TestWithParam<RawStreamCase> {};
+
+TEST_P(RawStreams, DurationIsReadFromTheStreamAndInspectSaysSo) {
+    const RawStreamCase& c = GetParam();
+    const std::string file = MakeMedia(c.file, c.make);
+    std::map<std::string, std::string> facts = InspectedFacts(file);
+    ASSERT_FALSE(facts["Duration"].empty());
+    EXPECT_NEAR(std::stoll(facts["Duration"]) / 1e6, c.seconds, c.frameSeconds) << facts["Duration"];
+    EXPECT_EQ(facts["DurationFrom"], "last time stamp");
+    // The marker is no bit rate; the stream's own is its bytes over its duration.
+    const double bitRate = fs::file_size(file) * 8 / c.seconds;
+    EXPECT_NEAR(std::stod(facts["SrcVideoBitRate"]), bitRate, bitRate * 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(CatalogueCommand, RawStreams, ::testing::ValuesIn(kRawStreams),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogueCommand, AutoCutOfARawStreamCutsFromItsRealEnd) {
+    const RawStreamCase& c = kRawStreams[0];
+    Plan plan = PlanOne({"--cut-tail", "1", "--output-dir", OutputDir("raw-cut"), MakeMedia(c.file, c.make)});
+    EXPECT_NE(plan.output.find(" -t 2 "), std::string::npos) << plan.output;
 }
 
 TEST(CatalogueCommand, SkippedFilesDoNotStopTheOthers) {

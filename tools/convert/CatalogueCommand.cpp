@@ -127,6 +127,8 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
             TCusOutputOptions facts = NewTaskRecord(file);
             ReadSourceFacts(decoder, facts);
             PrintFacts(facts);
+            const std::string method = decoder.GetFileStreamInfo().DurationMethod;
+            std::printf("DurationFrom: %s\n", method.empty() ? "unknown" : method.c_str());
             CheckStream(stdout);
             continue;
         }

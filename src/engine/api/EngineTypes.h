@@ -89,8 +89,12 @@ struct TRational {
 // What a decoder reports about the open file.
 struct TFileStreamInfo {
     int64_t StartTime = kNoTime;  // microseconds on the container's clock; kNoTime when unknown
-    int64_t Duration = -1;        // microseconds; -1 when the container does not state it
+    int64_t Duration = -1;        // microseconds; -1 when neither the container nor the stream tells
     int64_t BitRate = -1;         // bit/s
+    // How Duration was found: "container" (its own figure), or, where that is
+    // missing or implausible (a raw MPEG video stream), "last time stamp" or
+    // "frames counted" from the video stream's packets; "" when unknown.
+    std::string DurationMethod;
     std::vector<std::pair<std::string, std::string>> Tags;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FailureText.h"
 #include "engine/ffmpeg/SourceOpener.h"
+#include "engine/decoder/DurationProbe.h"
 #include "engine/decoder/StreamInfoReader.h"
 
 namespace orbisk {
@@ -73,6 +74,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
         m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads) : "no video stream.";
     m_upright = UprightTurnOf(m_walker.Reader().Stream());
     m_sampleAspect = StreamSampleAspect(m_walker.Reader().Format(), m_walker.Reader().Stream());
+    m_duration = FindDuration(m_walker.Reader().Format(), m_videoStream, fileName, formatName);
     m_lastError.clear();
     return true;
 }
@@ -81,6 +83,7 @@ void TFFDecoder::CloseFile() {
     m_walker.Close();
     m_upright = TUprightTurn::None;
     m_sampleAspect = TRational{1, 1};
+    m_duration = TDurationFinding();
     m_cache.Clear();
     m_converter.Reset();
     m_forcedFormat.clear();
@@ -110,13 +113,27 @@ int TFFDecoder::FirstVideoStream() const { return LoadedFormat() ? m_videoStream
 
 int TFFDecoder::FirstAudioStream() const { return LoadedFormat() ? m_audioStream : -1; }
 
-TFileStreamInfo TFFDecoder::GetFileStreamInfo() { return ReadFileStreamInfo(LoadedFormat()); }
+TFileStreamInfo TFFDecoder::GetFileStreamInfo() {
+    TFileStreamInfo info = ReadFileStreamInfo(LoadedFormat());
+    if (!LoadedFormat()) return info;
+    info.DurationMethod = m_duration.Method;
+    if (m_duration.Replaced) {
+        info.Duration = m_duration.Duration;
+        info.BitRate = m_duration.FileBitRate;
+    }
+    return info;
+}
 
 TVideoStreamInfo TFFDecoder::GetVideoStreamInfo(int stream) {
     std::string error;
     TVideoStreamInfo info =
         ReadVideoStreamInfo(LoadedFormat(), stream, m_videoStream, error);
     if (!error.empty()) m_lastError = error;
+    // The stream whose packets replaced the container's figures has them as its own.
+    if (m_duration.Replaced && info.StreamIndex == m_videoStream && m_videoStream >= 0) {
+        info.Duration = m_duration.Duration;
+        info.BitRate = m_duration.VideoBitRate;
+    }
     return info;
 }
 

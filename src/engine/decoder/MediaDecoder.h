@@ -38,6 +38,7 @@
 #include <string>
 
 #include "engine/decoder/DecodedFrameCache.h"
+#include "engine/decoder/DurationProbe.h"
 #include "engine/decoder/FrameConverter.h"
 #include "engine/decoder/FrameWalker.h"
 #include "engine/api/Decoder.h"
@@ -143,6 +144,7 @@ private:
     int m_audioStream = -1;
     TUprightTurn m_upright = TUprightTurn::None;  // how copies are turned to show upright
     TRational m_sampleAspect{1, 1};               // how copies are stretched to play as meant
+    TDurationFinding m_duration;  // the duration found when the source was opened
 
     int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none
     int64_t m_next = -1;             // sequence number the next Decode returns (may be m_cache.End())
