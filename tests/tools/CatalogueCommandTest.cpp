@@ -432,17 +432,22 @@ struct RawStreamCase {
     const char* make;  // ffmpeg arguments
     double seconds;    // frames over their rate
     double frameSeconds;
+    const char* method;  // what --inspect says after "DurationFrom: "
 };
 
 void PrintTo(const RawStreamCase& c, std::ostream* os) { *os << c.name; }
 
 const RawStreamCase kRawStreams[] = {
     {"Mpeg1BitRateEstimate", "cli-raw-25fps.m1v",
-     "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v mpeg1video -q:v 4", 3.0, 0.04},
+     "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v mpeg1video -q:v 4", 3.0, 0.04, "last time stamp"},
     // Reordered pictures: the last packet read is not the last shown.
     {"Mpeg2NoDurationWithBFrames", "cli-raw-ntsc-film.m2v",
      "-f lavfi -i testsrc=size=96x64:rate=24000/1001:duration=3 -c:v mpeg2video -bf 2 -q:v 4", 72 * 1001 / 24000.0,
-     1001 / 24000.0},
+     1001 / 24000.0, "last time stamp"},
+    // Packets without any stamp: the pictures are counted at the stated rate.
+    {"H264NoStamps", "cli-raw-ntsc.h264",
+     "-f lavfi -i testsrc=size=96x64:rate=30000/1001:duration=3 -c:v libx264 -bf 0", 90 * 1001 / 30000.0,
+     1001 / 30000.0, "frames counted"},
 };
 
 std::map<std::string, std::string> InspectedFacts(const std::string& file) {
@@ -464,7 +469,7 @@ TEST_P(RawStreams, DurationIsReadFromTheStreamAndInspectSaysSo) {
     std::map<std::string, std::string> facts = InspectedFacts(file);
     ASSERT_FALSE(facts["Duration"].empty());
     EXPECT_NEAR(std::stoll(facts["Duration"]) / 1e6, c.seconds, c.frameSeconds) << facts["Duration"];
-    EXPECT_EQ(facts["DurationFrom"], "last time stamp");
+    EXPECT_EQ(facts["DurationFrom"], c.method);
     // The marker is no bit rate; the stream's own is its bytes over its duration.
     const double bitRate = fs::file_size(file) * 8 / c.seconds;
     EXPECT_NEAR(std::stod(facts["SrcVideoBitRate"]), bitRate, bitRate * 0.05);
