@@ -288,9 +288,12 @@ TEST_F(PreviewNavigation, JumpsToTheMarksAndTheirNoticeShownOnce) {
     EXPECT_EQ(boxes.size(), 1u) << "a reached mark shows no notice";
 }
 
-TEST_F(PreviewNavigation, UnknownDurationKeepsTheClipInOrder) {
+// Matroska written to a pipe states no duration: the stream's own last time
+// stamp gives it, and the clip's marks keep to it. (Marks with a duration
+// still unknown are the clip rules' own tests.)
+TEST_F(PreviewNavigation, ADurationMeasuredFromTheStreamKeepsTheClipInOrder) {
     Open(GopSource(3, "mkv"));
-    ASSERT_EQ(State().SourceDuration, -1);
+    ASSERT_EQ(State().SourceDuration, 3000000);
     Tick();
     EXPECT_TRUE(Clip().BtnSetStart->isEnabled());
     EXPECT_LE(State().ClipFrom, State().ClipTo);
@@ -299,7 +302,7 @@ TEST_F(PreviewNavigation, UnknownDurationKeepsTheClipInOrder) {
     ASSERT_EQ(Shown(), "00:00:00.400");
     Clip().BtnSetStart->click();
     EXPECT_EQ(State().ClipFrom, 400000);
-    EXPECT_EQ(State().ClipTo, 1400000) << "the end moves a second on, not to the unknown duration";
+    EXPECT_EQ(State().ClipTo, 3000000) << "the end stays at the measured duration";
 
     Pane().BtnPrvKeyFrame->click();
     ASSERT_EQ(Shown(), "00:00:00.000");

@@ -115,7 +115,8 @@ TEST(SourcePath, ANameThatReadsLikeAUrlIsAFile) {
     // A missing one is told by its own name, by both.
     TFFDecoder decoder;
     EXPECT_FALSE(decoder.LoadFile("no:such.mkv"));
-    EXPECT_EQ(decoder.LastError().rfind("no:such.mkv: No such file or directory", 0), 0u) << decoder.LastError();
+    EXPECT_NE(decoder.LastError().find("(no:such.mkv: No such file or directory"), std::string::npos)
+        << decoder.LastError();
     InputSpec input;
     input.fileName = "no:such.mkv";
     std::string error;
