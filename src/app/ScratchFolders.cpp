@@ -24,11 +24,14 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
+std::string WithoutSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 bool RemoveFolder(const std::string& path) {
     ClearFolder(QFile::decodeName(QByteArray::fromStdString(path)));
-    std::string name = path;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    return rmdir(name.c_str()) == 0;
+    return rmdir(WithoutSlash(path).c_str()) == 0;
 }
 
 // Opens the folder without following a link and takes its lock without
@@ -125,8 +128,7 @@ void TOwnedScratchFolder::Remove() {
 }
 
 int ReclaimAbandonedScratchFolders(const std::string& tmpDir) {
-    std::string name = tmpDir;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const std::string name = WithoutSlash(tmpDir);
     const int dirFd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return 0;
     DIR* dir = fdopendir(dirFd);  // takes over dirFd
