@@ -52,8 +52,11 @@ echo "later start with two files: handed over, status 0"
 
 # Closed as a user closes it (the window manager's close), the program saves
 # its settings; an installed program keeps them in the user's config folder.
+# Found again: bringing the window to the front for the hand-over may have
+# given it a new id. The keys go to the active window, as a user's would.
+main=$(wait_for_window '^Orbisk Video Converter') || fail "the main window is gone after the hand-over"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-xdotool key --window "$main" alt+F4
+xdotool key --clearmodifiers alt+F4
 for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$first" 2>/dev/null && fail "the window did not close"
 settings=$HOME/.config/orbisk/Options.ini
