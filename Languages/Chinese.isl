@@ -30,6 +30,7 @@ MS_InfoDelAll=确定要移除全部任务吗？
 MS_InfoDelSel=确定要移除已勾选的任务吗？
 MS_InfoDelUnSel=确定要移除未勾选的任务吗？
 MS_InfoLocat=正在定位...
+MS_InfoStopping=正在停止...
 MS_Video=视频
 ; 消息框的标准按钮。
 MS_Yes=是

@@ -31,6 +31,7 @@ MS_InfoDelAll=Remove all tasks, are you sure?
 MS_InfoDelSel=Remove checked tasks, are you sure?
 MS_InfoDelUnSel=Remove unchecked tasks, are you sure?
 MS_InfoLocat=Locating...
+MS_InfoStopping=Stopping...
 MS_Video=Video
 ; The standard buttons of the message boxes.
 MS_Yes=Yes

@@ -136,7 +136,7 @@ DriverRun RunDriver(TFFEncoder& encoder, const Rows& rows, QWidget& mainWindow) 
     std::string error;
     QElapsedTimer starting;
     starting.start();
-    if (!driver.Start(error)) {
+    if (!driver.Start(view, error)) {
         std::fprintf(stderr, "StartTask refused: %s\n", error.c_str());
         return run;
     }

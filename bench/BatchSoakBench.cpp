@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::string error;
-        if (!driver->Start(error)) {
+        if (!driver->Start(view, error)) {
             std::fprintf(stderr, "start refused: %s\n", error.c_str());
             return 1;
         }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 
 namespace orbisk {
@@ -17,8 +18,12 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // The pipe's ends; the handler writes into the second.
 int g_pipe[2] = {-1, -1};
 
+std::atomic<bool> g_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
 void OnSignal(int signal) {
     const int saved = errno;
+    g_requested.store(true);
     const unsigned char number = static_cast<unsigned char>(signal);
     // Non-blocking: a full pipe already holds signals enough to act on.
     [[maybe_unused]] const ssize_t written = write(g_pipe[1], &number, 1);
@@ -30,6 +35,7 @@ void OnSignal(int signal) {
 TTerminationSignals::TTerminationSignals(std::function<void(int)> handler, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)) {
     if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_requested.store(false);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
     struct sigaction action {};
@@ -47,7 +53,10 @@ TTerminationSignals::~TTerminationSignals() {
     close(g_pipe[0]);
     close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+    g_requested.store(false);
 }
+
+const std::atomic<bool>& TTerminationSignals::Requested() { return g_requested; }
 
 void TTerminationSignals::Drain() {
     unsigned char number = 0;

@@ -5,11 +5,14 @@
 //
 // The signal handler only writes the signal's number into a pipe (all it may
 // safely do); a QSocketNotifier on the pipe's other end calls the handler on
-// the thread that made this object, from its event loop.
+// the thread that made this object, from its event loop. The handler also sets
+// a flag that a read blocking that thread asks directly (the decoder's
+// interrupt), so the thread gets back to its event loop to see the signal.
 #pragma once
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 
 class QSocketNotifier;
@@ -30,6 +33,10 @@ public:
     // False when the pipe could not be made (the signals then keep their
     // default action).
     bool Active() const { return m_notifier != nullptr; }
+
+    // Set by a caught signal, before its handler runs; false while no object
+    // catches them. Lives as long as the process.
+    static const std::atomic<bool>& Requested();
 
 private:
     void Drain();

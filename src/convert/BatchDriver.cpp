@@ -30,31 +30,46 @@ TBatchDriver::TQueueResult TBatchDriver::QueueTasks(const IBatchRows& rows, cons
                                                     const TBatchMessages& messages) {
     TQueueResult result;
     m_encoder.ClearTasks();
+    m_queueFailures.clear();
     m_taskRows.assign(static_cast<size_t>(std::max(rows.RowCount(), 0)), -1);
-    for (int row = 0; row < rows.RowCount(); ++row) {
+    const auto queued = [&rows](int row) {
         const TCusOutputOptions* task = rows.RowTask(row);
-        if (!rows.RowChecked(row) || task == nullptr || !task->Valid || !task->Stored) continue;
+        return rows.RowChecked(row) && task != nullptr && task->Valid && task->Stored ? task : nullptr;
+    };
+    // What the user must settle first: nothing is queued then.
+    for (int row = 0; row < rows.RowCount(); ++row)
+        if (const TCusOutputOptions* task = queued(row))
+            if (std::string refusal = RefusedBeforeQueueing(*task, messages.Conversion); !refusal.empty())
+                result.Errors += refusal + "\r\n";
+    if (!result.Errors.empty()) {
+        m_taskRows.clear();
+        result.Outcome = TQueueOutcome::Failed;
+        return result;
+    }
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        const TCusOutputOptions* task = queued(row);
+        if (!task) continue;
         const std::string error = AddConversionTask(*task, m_encoder, context, messages.Conversion);
         if (!error.empty()) {
             result.Errors += error + "\r\n";
+            m_queueFailures.push_back({row, {FileNameOf(task->SourceFile), error}});
             continue;
         }
         const int index = m_encoder.TaskCount() - 1;
         if (index >= 0 && index < static_cast<int>(m_taskRows.size())) m_taskRows[static_cast<size_t>(index)] = row;
     }
     m_taskRows.resize(static_cast<size_t>(std::max(m_encoder.TaskCount(), 0)));
-    if (!result.Errors.empty()) {
-        result.Outcome = TQueueOutcome::Failed;
-    } else if (m_encoder.TaskCount() == 0) {
-        result.Outcome = TQueueOutcome::NoTasks;
-    } else {
+    if (m_encoder.TaskCount() > 0) {
         result.Outcome = TQueueOutcome::Queued;
         m_taskProgress.assign(m_taskRows.size(), 0);
+    } else {
+        result.Outcome = result.Errors.empty() ? TQueueOutcome::NoTasks : TQueueOutcome::Failed;
+        m_queueFailures.clear();
     }
     return result;
 }
 
-bool TBatchDriver::Start(std::string& error) {
+bool TBatchDriver::Start(IBatchView& view, std::string& error) {
     m_errorCount = 0;
     m_failures.clear();
     m_encoder.SetThreadPriority(TThreadPriority::Normal);
@@ -65,6 +80,8 @@ bool TBatchDriver::Start(std::string& error) {
     m_active = true;
     m_batch = m_encoder.CurrentBatch();
     m_clock.Start();
+    for (TQueueFailure& failed : m_queueFailures) AddFailure(view, failed.Row, std::move(failed.Failure));
+    m_queueFailures.clear();
     return true;
 }
 
@@ -142,14 +159,18 @@ void TBatchDriver::OnTerminate(const TTerminateInfo& info, IBatchView& view) {
         m_taskProgress[static_cast<size_t>(task)] = 100;
         WriteCell(view, task, "100%");
     }
-    if (info.Failed) {
-        ++m_errorCount;
-        // The reason goes where the user looks: the row (its tip holds it whole)
-        // and the completion line.
-        const std::string reason = info.FailureText.empty() ? "Error" : info.FailureText;
-        m_failures.push_back({OutputNameOf(task, info.FileName), reason});
-        WriteCell(view, task, info.FailureText.empty() ? "Error" : "Error: " + reason, info.FailureText);
-    }
+    if (info.Failed)
+        AddFailure(view, m_taskRows[static_cast<size_t>(task)], {OutputNameOf(task, info.FileName), info.FailureText});
+}
+
+void TBatchDriver::AddFailure(IBatchView& view, int row, TBatchFailure failure) {
+    ++m_errorCount;
+    // The reason goes where the user looks: the row (its tip holds it whole)
+    // and the completion line.
+    const std::string tip = failure.Reason;
+    if (failure.Reason.empty()) failure.Reason = "Error";
+    if (row >= 0) view.SetProgressCell(row, tip.empty() ? "Error" : "Error: " + tip, tip);
+    m_failures.push_back(std::move(failure));
 }
 
 void TBatchDriver::RowsInserted(int first, int count) {

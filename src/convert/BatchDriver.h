@@ -37,17 +37,24 @@ public:
     TCheckResult CheckBeforeQueue(const IBatchRows& rows, const std::string& confirmTemplate) const;
 
     // Empties the queue, then queues every checked row whose task is usable and
-    // stored, in list order, remembering the row each task came from.
+    // stored, in list order, remembering the row each task came from. A task
+    // "Convert" refuses (RefusedBeforeQueueing) fails the whole: nothing is
+    // queued. A task that cannot be queued (its options cannot be built, its
+    // source cannot be opened any more) fails alone and the others go on: its
+    // row and the completion show its reason once the batch starts; only when
+    // no task could be queued does the batch fail.
     enum class TQueueOutcome { Queued, Failed, NoTasks };
     struct TQueueResult {
         TQueueOutcome Outcome = TQueueOutcome::NoTasks;
-        std::string Errors;  // Failed: one line (CR LF ended) per task that could not be queued
+        std::string Errors;  // one line (CR LF ended) per task refused or not queued
     };
     TQueueResult QueueTasks(const IBatchRows& rows, const TBuildContext& context, const TBatchMessages& messages);
 
-    // Starts what QueueTasks queued, one task at a time. False with the encoder's
-    // reason when it refuses; the batch then counts as not started.
-    bool Start(std::string& error);
+    // Starts what QueueTasks queued, one task at a time, and shows the tasks
+    // that could not be queued as failed ("Error: <reason>" in their rows,
+    // counted in the completion). False with the encoder's reason when it
+    // refuses; the batch then counts as not started.
+    bool Start(IBatchView& view, std::string& error);
 
     // The progress window's buttons. Stop does not wait: the batch ends on its
     // own and its last event empties the queue.
@@ -88,6 +95,7 @@ private:
     // A task of that batch.
     bool KnownTask(int task, int batch) const;
     void WriteCell(IBatchView& view, int task, const std::string& text, const std::string& tip = {}) const;
+    void AddFailure(IBatchView& view, int row, TBatchFailure failure);
     // The name a task's lines use: the file it writes.
     std::string OutputNameOf(int task, const std::string& eventFile) const;
 
@@ -97,6 +105,12 @@ private:
     std::vector<int> m_taskRows;
     int m_errorCount = 0;
     std::vector<TBatchFailure> m_failures;
+    // The rows QueueTasks could not queue, and why, for Start to show.
+    struct TQueueFailure {
+        int Row = -1;
+        TBatchFailure Failure;
+    };
+    std::vector<TQueueFailure> m_queueFailures;
     bool m_active = false;
     int m_batch = 0;  // the encoder's number of the batch Start began
 };

@@ -38,6 +38,7 @@ constexpr std::array<TDefaultText, 28> kDefaults{{
     {"MS_InfoDelSel", "Remove checked tasks, are you sure?"},
     {"MS_InfoDelUnSel", "Remove unchecked tasks, are you sure?"},
     {"MS_InfoLocat", "Locating..."},
+    {"MS_InfoStopping", "Stopping..."},
     {"MS_Video", "Video"},
     {"MS_Yes", "Yes"},
     {"MS_No", "No"},

@@ -15,13 +15,18 @@ std::vector<std::string> QueuedOutputNames(const IEncoder& encoder) {
     return names;
 }
 
-std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
-                              const TConversionMessages& messages) {
+std::string RefusedBeforeQueueing(const TCusOutputOptions& record, const TConversionMessages& messages) {
     // The filter graph leaves out a watermark whose image cannot be read; the
     // user asked for one, so the task is refused rather than made without it.
     if (record.WatermarkActive && !IsAudioOnly(GetFormatInfo(record.FormatIndex, kFormatKey)) &&
         ReadImageFile(record.WatermarkFile).isNull())
         return messages.ErrorCvt + " " + record.SourceFile + ": " + messages.NoWatermarkImage;
+    return {};
+}
+
+std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
+                              const TConversionMessages& messages) {
+    if (std::string refusal = RefusedBeforeQueueing(record, messages); !refusal.empty()) return refusal;
 
     TBuildContext build = context;
     build.QueuedNames = QueuedOutputNames(encoder);

@@ -20,11 +20,15 @@ struct TConversionMessages {
 // Output file names of every task queued in encoder.
 std::vector<std::string> QueuedOutputNames(const IEncoder& encoder);
 
+// Why "Convert" refuses the task before anything is queued, or "": its
+// watermark is on without a readable image (ErrorCvt, the source file,
+// NoWatermarkImage). The user asked for a picture nobody can add.
+std::string RefusedBeforeQueueing(const TCusOutputOptions& record, const TConversionMessages& messages = {});
+
 // Returns "" on success, else the message, one blank and the encoder's
 // LastError (or why the options could not be built, such as a watermark that
 // cannot be prepared). context.QueuedNames is replaced by what the encoder holds.
-// A task whose watermark is on without a readable image is refused before
-// anything is queued (ErrorCvt, the source file, NoWatermarkImage).
+// A task RefusedBeforeQueueing refuses is never queued, with that text.
 std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
                               const TConversionMessages& messages = {});
 

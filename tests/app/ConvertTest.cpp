@@ -6,9 +6,15 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
@@ -340,7 +346,7 @@ TEST_F(Convert, PauseTwiceRunsAgainAndTheBatchCompletes) {
     EXPECT_TRUE(DecodesCleanly(OutputPath("pause_new001.mp4")));
 }
 
-TEST_F(Convert, CancelWhilePausedAsksAndYesStopsUnlocksAndConvertWaits) {
+TEST_F(Convert, CancelWhilePausedAsksAndYesSaysStoppingUntilTheBatchEnds) {
     Add({LongVideo("cancel1.avi"), LongVideo("cancel2.avi")});
     Press();
     ASSERT_NE(Press_(), nullptr) << Shown();
@@ -358,12 +364,11 @@ TEST_F(Convert, CancelWhilePausedAsksAndYesStopsUnlocksAndConvertWaits) {
 
     answerYes = true;
     PressButton("BtnCancel")->click();
-    EXPECT_EQ(Press_(), nullptr);
-    EXPECT_FALSE(Locked()) << "unlocked at once";
-    boxes.clear();
-    Press();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Please wait for the last task to complete");
+    ASSERT_NE(Press_(), nullptr) << "open until the batch has ended";
+    EXPECT_EQ(PressLabel("LabelOutPut")->text(), "Stopping...");
+    EXPECT_TRUE(Locked());
+    ASSERT_TRUE(PumpUntil([this] { return Press_() == nullptr; }));
+    EXPECT_FALSE(Locked()) << "unlocked by the batch's end";
 
     ASSERT_TRUE(PumpUntil([this] { return !Working(); }));
     EXPECT_TRUE(Outputs().empty()) << "the stopped task's file is removed";
@@ -376,8 +381,8 @@ TEST_F(Convert, EventsForRemovedRowsChangeNothing) {
     ASSERT_TRUE(PumpUntil([this] { return !PressLabel("LabelOutPut")->text().isEmpty(); }));
     PressButton("BtnPause")->click();
     PressButton("BtnCancel")->click();  // Yes
-    ASSERT_FALSE(Locked());
-    // The user removes the first row before the stopped batch has reported its end.
+    // The first row goes before the stopped batch has reported its end (the
+    // list is locked meanwhile; the driver must hold up whoever removes it).
     Row(0).SetChecked(true);
     Row(1).SetChecked(false);
     window->PM_RemoveSelectedClick(0);  // checked rows
@@ -422,6 +427,35 @@ TEST_F(Convert, SigtermOrSighupMidBatchClosesTheWindowAsItsCloseButtonDoes) {
         window.reset();  // gives the signals back
         QApplication::processEvents();
     }
+}
+
+// A FIFO nobody writes to holds the UI thread in its read: the signal's
+// flag ends that read at once, so the event loop sees the signal and the
+// window closes as its close button does.
+TEST_F(Convert, SigtermWhileAFifoHoldsTheListClosesTheWindowAtOnce) {
+    SetFolder(m_output);
+    const std::string settings = AppDir() + "/Options.ini";
+    fs::remove(settings);
+    window->EndWithTheSession();
+    const std::string fifo = m_output + "silent.ts";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // connected, never writes
+    ASSERT_GE(writer, 0);
+    const pid_t self = getpid();
+    std::thread killer([self] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        kill(self, SIGTERM);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Add({QString::fromStdString(fifo)});
+    const auto blocked = std::chrono::steady_clock::now() - start;
+    killer.join();
+    // Well inside the decoder's own limit on waiting (3 s): the signal ended it.
+    EXPECT_LT(blocked, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(settings); }, 2000)) << "closed and saved";
+    close(writer);
+    window.reset();  // gives the signals back
+    QApplication::processEvents();
 }
 
 TEST_F(Convert, AStartTheEncoderRefusesShowsItsReasonAndUnlocks) {

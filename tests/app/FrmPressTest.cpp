@@ -138,6 +138,20 @@ TEST_F(FrmPressTest, CancelWhilePausedAsksAndNoKeepsThePausedWindow) {
     answerYes = true;
     QPointer<TFrmPress> window = TFrmPress::Instance();
     Cancel()->click();
+    // Until the batch's end arrives (a task may sit inside one long encoder
+    // call) the window says it stops, and the main window stays locked.
+    EXPECT_EQ(calls.back(), "Stop");
+    ASSERT_EQ(TFrmPress::Instance(), window.data());
+    EXPECT_EQ(Label("LabelOutPut")->text(), "Stopping...");
+    EXPECT_FALSE(Label("LabelSpeed")->isVisible());
+    EXPECT_FALSE(Label("LabelRemain")->isVisible());
+    EXPECT_FALSE(Cancel()->isEnabled());
+    EXPECT_FALSE(Pause()->isEnabled());
+    TFrmPress::UpdateProgress(60, "late.mp4", "3FPS", "00:00:09");
+    EXPECT_EQ(Label("LabelOutPut")->text(), "Stopping...") << "a late figure changes nothing";
+    EXPECT_FALSE(Label("LabelSpeed")->isVisible());
+    TFrmPress::SetProgressPercent(100);
+    TFrmPress::ShowCompleted(1, {"stopped"}, {"late.mp4: stopped"});
     EXPECT_EQ(calls.back(), "Unlock");
     EXPECT_EQ(calls[calls.size() - 2], "Stop");
     EXPECT_EQ(TFrmPress::Instance(), nullptr);

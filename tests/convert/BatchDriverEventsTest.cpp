@@ -77,7 +77,7 @@ protected:
         }
         ASSERT_EQ(m_driver.QueueTasks(m_list, {}, {}).Outcome, TBatchDriver::TQueueOutcome::Queued);
         std::string error;
-        ASSERT_TRUE(m_driver.Start(error));
+        ASSERT_TRUE(m_driver.Start(m_view, error));
     }
     // Events of the batch started last unless told otherwise.
     void Progress(int task, int64_t elapsed, int64_t total, int fps = 25, int batch = -1,
@@ -228,7 +228,7 @@ TEST_F(BatchDriverEventsTest, StartRefusedGivesTheEncodersReason) {
     }
     ASSERT_EQ(m_driver.QueueTasks(m_list, {}, {}).Outcome, TBatchDriver::TQueueOutcome::Queued);
     std::string error;
-    EXPECT_FALSE(m_driver.Start(error));
+    EXPECT_FALSE(m_driver.Start(m_view, error));
     EXPECT_EQ(error, "Cannot StartTask while working.");
     EXPECT_FALSE(m_driver.Active());
 }

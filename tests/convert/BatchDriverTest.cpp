@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -124,7 +125,7 @@ TEST_F(BatchDriverTest, FastSourcesQueueAndConvertInsideTheRatesOnAuto) {
                    Row(fast(187), kPsp), Row(fast(187))};
     ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued) << "one fast source stops no batch";
     std::string error;
-    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(m_driver.ErrorCount(), 0);
     const std::map<std::string, std::string> rates = {
@@ -145,19 +146,81 @@ TEST_F(BatchDriverTest, OnlyUnusableCheckedRowsLeaveNothingToConvert) {
     EXPECT_EQ(m_encoder.TaskCount(), 0);
 }
 
-TEST_F(BatchDriverTest, OneTaskThatCannotBeQueuedListsItsReasonAndNothingStarts) {
+// A task that cannot be queued (its source gone since it was probed, a
+// watermark that cannot be prepared) fails alone: its row and the completion
+// say why, the others convert. Only when none could be queued nothing starts.
+TEST_F(BatchDriverTest, ATaskThatCannotBeQueuedFailsAloneWithItsReason) {
     const std::string source = Source("three.mp4");
+    const std::string picture = test::MakeMedia("mark.png", "-f lavfi -i color=c=red:size=16x16 -frames:v 1");
     TListRow gone = Row(source);
     gone.task.SourceFile = m_output + "vanished.mp4";  // removed after it was probed
-    m_list.rows = {Row(source), gone, Row(source)};
+    TListRow marked = Row(source);
+    marked.task.WatermarkActive = true;
+    marked.task.WatermarkFile = picture;
+    TBuildContext noScratch;
+    noScratch.TmpError = "no room for scratch files";
+    struct TCase {
+        std::vector<TListRow> rows;
+        std::vector<int> failedRows;
+        std::string reasonStart;
+        std::string reasonHas;
+    };
+    const TCase cases[] = {
+        {{Row(source), gone, Row(source)}, {1}, "File open error: ", "vanished.mp4"},
+        {{marked, Row(source, kAvi)}, {0}, "Cannot do convert, error: ", "no room for scratch files"},
+    };
+    for (const TCase& c : cases) {
+        m_list.rows = c.rows;
+        m_view = {};
+        const auto result = m_driver.QueueTasks(m_list, noScratch, {});
+        ASSERT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::Queued) << c.reasonHas << ": " << result.Errors;
+        EXPECT_EQ(m_encoder.TaskCount(), static_cast<int>(c.rows.size() - c.failedRows.size()));
+        std::string error;
+        ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
+        ASSERT_TRUE(RunToEnd());
 
-    const auto result = Queue();
-    EXPECT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::Failed);
-    EXPECT_EQ(result.Errors.rfind("File open error: ", 0), 0u) << result.Errors;
-    EXPECT_NE(result.Errors.find("vanished.mp4"), std::string::npos) << result.Errors;
-    EXPECT_EQ(result.Errors.substr(result.Errors.size() - 2), "\r\n");
-    EXPECT_EQ(result.Errors.find("\r\n"), result.Errors.size() - 2) << "one line per failing task";
-    EXPECT_FALSE(m_encoder.Working());
+        EXPECT_EQ(m_view.completedErrors, static_cast<int>(c.failedRows.size())) << c.reasonHas;
+        ASSERT_EQ(m_view.completedFailures.size(), c.failedRows.size()) << c.reasonHas;
+        const TBatchFailure& failure = m_view.completedFailures[0];
+        EXPECT_EQ(failure.Reason.rfind(c.reasonStart, 0), 0u) << failure.Reason;
+        EXPECT_NE(failure.Reason.find(c.reasonHas), std::string::npos) << failure.Reason;
+        for (int row = 0; row < static_cast<int>(c.rows.size()); ++row) {
+            const bool failed = std::count(c.failedRows.begin(), c.failedRows.end(), row) > 0;
+            EXPECT_EQ(m_view.cells[row], failed ? "Error: " + failure.Reason : "100%") << c.reasonHas << " row " << row;
+            EXPECT_EQ(m_view.tips[row], failed ? failure.Reason : "") << c.reasonHas << " row " << row;
+        }
+    }
+    EXPECT_EQ(m_view.completedFailures[0].File, "three.mp4") << "named by its source: it has no output";
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"three_new001.avi", "three_new001.mp4", "three_new002.mp4"}));
+}
+
+TEST_F(BatchDriverTest, NothingStartsWhenNoTaskCanBeQueuedOrOneIsRefusedAtConvert) {
+    const std::string source = Source("refused.mp4");
+    TListRow gone = Row(source);
+    gone.task.SourceFile = m_output + "vanished.mp4";
+    TListRow noImage = Row(source);
+    noImage.task.WatermarkActive = true;
+    noImage.task.WatermarkFile = m_output + "no-such-picture.png";
+    struct TCase {
+        std::vector<TListRow> rows;
+        std::string errorStart;
+        std::string errorHas;
+    };
+    const TCase cases[] = {
+        {{gone}, "File open error: ", "vanished.mp4"},
+        // The user must settle a watermark without its image first, whatever else is fine.
+        {{Row(source), noImage, Row(source)}, "Cannot do convert, error: ", "no image is chosen"},
+    };
+    for (const TCase& c : cases) {
+        m_list.rows = c.rows;
+        const auto result = Queue();
+        EXPECT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::Failed) << c.errorHas;
+        EXPECT_EQ(result.Errors.rfind(c.errorStart, 0), 0u) << result.Errors;
+        EXPECT_NE(result.Errors.find(c.errorHas), std::string::npos) << result.Errors;
+        EXPECT_EQ(result.Errors.find("\r\n"), result.Errors.size() - 2) << "one line per refused task";
+        EXPECT_EQ(m_encoder.TaskCount(), 0) << c.errorHas;
+        EXPECT_FALSE(m_encoder.Working());
+    }
     m_pump.PumpFor(200ms);
     EXPECT_TRUE(Outputs().empty());
 }
@@ -172,7 +235,7 @@ TEST_F(BatchDriverTest, FailedTasksAreCountedAndTheBatchGoesOn) {
     m_list.rows[4].task.AudioEncoder = "AAC";
     ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
     std::string error;
-    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(RunToEnd());
 
     EXPECT_EQ(m_driver.ErrorCount(), 2);
@@ -204,7 +267,7 @@ TEST_F(BatchDriverTest, ProgressShowsTheOutputAndSpeedOrLocatingForAudio) {
     m_list.rows = {Row(source, kMp4), Row(source, kMp3)};
     ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
     std::string error;
-    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(RunToEnd());
 
     ASSERT_FALSE(m_view.updates.empty());
@@ -235,7 +298,7 @@ TEST_F(BatchDriverTest, NamesTakenAfterQueueingMoveOnAndTheOutputLineNamesTheFil
     // Another run creates both planned names between queueing and the start.
     for (const char* name : {"taken_new001.mp4", "taken_new002.mp4"}) std::ofstream(m_output + name) << "theirs";
     std::string error;
-    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(RunToEnd());
 
     EXPECT_EQ(m_view.cells, (std::map<int, std::string>{{0, "100%"}, {1, "100%"}}));
@@ -256,7 +319,7 @@ TEST_F(BatchDriverTest, StopEndsTheBatchAndRemovesThePartialOutput) {
     m_list.rows = {Row(source), Row(source)};
     ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
     std::string error;
-    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(m_pump.PumpUntil([this] { return !m_view.updates.empty(); }, 30s));
     m_driver.Pause();
     m_driver.Stop();
@@ -274,7 +337,7 @@ TEST_F(BatchDriverTest, StopAndWaitLeavesNoPartialFile) {
     m_list.rows = {Row(source)};
     ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
     std::string error;
-    ASSERT_TRUE(m_driver.Start(error)) << error;
+    ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(m_pump.PumpUntil([this] { return !m_view.updates.empty(); }, 30s));
     ASSERT_EQ(Outputs().size(), 1u) << "the output is being written";
     m_driver.StopAndWait();

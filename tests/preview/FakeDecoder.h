@@ -139,6 +139,7 @@ class MockDecoder : public IDecoder {
 public:
     MOCK_METHOD(bool, LoadFile, (const std::string&, const std::string&), (override));
     MOCK_METHOD(void, CloseFile, (), (override));
+    MOCK_METHOD(void, SetInterrupt, (const std::atomic<bool>*), (override));
     MOCK_METHOD(std::string, FormatName, (), (const, override));
     MOCK_METHOD(std::string, ForcedFormatName, (), (const, override));
     MOCK_METHOD(int, VideoStreamCount, (), (const, override));

@@ -2,7 +2,14 @@
 // judged against ffprobe.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -148,6 +155,48 @@ INSTANTIATE_TEST_SUITE_P(
                                     " -c:v libx264 -pix_fmt yuv420p -c:a libvorbis -shortest",
                                 true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO that sends nothing, with no writer or with one that stays silent,
+// never holds the caller: the probe gives up after the decoder's limit with a
+// plain reason, and at once when the owner's interrupt is set.
+TEST(ProbeFifo, ASilentFifoFailsWithAReasonInBoundedTimeAndTheInterruptEndsItAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    const std::string fifo = test::TempDir() + "/silent-probe.ts";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int limit = IDecoder::kIdleLimitMs;
+    for (bool withWriter : {false, true}) {
+        const int writer = withWriter ? open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+        TFFDecoder decoder;
+        const auto start = Clock::now();
+        const TSourceProbe probe = ProbeSource(decoder, fifo);
+        const auto took = Clock::now() - start;
+        if (writer >= 0) close(writer);
+        EXPECT_EQ(probe.Outcome, ProbeUnusable) << "writer " << withWriter;
+        EXPECT_EQ(probe.Error.rfind("Nothing arrived to read in 3 s", 0), 0u) << probe.Error;
+        EXPECT_NE(probe.Error.find(fifo), std::string::npos) << probe.Error;
+        EXPECT_GE(took, std::chrono::milliseconds(limit - 100)) << "writer " << withWriter;
+        EXPECT_LT(took, std::chrono::milliseconds(limit + 1500)) << "writer " << withWriter;
+    }
+
+    std::atomic<bool> interrupt{false};
+    TFFDecoder decoder;
+    decoder.SetInterrupt(&interrupt);
+    std::thread trip([&interrupt] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        interrupt = true;
+    });
+    const auto start = Clock::now();
+    const TSourceProbe probe = ProbeSource(decoder, fifo);
+    const auto took = Clock::now() - start;
+    trip.join();
+    EXPECT_EQ(probe.Outcome, ProbeUnusable);
+    EXPECT_FALSE(probe.Error.empty());
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "the interrupt, not the limit, ended it";
+    // A set interrupt refuses every later opening too, a file's among them.
+    EXPECT_FALSE(decoder.LoadFile(MakeMedia("probe-after-interrupt.mp4", kVideo)));
+    unlink(fifo.c_str());
+}
 
 }  // namespace
 }  // namespace orbisk

@@ -268,6 +268,9 @@ bool TFrmDUruzazivu::EnsureLibraries() {
         m_boxes.ShowError(m_messages.Text("MS_ErrorLib"), m_messages.Text("MS_Error"));
         return false;
     }
+    // A source that blocks the decoder (a FIFO nobody writes to) gives way
+    // at once to a signal that ends the program.
+    if (IDecoder* decoder = m_encoder.Decoder()) decoder->SetInterrupt(&TTerminationSignals::Requested());
     m_preview->SetDecoder(m_encoder.Decoder());
     return true;
 }

@@ -137,7 +137,7 @@ void TBatchConversion::BtnSaveClick() {
     TFrmPress::ShowProgress(main, main->x(), main->y(), std::move(hooks));
 
     std::string reason;
-    if (!m_driver.Start(reason)) StartRefused(reason);
+    if (!m_driver.Start(*this, reason)) StartRefused(reason);
 }
 
 void TBatchConversion::StartRefused(const std::string& reason) {
@@ -160,8 +160,11 @@ void TBatchConversion::MainWindowMoved() {
 }
 
 void TBatchConversion::MainWindowClosing() {
-    TFrmPress::CloseProgress();
+    // The wait lasts as long as the task's current encoder call; meanwhile
+    // the progress window says why nothing moves.
+    if (m_driver.Active()) TFrmPress::ShowStopping();
     m_driver.StopAndWait();
+    TFrmPress::CloseProgress();
 }
 
 }  // namespace orbisk

@@ -186,7 +186,8 @@ void TFrmPress::ShowProgress(QWidget* mainWindow, int left, int top, THooks hook
 
 void TFrmPress::UpdateProgress(int percent, const QString& output, const QString& speed, const QString& remaining) {
     TFrmPress* window = s_window;
-    if (!window) return;
+    // A stopping task may still report; the window keeps saying it stops.
+    if (!window || window->m_stopping) return;
     // The bar shows what it can; a percentage above 100 fills it.
     window->ProgressBarTotal->setValue(qBound(0, percent, 100));
     window->LabelOutPut->move(kOutputPlace);
@@ -210,6 +211,13 @@ void TFrmPress::SetProgressPercent(int percent) {
 void TFrmPress::ShowCompleted(int failedCount, const QStringList& reasons, const QStringList& lines) {
     TFrmPress* window = s_window;
     if (!window) return;
+    if (window->m_stopping) {
+        // Kept: closing destroys the window.
+        const std::function<void()> unlock = window->m_hooks.UnlockMainWindow;
+        CloseProgress();
+        if (unlock) unlock();
+        return;
+    }
     window->ProgressBarTotal->setValue(100);
     window->LabelOutPutTitle->hide();
     window->LabelSpeedTitle->hide();
@@ -249,6 +257,23 @@ void TFrmPress::CloseProgress() {
     window->close();
 }
 
+void TFrmPress::ShowStopping() {
+    TFrmPress* window = s_window;
+    if (!window) return;
+    window->m_stopping = true;
+    window->LabelOutPutTitle->hide();
+    window->LabelSpeedTitle->hide();
+    window->LabelSpeed->hide();
+    window->LabelRemainTitle->hide();
+    window->LabelRemain->hide();
+    window->LabelOutPut->move(kCompletedPlace);
+    window->SetLabelText(window->LabelOutPut, window->Message("MS_InfoStopping", "Stopping..."));
+    window->LabelOutPut->show();
+    window->BtnPause->setEnabled(false);
+    window->BtnCancel->setEnabled(false);
+    window->repaint();
+}
+
 void TFrmPress::BtnPauseClick() {
     if (BtnPause->property(kTag).toInt() == 0) {
         if (m_hooks.Pause) m_hooks.Pause();
@@ -271,6 +296,9 @@ void TFrmPress::BtnCancelClick() {
                                                 Message("MS_Info", "Information"));
         if (!yes) return;
         if (hooks.Stop) hooks.Stop();
+        // The batch's end (ShowCompleted) closes the window and unlocks.
+        ShowStopping();
+        return;
     }
     CloseProgress();
     if (hooks.UnlockMainWindow) hooks.UnlockMainWindow();

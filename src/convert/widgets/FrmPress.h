@@ -54,10 +54,17 @@ public:
     static void SetProgressPercent(int percent);
     // The completion line; with failures it carries the first one's reason
     // (reasons: one per failed task), and its tooltip every failed task's line.
+    // A batch the user cancelled ends here instead: the window closes and the
+    // main window is unlocked.
     static void ShowCompleted(int failedCount, const QStringList& reasons = {}, const QStringList& lines = {});
     static void FollowMainWindow(int left, int top);
     // Closes the window without unlocking anything (the main window is closing).
     static void CloseProgress();
+    // "Stopping..." (MS_InfoStopping) in place of the figures, both buttons
+    // off, until the batch's end: a task inside one long encoder call answers
+    // a stop only when that call returns. Drawn at once, so that it shows
+    // also while the caller waits for that end.
+    static void ShowStopping();
     // The window, or nullptr while there is none.
     static TFrmPress* Instance();
 
@@ -87,6 +94,7 @@ private:
     void SetLabelText(QLabel* label, const QString& text);
 
     THooks m_hooks;
+    bool m_stopping = false;  // cancelled: the batch's end closes the window
     std::unique_ptr<TFormShadow> m_shadow;
     int m_offsetX = 0;
     int m_offsetY = 0;

@@ -9,6 +9,7 @@
 // from zero or below it still count from their start).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,16 @@ public:
     // Opens a source (closing any open one). formatName forces an input format; "" detects.
     virtual bool LoadFile(const std::string& fileName, const std::string& formatName = "") = 0;
     virtual void CloseFile() = 0;
+
+    // The owner's interrupt: once *flag is set, an opening or read in progress
+    // (a FIFO that sends nothing, above all) and every later one fail within
+    // 0.1 s. The flag is only read (lock-free, so a signal handler may set it)
+    // and must outlive the decoder; null: nothing interrupts. Whatever the
+    // flag, a source that is no regular file is opened without waiting for a
+    // writer, and an opening or read of it gives up after kIdleLimitMs
+    // without data, so that nothing holds the caller's thread for ever.
+    virtual void SetInterrupt(const std::atomic<bool>* flag) = 0;
+    static constexpr int kIdleLimitMs = 3000;
 
     virtual std::string FormatName() const = 0;        // detected format's short name, "" when closed
     virtual std::string ForcedFormatName() const = 0;  // the formatName given to LoadFile

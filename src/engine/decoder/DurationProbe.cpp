@@ -1,5 +1,7 @@
 #include "engine/decoder/DurationProbe.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 extern "C" {
@@ -92,20 +94,24 @@ int64_t BitRateOver(const AVFormatContext* format, int64_t duration) {
 }  // namespace
 
 TDurationFinding FindDuration(const AVFormatContext* format, int videoStream, const std::string& fileName,
-                              const std::string& formatName) {
+                              const std::string& formatName, const std::atomic<bool>* stop) {
     TDurationFinding finding;
     if (!format) return finding;
     const bool known = HasDuration(format);
     const bool estimate = known && format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     const bool noVideo = videoStream < 0 || videoStream >= static_cast<int>(format->nb_streams);
-    if (noVideo || (known && !estimate)) {
+    // A second opening of a FIFO or device reads other bytes than the first
+    // (or waits for a writer that has gone): only a file can be read twice.
+    struct stat info {};
+    const bool file = stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (noVideo || !file || (known && !estimate)) {
         if (known) finding.Duration = format->duration, finding.Method = kDurationFromContainer;
         return finding;
     }
     const AVStream* video = format->streams[videoStream];
 
     std::string error;
-    InputContextPtr second = SourceOpener::Open(fileName, formatName, Dictionary(), error);
+    InputContextPtr second = SourceOpener::Open(fileName, formatName, Dictionary(), error, stop);
     // The same demuxer on the same bytes lists the same streams; anything else is left as found.
     const bool sameStreams = second && second->nb_streams == format->nb_streams &&
                              second->streams[videoStream]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;

@@ -7,6 +7,7 @@
 // read from the stream's own packets.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -36,8 +37,10 @@ struct TDurationFinding {
 // a second opening of the file (the caller's reading position is untouched).
 // An estimate from the bit rate is implausible when the stream's bit rate is
 // beyond kMostPlausibleBitRate or when the first packets already last longer.
-// A missing duration means reading every packet of the stream.
+// A missing duration means reading every packet of the stream. A source that
+// is no regular file is never opened again: its figures are left as found.
+// `stop` (may be null) ends that reading at once when set.
 TDurationFinding FindDuration(const AVFormatContext* format, int videoStream, const std::string& fileName,
-                              const std::string& formatName);
+                              const std::string& formatName, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace orbisk

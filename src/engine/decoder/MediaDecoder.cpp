@@ -60,7 +60,7 @@ bool TFFDecoder::FailDecode(int code) {
 bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& formatName) {
     CloseFile();
     m_forcedFormat = formatName;
-    std::string error = m_walker.Reader().Open(fileName, formatName);
+    std::string error = m_walker.Reader().Open(fileName, formatName, m_interrupt, kIdleLimitMs);
     if (!error.empty()) {
         m_walker.Close();
         // What the user reads when a source is refused: the cause first.
@@ -74,7 +74,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
         m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads) : "no video stream.";
     m_upright = UprightTurnOf(m_walker.Reader().Stream());
     m_sampleAspect = StreamSampleAspect(m_walker.Reader().Format(), m_walker.Reader().Stream());
-    m_duration = FindDuration(m_walker.Reader().Format(), m_videoStream, fileName, formatName);
+    m_duration = FindDuration(m_walker.Reader().Format(), m_videoStream, fileName, formatName, m_interrupt);
     m_lastError.clear();
     return true;
 }

@@ -66,6 +66,7 @@ public:
 
     bool LoadFile(const std::string& fileName, const std::string& formatName = "") override;
     void CloseFile() override;
+    void SetInterrupt(const std::atomic<bool>* flag) override { m_interrupt = flag; }
 
     std::string FormatName() const override;
     std::string ForcedFormatName() const override { return m_forcedFormat; }
@@ -138,6 +139,7 @@ private:
     FrameConverter m_converter;
 
     std::string m_forcedFormat;
+    const std::atomic<bool>* m_interrupt = nullptr;  // the owner's, read at each opening
     mutable std::string m_lastError;
     std::string m_videoError;  // why the video stream cannot be decoded, "" when it can
     int m_videoStream = -1;    // the streams a conversion takes (SourceOpener::ChooseStream)

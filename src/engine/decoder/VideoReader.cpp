@@ -35,10 +35,11 @@ std::string VideoReader::FormatName() const {
     return m_format && m_format->iformat ? m_format->iformat->name : "";
 }
 
-std::string VideoReader::Open(const std::string& fileName, const std::string& formatName) {
+std::string VideoReader::Open(const std::string& fileName, const std::string& formatName,
+                              const std::atomic<bool>* stop, int idleLimitMs) {
     Close();
     std::string error;
-    InputContextPtr format = SourceOpener::Open(fileName, formatName, Dictionary(), error);
+    InputContextPtr format = SourceOpener::Open(fileName, formatName, Dictionary(), error, stop, idleLimitMs);
     if (!format) return error;
     PacketPtr packet = MakePacket();
     if (!packet) return AvFailure(fileName, AVERROR(ENOMEM));

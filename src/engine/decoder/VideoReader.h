@@ -10,6 +10,7 @@
 // still count from their first frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -30,8 +31,10 @@ public:
     VideoReader& operator=(const VideoReader&) = delete;
 
     // Opens the file and reads its stream information (SourceOpener, as the
-    // transcoder does); "" on success, else the reason.
-    std::string Open(const std::string& fileName, const std::string& formatName);
+    // transcoder does); "" on success, else the reason. `stop` and
+    // `idleLimitMs` are SourceOpener::Open's.
+    std::string Open(const std::string& fileName, const std::string& formatName,
+                     const std::atomic<bool>* stop = nullptr, int idleLimitMs = 0);
     void Close();
 
     AVFormatContext* Format() const { return m_format.get(); }

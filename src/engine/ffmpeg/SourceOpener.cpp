@@ -8,9 +8,18 @@
 
 namespace orbisk {
 
+namespace {
+
+std::string NothingArrived(const std::string& fileName, int idleLimitMs) {
+    return "Nothing arrived to read in " + std::to_string((idleLimitMs + 999) / 1000) +
+           " s; it may be a pipe nobody writes to (" + fileName + ")";
+}
+
+}  // namespace
+
 InputContextPtr SourceOpener::Open(const std::string& fileName, const std::string& formatName,
                                    Dictionary formatOptions, std::string& error,
-                                   const std::atomic<bool>* stop) {
+                                   const std::atomic<bool>* stop, int idleLimitMs) {
     const AVInputFormat* forced = nullptr;
     if (!formatName.empty()) {
         forced = av_find_input_format(formatName.c_str());
@@ -30,9 +39,10 @@ InputContextPtr SourceOpener::Open(const std::string& fileName, const std::strin
     }
     // Set before opening: the file's own I/O context takes it from here.
     raw->interrupt_callback = InterruptOn(stop);
-    // A FIFO or device of a task is read so that a stop reaches its reads.
+    // A FIFO or device is read so that a stop, or the caller's limit on
+    // waiting, reaches its reads; FFmpeg's own would block in the system.
     int ret = 0;
-    AVIOContext* stream = stop ? OpenStreamSource(fileName, stop, ret) : nullptr;
+    AVIOContext* stream = stop || idleLimitMs > 0 ? OpenStreamSource(fileName, stop, idleLimitMs, ret) : nullptr;
     if (ret < 0) {
         avformat_free_context(raw);
         error = AvFailure(fileName, ret);
@@ -46,7 +56,8 @@ InputContextPtr SourceOpener::Open(const std::string& fileName, const std::strin
     ret = avformat_open_input(&raw, FileUrl(fileName).c_str(), forced, formatOptions.Slot());
     if (ret < 0) {
         FreeStreamSource(stream);
-        error = AvFailure(fileName, ret) + reason.Detail();
+        error = stream && ret == AVERROR(ETIMEDOUT) ? NothingArrived(fileName, idleLimitMs)
+                                                    : AvFailure(fileName, ret) + reason.Detail();
         return nullptr;
     }
     InputContextPtr context(raw);
@@ -54,6 +65,10 @@ InputContextPtr SourceOpener::Open(const std::string& fileName, const std::strin
     // was found at all; the rest may still be shown and converted.
     ret = avformat_find_stream_info(context.get(), nullptr);
     if (ret < 0 && context->nb_streams == 0) {
+        if (stream && ret == AVERROR(ETIMEDOUT)) {
+            error = NothingArrived(fileName, idleLimitMs);
+            return nullptr;
+        }
         error = AvFailure(fileName + ": could not find codec parameters", ret) + reason.Detail();
         return nullptr;
     }

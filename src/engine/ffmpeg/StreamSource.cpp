@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -22,10 +23,12 @@ constexpr int kPollMs = 100;  // how long a stop may wait to be seen
 struct TStreamSource {
     int fd = -1;
     const std::atomic<bool>* stop = nullptr;
+    int idleLimitMs = 0;
 };
 
 int ReadStream(void* opaque, uint8_t* buffer, int size) {
     auto* source = static_cast<TStreamSource*>(opaque);
+    const auto waitStart = std::chrono::steady_clock::now();
     for (;;) {
         if (source->stop && source->stop->load()) return AVERROR_EXIT;
         const ssize_t got = read(source->fd, buffer, static_cast<size_t>(size));
@@ -39,12 +42,16 @@ int ReadStream(void* opaque, uint8_t* buffer, int size) {
         const int ready = poll(&wait, 1, kPollMs);
         if (ready < 0 && errno != EINTR) return AVERROR(errno);
         if (ready > 0 && (wait.revents & (POLLHUP | POLLERR)) && !(wait.revents & POLLIN)) return AVERROR_EOF;
+        if (source->idleLimitMs > 0 &&
+            std::chrono::steady_clock::now() - waitStart >= std::chrono::milliseconds(source->idleLimitMs))
+            return AVERROR(ETIMEDOUT);
     }
 }
 
 }  // namespace
 
-AVIOContext* OpenStreamSource(const std::string& fileName, const std::atomic<bool>* stop, int& errorCode) {
+AVIOContext* OpenStreamSource(const std::string& fileName, const std::atomic<bool>* stop, int idleLimitMs,
+                              int& errorCode) {
     errorCode = 0;
     // O_NONBLOCK: a FIFO opens at once, writer or not.
     const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -54,7 +61,7 @@ AVIOContext* OpenStreamSource(const std::string& fileName, const std::atomic<boo
         close(fd);
         return nullptr;
     }
-    auto* source = new TStreamSource{fd, stop};
+    auto* source = new TStreamSource{fd, stop, idleLimitMs};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     AVIOContext* context =
         buffer ? avio_alloc_context(buffer, kBufferSize, 0, source, &ReadStream, nullptr, nullptr) : nullptr;

@@ -17,8 +17,12 @@ namespace orbisk {
 
 // An I/O context reading fileName when it is no regular file; null when it is
 // one (FFmpeg then opens it as usual) or cannot be opened (errorCode holds
-// FFmpeg's code for the reason, else 0).
-AVIOContext* OpenStreamSource(const std::string& fileName, const std::atomic<bool>* stop, int& errorCode);
+// FFmpeg's code for the reason, else 0). A read gives up with AVERROR_EXIT
+// once *stop is set (within 0.1 s), and with AVERROR(ETIMEDOUT) when
+// idleLimitMs > 0 and nothing arrived for that long (0: waits as long as the
+// writer takes).
+AVIOContext* OpenStreamSource(const std::string& fileName, const std::atomic<bool>* stop, int idleLimitMs,
+                              int& errorCode);
 
 // Frees a context OpenStreamSource made, closing its file; anything else is
 // left alone.
