@@ -13,7 +13,7 @@ struct TDefaultText {
 };
 
 // In the order a language file's Messages section lists them.
-constexpr std::array<TDefaultText, 28> kDefaults{{
+constexpr std::array<TDefaultText, 29> kDefaults{{
     {"MS_Auto", "Auto"},
     {"MS_Preview", "Preview"},
     {"MS_Ready", "Ready"},

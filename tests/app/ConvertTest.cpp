@@ -211,23 +211,25 @@ TEST_F(Convert, WithoutCheckedRowsOrUsableTasksNothingStarts) {
     EXPECT_FALSE(Locked());
 }
 
-TEST_F(Convert, ATaskThatCannotBeQueuedIsListedAndNothingIsConverted) {
+// A source gone since it was added fails alone: its row and the completion
+// say why, the other rows convert.
+TEST_F(Convert, ATaskThatCannotBeQueuedFailsInItsRowAndTheOthersConvert) {
     const std::string gone = TempDir() + "/gone.avi";
     fs::copy_file(VideoFile("gone-source.avi").toStdString(), gone, fs::copy_options::overwrite_existing);
     Add({VideoFile("good1.avi"), QString::fromStdString(gone), VideoFile("good2.avi")});
     fs::remove(gone);
     Press();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].kind, TMessageBoxes::Error);
-    EXPECT_EQ(boxes[1].caption, "Error");
-    EXPECT_TRUE(boxes[1].text.startsWith("File open error: ")) << boxes[1].text.toStdString();
-    EXPECT_TRUE(boxes[1].text.contains("gone.avi")) << boxes[1].text.toStdString();
-    EXPECT_EQ(boxes[1].text.count('\n'), 1) << "one line for the one failing task";
-    EXPECT_FALSE(Working());
-    EXPECT_FALSE(Locked());
-    EXPECT_EQ(Press_(), nullptr);
-    QApplication::processEvents();
-    EXPECT_TRUE(Outputs().empty());
+    ASSERT_EQ(boxes.size(), 1u) << "the question only";
+    ASSERT_TRUE(BatchEnded());
+    EXPECT_TRUE(Row(1).text(ColProgress).startsWith("Error: File open error: ")) << Row(1).text(ColProgress).toStdString();
+    EXPECT_TRUE(Row(1).toolTip(ColProgress).contains("gone.avi")) << Row(1).toolTip(ColProgress).toStdString();
+    EXPECT_EQ(Row(0).text(ColProgress), "100%");
+    EXPECT_EQ(Row(2).text(ColProgress), "100%");
+    EXPECT_TRUE(PressLabel("LabelOutPut")->text().startsWith("Completed all the tasks. (1 Error: File open"))
+        << PressLabel("LabelOutPut")->text().toStdString();
+    EXPECT_TRUE(PressLabel("LabelOutPut")->toolTip().startsWith("gone.avi: File open error: "))
+        << PressLabel("LabelOutPut")->toolTip().toStdString();
+    EXPECT_EQ(Outputs().size(), 2u);
 }
 
 TEST_F(Convert, AWatermarkTickedWithoutAnImageRefusesTheTaskAndNothingIsConverted) {

@@ -226,6 +226,7 @@ TEST_F(FrmPressTest, EachBatchGetsAFreshWindowAndTextsFromTheLanguage) {
     Pause()->click();
     answerYes = true;
     Cancel()->click();
+    TFrmPress::ShowCompleted(0);  // the stopped batch's end
     TFrmPress::THooks hooks = Hooks();
     hooks.Message = [](const QString& key) { return key == "MS_Close" ? QString("Fertig") : "<" + key + ">"; };
     Show(hooks);

@@ -167,7 +167,7 @@ TEST_F(BatchDriverTest, ATaskThatCannotBeQueuedFailsAloneWithItsReason) {
     };
     const TCase cases[] = {
         {{Row(source), gone, Row(source)}, {1}, "File open error: ", "vanished.mp4"},
-        {{marked, Row(source, kAvi)}, {0}, "Cannot do convert, error: ", "no room for scratch files"},
+        {{marked, Row(source, kAvi)}, {0}, "Cannot do convert, error: ", "cannot be prepared"},
     };
     for (const TCase& c : cases) {
         m_list.rows = c.rows;

@@ -26,9 +26,10 @@ TEST(MessageCatalogue, HoldsEveryKeyWithItsEnglishText) {
         {"MS_OK", "OK"},
         {"MS_Yes", "Yes"},
         {"MS_No", "No"},
+        {"MS_InfoStopping", "Stopping..."},
     };
     for (const auto& [key, text] : expected) EXPECT_EQ(catalogue.Text(key), QString::fromUtf8(text)) << key;
-    EXPECT_EQ(TMessageCatalogue::Keys().size(), 28);
+    EXPECT_EQ(TMessageCatalogue::Keys().size(), 29);
     for (const QString& key : TMessageCatalogue::Keys()) {
         EXPECT_FALSE(catalogue.Text(key).isEmpty()) << key.toStdString();
         EXPECT_EQ(catalogue.Text(key), TMessageCatalogue::EnglishText(key));
