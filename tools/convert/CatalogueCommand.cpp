@@ -169,13 +169,10 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
 
     if (request.Mode != TConvertMode::Convert) return skipped ? kExitFailed : kExitCompleted;
 
-    // As in the window: when any task cannot be queued, nothing is converted.
-    if (!queueErrors.empty()) {
-        for (const std::string& line : queueErrors) Complain(line);
-        Complain("nothing converted");
-        encoder.ClearTasks();
-        return kExitFailed;
-    }
+    // As in the window: a task that cannot be queued fails alone, with its
+    // reason, and the others convert.
+    for (const std::string& line : queueErrors) Complain(line);
+    if (!queueErrors.empty()) skipped = true;
     if (encoder.TaskCount() == 0) {
         Complain("No conversion tasks!");
         return kExitFailed;
