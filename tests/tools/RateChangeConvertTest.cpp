@@ -31,6 +31,11 @@ const RateCase kRateCases[] = {
     {"AviHalfPal", "rate-12.5.avi",
      "-f lavfi -i testsrc=size=96x64:rate=12.5:duration=2.27 -f lavfi -i sine=sample_rate=22050:duration=2.3 "
      "-c:v msmpeg4 -c:a mp3"},
+    // Film rate in AVI with AC-3 sound, as camera and DVD rips come: 23.976 to
+    // 15 fps, the rates share no step and the sound outlasts the last picture.
+    {"AviFilmWithAc3", "rate-film.avi",
+     "-f lavfi -i testsrc=size=96x64:rate=24000/1001:duration=2.27 -f lavfi -i sine=sample_rate=48000:duration=2.3 "
+     "-c:v mpeg4 -c:a ac3"},
     // NTSC with reordered pictures in a raw stream (no duration, no presentation stamps).
     {"RawNtscWithBFrames", "rate-ntsc.m2v",
      "-f lavfi -i testsrc=size=96x64:rate=30000/1001:duration=2.27 -c:v mpeg2video -bf 2"},
