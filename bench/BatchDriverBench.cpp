@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "convert/BatchDriver.h"
-#include "convert/widgets/FrmPress.h"
-#include "engine/api/FFEncoder.h"
+#include "convert/widgets/ProgressWindow.h"
+#include "engine/api/EngineEncoder.h"
 #include "preview/SourceProbe.h"
 #include "BenchFigures.h"
 #include "support/MediaFixtures.h"
@@ -81,8 +81,8 @@ class Rows : public IBatchRows {
 public:
     int RowCount() const override { return static_cast<int>(tasks.size()); }
     bool RowChecked(int) const override { return true; }
-    const TCusOutputOptions* RowTask(int row) const override { return &tasks[static_cast<size_t>(row)]; }
-    std::vector<TCusOutputOptions> tasks;
+    const TaskSettings* RowTask(int row) const override { return &tasks[static_cast<size_t>(row)]; }
+    std::vector<TaskSettings> tasks;
 };
 
 // The progress window as the window's view; cells go nowhere.
@@ -91,11 +91,11 @@ public:
     void SetProgressCell(int, const std::string&, const std::string&) override {}
     void UpdateProgress(int percent, const std::string& output, const std::string& speed,
                         const std::string& remaining) override {
-        TFrmPress::UpdateProgress(percent, QString::fromStdString(output), QString::fromStdString(speed),
+        ProgressWindow::UpdateProgress(percent, QString::fromStdString(output), QString::fromStdString(speed),
                                   QString::fromStdString(remaining));
     }
-    void SetProgressPercent(int percent) override { TFrmPress::SetProgressPercent(percent); }
-    void ShowCompleted(int errors, const std::vector<TBatchFailure>&) override { TFrmPress::ShowCompleted(errors); }
+    void SetProgressPercent(int percent) override { ProgressWindow::SetProgressPercent(percent); }
+    void ShowCompleted(int errors, const std::vector<BatchFailure>&) override { ProgressWindow::ShowCompleted(errors); }
 };
 
 struct DriverRun {
@@ -106,9 +106,9 @@ struct DriverRun {
     double finalMs = 0;           // the -1 event (ClearTasks joins the finished workers)
 };
 
-DriverRun RunDriver(TFFEncoder& encoder, const Rows& rows, QWidget& mainWindow) {
+DriverRun RunDriver(EngineEncoder& encoder, const Rows& rows, QWidget& mainWindow) {
     DriverRun run;
-    TBatchDriver driver(encoder);
+    BatchDriver driver(encoder);
     PressView view;
     QObject context;
     encoder.SetPoster([&context, &run](std::function<void()> call) {
@@ -122,8 +122,8 @@ DriverRun RunDriver(TFFEncoder& encoder, const Rows& rows, QWidget& mainWindow) 
             },
             Qt::QueuedConnection);
     });
-    encoder.SetOnProgress([&](const TProgressInfo& info) { driver.OnProgress(info, view, {}); });
-    encoder.SetOnTerminate([&](const TTerminateInfo& info) {
+    encoder.SetOnProgress([&](const ProgressInfo& info) { driver.OnProgress(info, view, {}); });
+    encoder.SetOnTerminate([&](const TerminateInfo& info) {
         QElapsedTimer handler;
         handler.start();
         driver.OnTerminate(info, view);
@@ -131,8 +131,8 @@ DriverRun RunDriver(TFFEncoder& encoder, const Rows& rows, QWidget& mainWindow) 
     });
 
     const auto start = std::chrono::steady_clock::now();
-    if (driver.QueueTasks(rows, {}, {}).Outcome != TBatchDriver::TQueueOutcome::Queued) return run;
-    TFrmPress::ShowProgress(&mainWindow, mainWindow.x(), mainWindow.y(), {});
+    if (driver.QueueTasks(rows, {}, {}).Outcome != BatchDriver::QueueOutcome::Queued) return run;
+    ProgressWindow::ShowProgress(&mainWindow, mainWindow.x(), mainWindow.y(), {});
     std::string error;
     QElapsedTimer starting;
     starting.start();
@@ -148,7 +148,7 @@ DriverRun RunDriver(TFFEncoder& encoder, const Rows& rows, QWidget& mainWindow) 
         run.longestStallMs = meter.longestMs;
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    TFrmPress::CloseProgress();
+    ProgressWindow::CloseProgress();
     QApplication::processEvents();
     encoder.SetOnProgress({});
     encoder.SetOnTerminate({});
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
 
     const std::string appDir = ORBISK_APP_DIR;
-    TFFEncoder prober, encoder;
+    EngineEncoder prober, encoder;
     if (!prober.LoadLibraries(appDir + "/LibAV")) {
         std::fprintf(stderr, "%s\n", prober.LastError().c_str());
         return 1;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
                 " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds) +
                 " -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest");
         sources.push_back(source);
-        TCusOutputOptions task = NewTaskRecord(source);
+        TaskSettings task = NewTaskSettings(source);
         if (ProbeSource(*prober.Decoder(), source).Outcome != ProbeVideo) return 1;
         ReadSourceFacts(*prober.Decoder(), task);
         prober.Decoder()->CloseFile();

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "convert/BatchDriver.h"
-#include "engine/api/FFEncoder.h"
+#include "engine/api/EngineEncoder.h"
 #include "preview/SourceProbe.h"
 #include "support/MediaFixtures.h"
 
@@ -89,8 +89,8 @@ class Rows : public IBatchRows {
 public:
     int RowCount() const override { return static_cast<int>(tasks.size()); }
     bool RowChecked(int) const override { return true; }
-    const TCusOutputOptions* RowTask(int row) const override { return &tasks[static_cast<size_t>(row)]; }
-    std::vector<TCusOutputOptions> tasks;
+    const TaskSettings* RowTask(int row) const override { return &tasks[static_cast<size_t>(row)]; }
+    std::vector<TaskSettings> tasks;
     std::vector<int> global;  // the soak's row of each
 };
 
@@ -108,7 +108,7 @@ public:
         lastEvent.restart();
     }
     void SetProgressPercent(int) override {}
-    void ShowCompleted(int, const std::vector<TBatchFailure>&) override {}
+    void ShowCompleted(int, const std::vector<BatchFailure>&) override {}
     QElapsedTimer lastEvent;
 
 private:
@@ -147,18 +147,18 @@ int main(int argc, char** argv) {
     const std::vector<std::string> sources = MakeSources(work);
     const size_t goodKinds = sources.size() - 3;
 
-    TFFEncoder prober;
+    EngineEncoder prober;
     if (!prober.LoadLibraries(appDir + "/LibAV")) {
         std::fprintf(stderr, "%s\n", prober.LastError().c_str());
         return 1;
     }
     // Every tenth row a damaged source; formats MP4, AVI and MKV in turn.
-    std::vector<TCusOutputOptions> all;
+    std::vector<TaskSettings> all;
     int unusable = 0;
     for (int row = 0; row < rowCount; ++row) {
         const std::string& source =
             row % 10 == 9 ? sources[goodKinds + static_cast<size_t>(row / 10) % 3] : sources[static_cast<size_t>(row) % goodKinds];
-        TCusOutputOptions task = NewTaskRecord(source);
+        TaskSettings task = NewTaskSettings(source);
         const auto probe = ProbeSource(*prober.Decoder(), source);
         if (probe.Outcome != ProbeVideo) {
             ++unusable;  // the window would show it unusable and never queue it
@@ -187,17 +187,17 @@ int main(int argc, char** argv) {
                 rows.global.push_back(static_cast<int>(i));
             }
         ++windows;
-        auto encoder = std::make_unique<TFFEncoder>();
+        auto encoder = std::make_unique<EngineEncoder>();
         encoder->LoadLibraries(appDir + "/LibAV");
-        auto driver = std::make_unique<TBatchDriver>(*encoder);
+        auto driver = std::make_unique<BatchDriver>(*encoder);
         CellView view(cells, tips, rows.global);
         auto context = std::make_unique<QObject>();
         encoder->SetPoster([ctx = context.get()](std::function<void()> call) {
             QMetaObject::invokeMethod(ctx, std::move(call), Qt::QueuedConnection);
         });
-        encoder->SetOnProgress([&](const TProgressInfo& info) { driver->OnProgress(info, view, {}); });
-        encoder->SetOnTerminate([&](const TTerminateInfo& info) { driver->OnTerminate(info, view); });
-        if (driver->QueueTasks(rows, {}, {}).Outcome != TBatchDriver::TQueueOutcome::Queued) {
+        encoder->SetOnProgress([&](const ProgressInfo& info) { driver->OnProgress(info, view, {}); });
+        encoder->SetOnTerminate([&](const TerminateInfo& info) { driver->OnTerminate(info, view); });
+        if (driver->QueueTasks(rows, {}, {}).Outcome != BatchDriver::QueueOutcome::Queued) {
             std::fprintf(stderr, "queueing failed\n");
             return 1;
         }

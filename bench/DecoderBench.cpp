@@ -47,21 +47,21 @@ void Check(bool ok, IDecoder& decoder, const char* what) {
     if (!ok) std::fprintf(stderr, "  %s failed: %s\n", what, decoder.LastError().c_str());
 }
 
-void Run(const std::string& path, const TReaderThreads& threads, const char* label) {
-    TDecoderSettings settings;
+void Run(const std::string& path, const ReaderThreads& threads, const char* label) {
+    DecoderSettings settings;
     settings.Threads = threads;
     std::mt19937 random(42);
     const int64_t second = 1000000;
 
     // One whole group decoded in a row: the yardstick of the exact seek.
-    TFFDecoder gop(settings);
+    MediaDecoder gop(settings);
     gop.LoadFile(path);
     const double gopMs = Time([&] {
         for (int i = 0; i < 250; ++i) Check(gop.Decode(), gop, "gop decode");
     });
 
     // Next frame, inside a group.
-    TFFDecoder decoder(settings);
+    MediaDecoder decoder(settings);
     decoder.LoadFile(path);
     Check(decoder.Seek(10 * second, SeekBackward), decoder, "seek");
     Check(decoder.Decode(), decoder, "decode");
@@ -72,7 +72,7 @@ void Run(const std::string& path, const TReaderThreads& threads, const char* lab
     Figures previous;
     Figures firstPrevious;
     for (int64_t at : {18 * second, 8 * second + 400000, 29 * second, 15 * second}) {
-        TFFDecoder fresh(settings);
+        MediaDecoder fresh(settings);
         fresh.LoadFile(path);
         Check(fresh.Seek(at, SeekAny), fresh, "seek any");
         Check(fresh.Decode(), fresh, "decode");
@@ -87,7 +87,7 @@ void Run(const std::string& path, const TReaderThreads& threads, const char* lab
     Figures crossing;
     Figures wholeGroup;
     for (int64_t at : {20 * second, 10 * second}) {
-        TFFDecoder fresh(settings);
+        MediaDecoder fresh(settings);
         fresh.LoadFile(path);
         Check(fresh.Seek(at, SeekBackward) && fresh.Decode(), fresh, "seek key");
         for (int i = 0; i < 250; ++i) {
@@ -122,7 +122,7 @@ void Run(const std::string& path, const TReaderThreads& threads, const char* lab
             Check(ok, d, "exact");
         };
         exact.Add(Time([&] { walk(decoder); }));
-        TFFDecoder fresh(settings);
+        MediaDecoder fresh(settings);
         fresh.LoadFile(path);
         exactFresh.Add(Time([&] { walk(fresh); }));
     }
@@ -140,9 +140,9 @@ void Run(const std::string& path, const TReaderThreads& threads, const char* lab
                 exactFresh.Max());
 }
 
-TReaderThreads Parse(const std::string& text) {
+ReaderThreads Parse(const std::string& text) {
     if (text == "default") return DefaultDecoderThreads();
-    TReaderThreads threads;
+    ReaderThreads threads;
     const auto colon = text.find(':');
     threads.Count = std::stoi(text.substr(0, colon));
     const std::string type = colon == std::string::npos ? "default" : text.substr(colon + 1);

@@ -27,7 +27,7 @@
 
 #include "app/HandoffChannel.h"
 #include "app/SingleInstance.h"
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "BenchFigures.h"
 #include "support/MediaFixtures.h"
 #include "tasks/widgets/TaskListView.h"
@@ -86,8 +86,8 @@ struct RunFigures {
     int status = -1;
 };
 
-RunFigures MeasureRun(TFrmDUruzazivu& window, const std::vector<std::string>& files, const std::string& runtime) {
-    TTaskListView& list = *window.TaskList();
+RunFigures MeasureRun(MainWindow& window, const std::vector<std::string>& files, const std::string& runtime) {
+    TaskListView& list = *window.TaskList();
     const int expected = static_cast<int>(files.size());
     RunFigures figures;
     const int64_t started = NowNs();
@@ -139,13 +139,13 @@ int main(int argc, char** argv) {
     fs::permissions(runtime, fs::perms::owner_all);
 
     SingleInstance instance(QString::fromStdString(runtime));
-    THandoffListener listener;
-    if (TakeLockOrHandOff(instance, listener, {}) != TStartRole::First || !listener.Listening()) {
+    HandoffListener listener;
+    if (TakeLockOrHandOff(instance, listener, {}) != StartRole::First || !listener.Listening()) {
         std::fprintf(stderr, "the channel could not be set up: %s\n", qPrintable(listener.ErrorText()));
         return 1;
     }
-    TFrmDUruzazivu window(QString::fromStdString(AppDir()));
-    window.Boxes().SetAnswerer([](TMessageBoxes::TKind, const QString&, const QString&) { return true; });
+    MainWindow window(QString::fromStdString(AppDir()));
+    window.Boxes().SetAnswerer([](MessageBoxes::Kind, const QString&, const QString&) { return true; });
     window.TakeFilesFrom(listener);
     window.show();
     if (!window.EnsureLibraries()) {

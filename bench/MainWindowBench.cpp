@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "preview/widgets/SourcePreview.h"
 #include "BenchFigures.h"
 #include "support/MediaFixtures.h"
@@ -68,7 +68,7 @@ int RunStartChild(int argc, char** argv, int64_t spawnedNs) {
     const int64_t entered = NowNs();
     QApplication app(argc, argv);
     const int64_t appMade = NowNs();
-    TFrmDUruzazivu window(QString::fromStdString(AppDir()));
+    MainWindow window(QString::fromStdString(AppDir()));
     const int64_t windowMade = NowNs();
     FirstPaint paint;
     window.installEventFilter(&paint);
@@ -116,7 +116,7 @@ StartFigures MeasureStart(const char* self) {
     return figures;
 }
 
-void Drop(TTaskListView& list, const QStringList& files) {
+void Drop(TaskListView& list, const QStringList& files) {
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString& file : files) urls << QUrl::fromLocalFile(file);
@@ -161,13 +161,13 @@ int main(int argc, char** argv) {
                      "-pix_fmt yuv420p"));
 
     {
-        TFrmDUruzazivu window(QString::fromStdString(AppDir()));
+        MainWindow window(QString::fromStdString(AppDir()));
         window.show();
         if (!window.EnsureLibraries()) {
             std::fprintf(stderr, "the engine module did not load from %s/LibAV\n", AppDir().c_str());
             return 1;
         }
-        TTaskListView& list = *window.TaskList();
+        TaskListView& list = *window.TaskList();
         std::vector<double> firstSelections;
         std::vector<double> reselections;
         window.AddFiles({small});
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
             window.AddTaskRow(hd, "MP4 - MPEG-4 Video", QString(), QString());
             window.repaint();
             firstSelections.push_back(timer.nsecsElapsed() / 1e6);
-            TTaskItem* hdRow = list.Row(list.RowCount() - 1);
+            TaskItem* hdRow = list.Row(list.RowCount() - 1);
             // A stored row selected again: its task loaded and its position restored exactly.
             list.setCurrentItem(list.Row(0));
             timer.restart();
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> drops;
     for (int i = 0; i < runs; ++i) {
-        TFrmDUruzazivu window(QString::fromStdString(AppDir()));
+        MainWindow window(QString::fromStdString(AppDir()));
         window.show();
         QCoreApplication::processEvents();
         QElapsedTimer timer;

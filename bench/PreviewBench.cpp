@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/SliderScale.h"
 #include "preview/widgets/ImageView.h"
@@ -96,10 +96,10 @@ public:
         return timer.nsecsElapsed() / 1e6;
     }
 
-    TTrackBar& Slider() { return *window.PanelPreview->TrackBarPlay; }
-    TSourcePreview& Preview() { return *window.Preview(); }
+    TrackBar& Slider() { return *window.PanelPreview->TrackBarPlay; }
+    SourcePreview& Preview() { return *window.Preview(); }
 
-    TFrmDUruzazivu window;
+    MainWindow window;
 };
 
 }  // namespace
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open the 1080p source\n");
         return 1;
     }
-    TSettingsPanel& panel = *look.window.PanelOutput;
+    SettingsPanel& panel = *look.window.PanelOutput;
     const std::string mark = test::TempDir() + "/mark.png";
     QImage picture(200, 80, QImage::Format_ARGB32);
     picture.fill(QColor(255, 255, 255, 160));

@@ -33,7 +33,7 @@ QString SystemError(const QString& what, int error) {
 }
 
 std::string SocketPath(const QString& folder) {
-    const QByteArray bytes = QFile::encodeName(folder + u'/' + QLatin1String(THandoffListener::kSocketName));
+    const QByteArray bytes = QFile::encodeName(folder + u'/' + QLatin1String(HandoffListener::kSocketName));
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -107,7 +107,7 @@ private:
 
 // One sender being heard: its descriptor, what it sent so far and the
 // notifier that reports more.
-struct THandoffListener::Connection {
+struct HandoffListener::Connection {
     unsigned long long id = 0;
     int fd = -1;
     std::string received;
@@ -122,9 +122,9 @@ struct THandoffListener::Connection {
     }
 };
 
-THandoffListener::THandoffListener() = default;
+HandoffListener::HandoffListener() = default;
 
-THandoffListener::~THandoffListener() {
+HandoffListener::~HandoffListener() {
     m_connections.clear();
     m_notifier.reset();
     if (m_fd < 0) return;
@@ -134,7 +134,7 @@ THandoffListener::~THandoffListener() {
     if (lstat(m_path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_ino == m_inode) unlink(m_path.c_str());
 }
 
-bool THandoffListener::Listen(const QString& folder) {
+bool HandoffListener::Listen(const QString& folder) {
     if (m_fd >= 0) return true;
     m_path = SocketPath(folder);
     const QString shownPath = QFile::decodeName(QByteArray::fromStdString(m_path));
@@ -176,7 +176,7 @@ bool THandoffListener::Listen(const QString& folder) {
     return true;
 }
 
-void THandoffListener::SetReceiver(Receiver receiver) {
+void HandoffListener::SetReceiver(Receiver receiver) {
     m_receiver = std::move(receiver);
     if (!m_receiver) return;
     auto waiting = std::move(m_undelivered);
@@ -184,7 +184,7 @@ void THandoffListener::SetReceiver(Receiver receiver) {
     for (auto& files : waiting) m_receiver(files);
 }
 
-void THandoffListener::AcceptPending() {
+void HandoffListener::AcceptPending() {
     for (;;) {
         const int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -206,7 +206,7 @@ void THandoffListener::AcceptPending() {
     }
 }
 
-void THandoffListener::ReadFrom(Connection& connection) {
+void HandoffListener::ReadFrom(Connection& connection) {
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(connection.fd, buffer, sizeof buffer);
@@ -226,7 +226,7 @@ void THandoffListener::ReadFrom(Connection& connection) {
     if (files) Deliver(std::move(*files));
 }
 
-void THandoffListener::Drop(unsigned long long id) {
+void HandoffListener::Drop(unsigned long long id) {
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
         if (it->id != id) continue;
         // Called while its notifier reports: the notifier goes once that is over.
@@ -238,29 +238,29 @@ void THandoffListener::Drop(unsigned long long id) {
     }
 }
 
-void THandoffListener::Deliver(std::vector<std::string> files) {
+void HandoffListener::Deliver(std::vector<std::string> files) {
     if (m_receiver)
         m_receiver(files);
     else
         m_undelivered.push_back(std::move(files));
 }
 
-THandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files,
+HandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files,
                                       int replyTimeoutMs) {
     const std::optional<std::string> message = EncodeHandoff(files);
     const SocketAddress address(SocketPath(folder));
-    if (!message || !address.Valid()) return THandoffResult::Refused;
+    if (!message || !address.Valid()) return HandoffResult::Refused;
     Descriptor socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socketFd.Get() < 0) return THandoffResult::Refused;
+    if (socketFd.Get() < 0) return HandoffResult::Refused;
     const int fd = socketFd.Get();
     int connected;
     do {
         connected = connect(fd, address.Get(), address.Size());
     } while (connected != 0 && errno == EINTR);
     // No socket yet, one left by a copy that ended, or a listener whose queue is full.
-    if (connected != 0) return THandoffResult::NoListener;
+    if (connected != 0) return HandoffResult::NoListener;
     // File names go to no one but this user.
-    if (!PeerIsThisUser(fd)) return THandoffResult::Refused;
+    if (!PeerIsThisUser(fd)) return HandoffResult::Refused;
 
     const QDeadlineTimer deadline(replyTimeoutMs);
     size_t sent = 0;
@@ -269,10 +269,10 @@ THandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<s
         if (n > 0) {
             sent += static_cast<size_t>(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (!WaitFor(fd, POLLOUT, deadline)) return THandoffResult::Refused;
+            if (!WaitFor(fd, POLLOUT, deadline)) return HandoffResult::Refused;
         } else {
             // The listener closed: it is going away.
-            return THandoffResult::NoListener;
+            return HandoffResult::NoListener;
         }
     }
     shutdown(fd, SHUT_WR);
@@ -280,7 +280,7 @@ THandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<s
     std::string reply;
     char buffer[16];
     while (reply.size() < kHandoffReply.size()) {
-        if (!WaitFor(fd, POLLIN, deadline)) return THandoffResult::Refused;
+        if (!WaitFor(fd, POLLIN, deadline)) return HandoffResult::Refused;
         const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             reply.append(buffer, static_cast<size_t>(n));
@@ -288,36 +288,36 @@ THandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<s
             break;
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             // Reset: the listener ended before it read the message.
-            return errno == ECONNRESET ? THandoffResult::NoListener : THandoffResult::Refused;
+            return errno == ECONNRESET ? HandoffResult::NoListener : HandoffResult::Refused;
         }
     }
-    return reply == kHandoffReply ? THandoffResult::Delivered : THandoffResult::Refused;
+    return reply == kHandoffReply ? HandoffResult::Delivered : HandoffResult::Refused;
 }
 
-TStartRole TakeLockOrHandOff(SingleInstance& instance, THandoffListener& listener,
+StartRole TakeLockOrHandOff(SingleInstance& instance, HandoffListener& listener,
                              const std::vector<std::string>& files, int waitMs) {
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
         const SingleInstance::Outcome outcome = instance.Acquire();
-        if (outcome == SingleInstance::Outcome::Unavailable) return TStartRole::First;
+        if (outcome == SingleInstance::Outcome::Unavailable) return StartRole::First;
         if (outcome == SingleInstance::Outcome::First) {
             if (!listener.Listen(instance.Folder()))
                 std::fprintf(stderr, "orbisk: files cannot be handed to this copy: %s\n",
                              qPrintable(listener.ErrorText()));
-            return TStartRole::First;
+            return StartRole::First;
         }
-        if (files.empty()) return TStartRole::AlreadyRunning;
+        if (files.empty()) return StartRole::AlreadyRunning;
         if (!EncodeHandoff(files)) {
             std::fprintf(stderr, "orbisk: the running copy takes at most %zu files (%zu bytes of names) at once\n",
                          kHandoffMaxFiles, kHandoffMaxBytes);
-            return TStartRole::AlreadyRunning;
+            return StartRole::AlreadyRunning;
         }
         switch (SendFilesToRunningCopy(instance.Folder(), files)) {
-            case THandoffResult::Delivered: return TStartRole::HandedOver;
-            case THandoffResult::Refused: return TStartRole::AlreadyRunning;
-            case THandoffResult::NoListener: break;
+            case HandoffResult::Delivered: return StartRole::HandedOver;
+            case HandoffResult::Refused: return StartRole::AlreadyRunning;
+            case HandoffResult::NoListener: break;
         }
-        if (deadline.hasExpired()) return TStartRole::AlreadyRunning;
+        if (deadline.hasExpired()) return StartRole::AlreadyRunning;
         QThread::msleep(20);
     }
 }

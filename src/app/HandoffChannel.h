@@ -25,17 +25,17 @@ namespace orbisk {
 
 class SingleInstance;
 
-class THandoffListener {
+class HandoffListener {
 public:
     static constexpr const char* kSocketName = "Orbisk_VideoConverter.socket";
 
     // Gets the files of each message taken, in the order the messages came.
     using Receiver = std::function<void(const std::vector<std::string>& files)>;
 
-    THandoffListener();
-    ~THandoffListener();  // stops listening and removes the socket file
-    THandoffListener(const THandoffListener&) = delete;
-    THandoffListener& operator=(const THandoffListener&) = delete;
+    HandoffListener();
+    ~HandoffListener();  // stops listening and removes the socket file
+    HandoffListener(const HandoffListener&) = delete;
+    HandoffListener& operator=(const HandoffListener&) = delete;
 
     // Listens at folder/kSocketName; call only while holding the lock of that
     // folder. False (see ErrorText) when the socket cannot be set up.
@@ -68,7 +68,7 @@ private:
     std::vector<std::vector<std::string>> m_undelivered;
 };
 
-enum class THandoffResult {
+enum class HandoffResult {
     Delivered,   // the running copy took the files
     NoListener,  // nobody listens (yet, or any more): worth trying again shortly
     Refused,     // a listener did not take them, or is not this user's
@@ -76,10 +76,10 @@ enum class THandoffResult {
 
 // Sends the files to the copy listening in folder and waits up to
 // replyTimeoutMs for its answer.
-THandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files,
+HandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files,
                                       int replyTimeoutMs = 5000);
 
-enum class TStartRole {
+enum class StartRole {
     First,           // this copy runs (and listens, unless the listener could not be set up)
     HandedOver,      // the files went to the running copy
     AlreadyRunning,  // another copy runs and this one has nothing it could hand over
@@ -91,7 +91,7 @@ enum class TStartRole {
 // the lock to this start, which then runs as the first. A copy that takes the
 // lock starts listening at once (a failure is reported on standard error; the
 // program runs without the channel).
-TStartRole TakeLockOrHandOff(SingleInstance& instance, THandoffListener& listener,
+StartRole TakeLockOrHandOff(SingleInstance& instance, HandoffListener& listener,
                              const std::vector<std::string>& files, int waitMs = 2000);
 
 }  // namespace orbisk

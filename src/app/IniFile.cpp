@@ -60,7 +60,7 @@ IniFile IniFile::FromBytes(const QByteArray& bytes) {
         start = next;
     }
     // A byte-order mark is kept in the bytes but is no part of the first line's text.
-    if (ini.m_encoding == TTextEncoding::Utf8 && !ini.m_lines.empty() &&
+    if (ini.m_encoding == TextEncoding::Utf8 && !ini.m_lines.empty() &&
         ini.m_lines.front().text.startsWith(QChar(0xFEFF)))
         ini.m_lines.front().text.remove(0, 1);
     return ini;

@@ -89,7 +89,7 @@ private:
     QByteArray NewLineEnd() const;
 
     std::vector<Line> m_lines;
-    TTextEncoding m_encoding = TTextEncoding::Utf8;
+    TextEncoding m_encoding = TextEncoding::Utf8;
 };
 
 }  // namespace orbisk

@@ -24,9 +24,9 @@ bool OptionsFile::IsExistingFolder(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-TAppSettings OptionsFile::Load(const QString& defaultOutPath, const QString& fallbackOutPath) const {
+AppSettings OptionsFile::Load(const QString& defaultOutPath, const QString& fallbackOutPath) const {
     const IniFile ini = IniFile::Load(Path());
-    TAppSettings settings;
+    AppSettings settings;
     settings.CurrentLanguage = ini.Value(kLanguageSection, kLanguageKey, QLatin1String(kDefaultLanguage));
     settings.AppVersion = ini.Value(kAppSection, kVersionKey, QLatin1String(kDefaultVersion));
     settings.OutPath = ini.Value(kOptionsSection, kOutPathKey, defaultOutPath);

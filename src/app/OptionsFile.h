@@ -8,7 +8,7 @@
 
 namespace orbisk {
 
-struct TAppSettings {
+struct AppSettings {
     QString CurrentLanguage;  // [LANGUAGE] Default
     QString AppVersion;       // [THISAPP] Version, never written
     QString OutPath;          // [OPTIONS] OutPath, an existing folder after Load unless the fallback is gone too
@@ -28,7 +28,7 @@ public:
     // Reads the file; missing file, section or key give the defaults. The
     // output folder is the stored one, else `defaultOutPath`; when that names no
     // existing folder, `fallbackOutPath`.
-    TAppSettings Load(const QString& defaultOutPath, const QString& fallbackOutPath) const;
+    AppSettings Load(const QString& defaultOutPath, const QString& fallbackOutPath) const;
 
     // Writes the language always and the output folder only when `outPathText`
     // names an existing folder (exactly as typed); every other line of the file

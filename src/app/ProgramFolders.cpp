@@ -68,13 +68,13 @@ QString ExpandHome(const QString& value, const QString& home) {
 
 }  // namespace
 
-TEnvironment TEnvironment::Current() {
+Environment Environment::Current() {
     return {qEnvironmentVariable("HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"),
             qEnvironmentVariable("XDG_CACHE_HOME"), qEnvironmentVariable("XDG_VIDEOS_DIR")};
 }
 
-TUserFolders TUserFolders::From(const TEnvironment& environment) {
-    TUserFolders folders;
+UserFolders UserFolders::From(const Environment& environment) {
+    UserFolders folders;
     folders.Home = AbsoluteOrNothing(environment.Home);
     if (folders.Home.isEmpty()) folders.Home = AccountHome();
     if (folders.Home.isEmpty()) folders.Home = QStringLiteral("/");
@@ -86,8 +86,8 @@ TUserFolders TUserFolders::From(const TEnvironment& environment) {
     return folders;
 }
 
-QString UserVideosFolder(const TEnvironment& environment) {
-    const TUserFolders user = TUserFolders::From(environment);
+QString UserVideosFolder(const Environment& environment) {
+    const UserFolders user = UserFolders::From(environment);
     QString value = environment.XdgVideosDir;
     QFile file(user.ConfigHome + QStringLiteral("/user-dirs.dirs"));
     if (file.open(QIODevice::ReadOnly)) {
@@ -102,8 +102,8 @@ QString UserVideosFolder(const TEnvironment& environment) {
     return folder.isEmpty() ? user.Home : folder;
 }
 
-TProgramFolders TProgramFolders::PortableAt(const QString& folder) {
-    TProgramFolders folders;
+ProgramFolders ProgramFolders::PortableAt(const QString& folder) {
+    ProgramFolders folders;
     folders.Portable = true;
     folders.ProgramFolder = WithTrailingSlash(folder);
     folders.EngineFolder = folders.ProgramFolder + QStringLiteral("LibAV");
@@ -111,23 +111,23 @@ TProgramFolders TProgramFolders::PortableAt(const QString& folder) {
     folders.SettingsFolder = folders.ProgramFolder;
     folders.ScratchFolder = folders.ProgramFolder + QStringLiteral("Tmp/");
     folders.FallbackScratchFolder =
-        TUserFolders::From(TEnvironment::Current()).CacheHome + QStringLiteral("/orbisk/Tmp/");
+        UserFolders::From(Environment::Current()).CacheHome + QStringLiteral("/orbisk/Tmp/");
     folders.DefaultOutPath = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     folders.FallbackOutPath = folders.ProgramFolder;
     return folders;
 }
 
-TProgramFolders TProgramFolders::Resolve(const QString& executableFolder, const TEnvironment& environment) {
+ProgramFolders ProgramFolders::Resolve(const QString& executableFolder, const Environment& environment) {
     const QString programFolder = WithTrailingSlash(executableFolder);
     const bool programFolderLayout = IsFolder(programFolder + QStringLiteral("LibAV"));
-    const TUserFolders user = TUserFolders::From(environment);
+    const UserFolders user = UserFolders::From(environment);
     if (programFolderLayout && CanWrite(programFolder)) {
-        TProgramFolders portable = PortableAt(programFolder);
+        ProgramFolders portable = PortableAt(programFolder);
         portable.FallbackScratchFolder = user.CacheHome + QStringLiteral("/orbisk/Tmp/");
         return portable;
     }
 
-    TProgramFolders folders = PortableAt(programFolder);
+    ProgramFolders folders = PortableAt(programFolder);
     folders.Portable = false;
     if (!programFolderLayout) {
         const QString prefix = QDir::cleanPath(programFolder + QStringLiteral(".."));
@@ -144,7 +144,7 @@ TProgramFolders TProgramFolders::Resolve(const QString& executableFolder, const 
     return folders;
 }
 
-std::vector<std::string> TProgramFolders::ScratchCandidates() const {
+std::vector<std::string> ProgramFolders::ScratchCandidates() const {
     std::vector<std::string> candidates{QFile::encodeName(ScratchFolder).toStdString()};
     if (!FallbackScratchFolder.isEmpty() && FallbackScratchFolder != ScratchFolder)
         candidates.push_back(QFile::encodeName(FallbackScratchFolder).toStdString());

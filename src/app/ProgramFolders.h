@@ -29,31 +29,31 @@
 namespace orbisk {
 
 // The environment variables the folders depend on, as set (empty when unset).
-struct TEnvironment {
+struct Environment {
     QString Home;           // HOME
     QString XdgConfigHome;  // XDG_CONFIG_HOME
     QString XdgCacheHome;   // XDG_CACHE_HOME
     QString XdgVideosDir;   // XDG_VIDEOS_DIR, which user-dirs.dirs overrides
 
-    static TEnvironment Current();
+    static Environment Current();
 };
 
 // The user's base folders by the XDG base directory rules: a variable that is
 // unset, empty or not an absolute path counts as not set. No trailing '/'.
-struct TUserFolders {
+struct UserFolders {
     QString Home;        // HOME, else the account's home folder
     QString ConfigHome;  // XDG_CONFIG_HOME, else Home/.config
     QString CacheHome;   // XDG_CACHE_HOME, else Home/.cache
 
-    static TUserFolders From(const TEnvironment& environment);
+    static UserFolders From(const Environment& environment);
 };
 
 // What `xdg-user-dir VIDEOS` prints: XDG_VIDEOS_DIR as ConfigHome/user-dirs.dirs
 // sets it ("$HOME/..." or an absolute path), else as the environment has it,
 // else the home folder. A value that is not an absolute path counts as unset.
-QString UserVideosFolder(const TEnvironment& environment);
+QString UserVideosFolder(const Environment& environment);
 
-struct TProgramFolders {
+struct ProgramFolders {
     bool Portable = true;
     QString ProgramFolder;    // the executable's folder, ending in '/'
     QString EngineFolder;     // the LibAV folder, without a trailing '/'
@@ -69,12 +69,12 @@ struct TProgramFolders {
 
     // A portable program in `folder`, whatever is there (tests, and a window
     // opened on a folder of its own).
-    static TProgramFolders PortableAt(const QString& folder);
+    static ProgramFolders PortableAt(const QString& folder);
 
     // The rules above, for an executable in `executableFolder`.
-    static TProgramFolders Resolve(const QString& executableFolder, const TEnvironment& environment);
-    static TProgramFolders Resolve(const QString& executableFolder) {
-        return Resolve(executableFolder, TEnvironment::Current());
+    static ProgramFolders Resolve(const QString& executableFolder, const Environment& environment);
+    static ProgramFolders Resolve(const QString& executableFolder) {
+        return Resolve(executableFolder, Environment::Current());
     }
 
     // Where a process makes its scratch folder, in the order to try: Tmp/,

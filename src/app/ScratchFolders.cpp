@@ -84,7 +84,7 @@ bool IsScratchFolderName(const std::string& name) {
     return false;
 }
 
-TOwnedScratchFolder::TOwnedScratchFolder(const std::vector<std::string>& tmpDirs, const std::string& kind) {
+OwnedScratchFolder::OwnedScratchFolder(const std::vector<std::string>& tmpDirs, const std::string& kind) {
     for (const std::string& each : tmpDirs) {
         if (each.empty()) continue;
         const std::string tmpDir = WithSlash(each);
@@ -99,15 +99,15 @@ TOwnedScratchFolder::TOwnedScratchFolder(const std::vector<std::string>& tmpDirs
     }
 }
 
-TOwnedScratchFolder::~TOwnedScratchFolder() { Remove(); }
+OwnedScratchFolder::~OwnedScratchFolder() { Remove(); }
 
-TOwnedScratchFolder::TOwnedScratchFolder(TOwnedScratchFolder&& other) noexcept
+OwnedScratchFolder::OwnedScratchFolder(OwnedScratchFolder&& other) noexcept
     : m_path(std::move(other.m_path)), m_error(std::move(other.m_error)), m_lock(other.m_lock) {
     other.m_path.clear();
     other.m_lock = -1;
 }
 
-TOwnedScratchFolder& TOwnedScratchFolder::operator=(TOwnedScratchFolder&& other) noexcept {
+OwnedScratchFolder& OwnedScratchFolder::operator=(OwnedScratchFolder&& other) noexcept {
     if (this != &other) {
         Remove();
         m_path = std::move(other.m_path);
@@ -119,7 +119,7 @@ TOwnedScratchFolder& TOwnedScratchFolder::operator=(TOwnedScratchFolder&& other)
     return *this;
 }
 
-void TOwnedScratchFolder::Remove() {
+void OwnedScratchFolder::Remove() {
     // Removed while still locked, so no other clean-up works on it meanwhile.
     if (!m_path.empty()) RemoveFolder(m_path);
     m_path.clear();

@@ -16,20 +16,20 @@
 
 namespace orbisk {
 
-class TOwnedScratchFolder {
+class OwnedScratchFolder {
 public:
-    TOwnedScratchFolder() = default;
+    OwnedScratchFolder() = default;
     // Makes and locks a folder <kind>-<pid>-XXXXXX in the first of tmpDirs that
     // allows it (each made for this user only when missing). Path() is "" when
     // none does; Error() then says why for the first of them.
-    TOwnedScratchFolder(const std::vector<std::string>& tmpDirs, const std::string& kind);
+    OwnedScratchFolder(const std::vector<std::string>& tmpDirs, const std::string& kind);
     // Removes the folder with everything in it.
-    ~TOwnedScratchFolder();
+    ~OwnedScratchFolder();
 
-    TOwnedScratchFolder(TOwnedScratchFolder&& other) noexcept;
-    TOwnedScratchFolder& operator=(TOwnedScratchFolder&& other) noexcept;
-    TOwnedScratchFolder(const TOwnedScratchFolder&) = delete;
-    TOwnedScratchFolder& operator=(const TOwnedScratchFolder&) = delete;
+    OwnedScratchFolder(OwnedScratchFolder&& other) noexcept;
+    OwnedScratchFolder& operator=(OwnedScratchFolder&& other) noexcept;
+    OwnedScratchFolder(const OwnedScratchFolder&) = delete;
+    OwnedScratchFolder& operator=(const OwnedScratchFolder&) = delete;
 
     // The folder with a closing "/"; "" when there is none.
     const std::string& Path() const { return m_path; }

@@ -32,7 +32,7 @@ void OnSignal(int signal) {
 
 }  // namespace
 
-TTerminationSignals::TTerminationSignals(std::function<void(int)> handler, QObject* parent)
+TerminationSignals::TerminationSignals(std::function<void(int)> handler, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)) {
     if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     g_requested.store(false);
@@ -46,7 +46,7 @@ TTerminationSignals::TTerminationSignals(std::function<void(int)> handler, QObje
     for (int signal : kSignals) sigaction(signal, &action, nullptr);
 }
 
-TTerminationSignals::~TTerminationSignals() {
+TerminationSignals::~TerminationSignals() {
     if (!m_notifier) return;
     for (int signal : kSignals) std::signal(signal, SIG_DFL);
     delete m_notifier;
@@ -56,9 +56,9 @@ TTerminationSignals::~TTerminationSignals() {
     g_requested.store(false);
 }
 
-const std::atomic<bool>& TTerminationSignals::Requested() { return g_requested; }
+const std::atomic<bool>& TerminationSignals::Requested() { return g_requested; }
 
-void TTerminationSignals::Drain() {
+void TerminationSignals::Drain() {
     unsigned char number = 0;
     while (read(g_pipe[0], &number, 1) == 1)
         if (m_handler) m_handler(number);

@@ -19,16 +19,16 @@ class QSocketNotifier;
 
 namespace orbisk {
 
-class TTerminationSignals : public QObject {
+class TerminationSignals : public QObject {
 public:
     // Catches the signals from now on; handler(signal) runs once per signal
     // that arrives. One object at a time per process.
-    explicit TTerminationSignals(std::function<void(int)> handler, QObject* parent = nullptr);
+    explicit TerminationSignals(std::function<void(int)> handler, QObject* parent = nullptr);
     // Gives the signals back to their default action.
-    ~TTerminationSignals() override;
+    ~TerminationSignals() override;
 
-    TTerminationSignals(const TTerminationSignals&) = delete;
-    TTerminationSignals& operator=(const TTerminationSignals&) = delete;
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
 
     // False when the pipe could not be made (the signals then keep their
     // default action).

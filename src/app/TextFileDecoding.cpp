@@ -16,46 +16,46 @@ bool HasGbk() {
 
 }  // namespace
 
-TTextEncoding DetectTextEncoding(const QByteArray& bytes) {
+TextEncoding DetectTextEncoding(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     // The decoder works when its result is taken, not when it is called.
     [[maybe_unused]] const QString decoded = utf8.decode(bytes);
-    if (!utf8.hasError()) return TTextEncoding::Utf8;
-    return HasGbk() ? TTextEncoding::Gbk : TTextEncoding::Latin1;
+    if (!utf8.hasError()) return TextEncoding::Utf8;
+    return HasGbk() ? TextEncoding::Gbk : TextEncoding::Latin1;
 }
 
-QString DecodeText(const QByteArray& bytes, TTextEncoding encoding) {
+QString DecodeText(const QByteArray& bytes, TextEncoding encoding) {
     switch (encoding) {
-        case TTextEncoding::Utf8: {
+        case TextEncoding::Utf8: {
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             return utf8(bytes);
         }
-        case TTextEncoding::Gbk: {
+        case TextEncoding::Gbk: {
             QStringDecoder gbk("GBK");
             if (gbk.isValid()) return gbk(bytes);
             break;
         }
-        case TTextEncoding::Latin1:
+        case TextEncoding::Latin1:
             break;
     }
     return QString::fromLatin1(bytes);
 }
 
-std::optional<QByteArray> EncodeText(const QString& text, TTextEncoding encoding) {
+std::optional<QByteArray> EncodeText(const QString& text, TextEncoding encoding) {
     QByteArray bytes;
     switch (encoding) {
-        case TTextEncoding::Utf8:
+        case TextEncoding::Utf8:
             // Lone surrogates have no UTF-8 form.
             bytes = text.toUtf8();
             break;
-        case TTextEncoding::Gbk: {
+        case TextEncoding::Gbk: {
             QStringEncoder gbk("GBK");
             if (!gbk.isValid()) return std::nullopt;
             bytes = gbk(text);
             if (gbk.hasError()) return std::nullopt;
             break;
         }
-        case TTextEncoding::Latin1:
+        case TextEncoding::Latin1:
             bytes = text.toLatin1();
             break;
     }
@@ -66,10 +66,10 @@ std::optional<QByteArray> EncodeText(const QString& text, TTextEncoding encoding
 }
 
 QString DecodeUtf8OrGbk(const QByteArray& bytes) {
-    const TTextEncoding encoding = DetectTextEncoding(bytes);
+    const TextEncoding encoding = DetectTextEncoding(bytes);
     QString text = DecodeText(bytes, encoding);
     // The UTF-8 decoder keeps a byte-order mark as U+FEFF; it is no part of the text.
-    if (encoding == TTextEncoding::Utf8 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    if (encoding == TextEncoding::Utf8 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     return text;
 }
 

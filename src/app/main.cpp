@@ -12,7 +12,7 @@
 #include "app/HandoffMessage.h"
 #include "app/ProgramFolders.h"
 #include "app/SingleInstance.h"
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "app/widgets/MessageBoxes.h"
 #include "tasks/ArgumentText.h"
 
@@ -28,16 +28,16 @@ int main(int argc, char** argv) {
     // Held until the program ends; the system drops it however the program ends.
     orbisk::SingleInstance instance;
     // Made after the lock, so it is gone (its socket file removed) before the lock is released.
-    orbisk::THandoffListener listener;
+    orbisk::HandoffListener listener;
     switch (orbisk::TakeLockOrHandOff(instance, listener, files)) {
-        case orbisk::TStartRole::HandedOver: return 0;
-        case orbisk::TStartRole::AlreadyRunning:
+        case orbisk::StartRole::HandedOver: return 0;
+        case orbisk::StartRole::AlreadyRunning:
             // Built-in texts: no language file is read before the window exists.
-            orbisk::TMessageBoxes(nullptr).ShowNotice("The software is already running!", "Information");
+            orbisk::MessageBoxes(nullptr).ShowNotice("The software is already running!", "Information");
             return 0;
-        case orbisk::TStartRole::First: break;
+        case orbisk::StartRole::First: break;
     }
-    orbisk::TFrmDUruzazivu window(orbisk::TProgramFolders::Resolve(QCoreApplication::applicationDirPath()));
+    orbisk::MainWindow window(orbisk::ProgramFolders::Resolve(QCoreApplication::applicationDirPath()));
     window.TakeFilesFrom(listener);
     window.EndWithTheSession();
     window.show();

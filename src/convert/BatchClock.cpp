@@ -4,31 +4,31 @@
 
 namespace orbisk {
 
-TBatchClock::TBatchClock(Now now) : m_now(std::move(now)) {}
+BatchClock::BatchClock(Now now) : m_now(std::move(now)) {}
 
-TBatchClock::Clock::time_point TBatchClock::Current() const {
+BatchClock::Clock::time_point BatchClock::Current() const {
     return m_now ? m_now() : Clock::now();
 }
 
-void TBatchClock::Start() {
+void BatchClock::Start() {
     m_before = 0;
     m_runningSince = Current();
     m_running = true;
 }
 
-void TBatchClock::Pause() {
+void BatchClock::Pause() {
     if (!m_running) return;
     m_before = ElapsedMicros();
     m_running = false;
 }
 
-void TBatchClock::Resume() {
+void BatchClock::Resume() {
     if (m_running) return;
     m_runningSince = Current();
     m_running = true;
 }
 
-int64_t TBatchClock::ElapsedMicros() const {
+int64_t BatchClock::ElapsedMicros() const {
     if (!m_running) return m_before;
     return m_before + std::chrono::duration_cast<std::chrono::microseconds>(Current() - m_runningSince).count();
 }

@@ -9,13 +9,13 @@
 
 namespace orbisk {
 
-class TBatchClock {
+class BatchClock {
 public:
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
 
     // now: the time source; steady_clock when empty (tests pass their own).
-    explicit TBatchClock(Now now = {});
+    explicit BatchClock(Now now = {});
 
     void Start();
     void Pause();

@@ -19,22 +19,22 @@
 namespace orbisk {
 
 // Texts of the catalogue the driver writes; English by default.
-struct TBatchMessages {
-    TConversionMessages Conversion;
+struct BatchMessages {
+    ConversionMessages Conversion;
     std::string InfoLocat = "Locating...";
 };
 
-class TBatchDriver {
+class BatchDriver {
 public:
-    explicit TBatchDriver(IEncoder& encoder);
+    explicit BatchDriver(IEncoder& encoder);
 
     // What "Convert" does before queueing anything.
-    enum class TCheck { NoFile, Wait, Ask };
-    struct TCheckResult {
-        TCheck Check = TCheck::NoFile;
+    enum class Verdict { NoFile, Wait, Ask };
+    struct CheckResult {
+        Verdict Check = Verdict::NoFile;
         std::string Question;  // for Ask: the template with the count and the list filled in
     };
-    TCheckResult CheckBeforeQueue(const IBatchRows& rows, const std::string& confirmTemplate) const;
+    CheckResult CheckBeforeQueue(const IBatchRows& rows, const std::string& confirmTemplate) const;
 
     // Empties the queue, then queues every checked row whose task is usable and
     // stored, in list order, remembering the row each task came from. A task
@@ -43,12 +43,12 @@ public:
     // source cannot be opened any more) fails alone and the others go on: its
     // row and the completion show its reason once the batch starts; only when
     // no task could be queued does the batch fail.
-    enum class TQueueOutcome { Queued, Failed, NoTasks };
-    struct TQueueResult {
-        TQueueOutcome Outcome = TQueueOutcome::NoTasks;
+    enum class QueueOutcome { Queued, Failed, NoTasks };
+    struct QueueResult {
+        QueueOutcome Outcome = QueueOutcome::NoTasks;
         std::string Errors;  // one line (CR LF ended) per task refused or not queued
     };
-    TQueueResult QueueTasks(const IBatchRows& rows, const TBuildContext& context, const TBatchMessages& messages);
+    QueueResult QueueTasks(const IBatchRows& rows, const BuildContext& context, const BatchMessages& messages);
 
     // Starts what QueueTasks queued, one task at a time, and shows the tasks
     // that could not be queued as failed ("Error: <reason>" in their rows,
@@ -69,8 +69,8 @@ public:
     // an earlier run) are ignored. The output line names the file the task
     // writes: the one it was queued with, or the next free number when another
     // run took that name first.
-    void OnProgress(const TProgressInfo& info, IBatchView& view, const TBatchMessages& messages);
-    void OnTerminate(const TTerminateInfo& info, IBatchView& view);
+    void OnProgress(const ProgressInfo& info, IBatchView& view, const BatchMessages& messages);
+    void OnTerminate(const TerminateInfo& info, IBatchView& view);
 
     // Rows inserted into or removed from the list while a batch's events may
     // still come: tasks keep naming the rows they came from, and a task whose
@@ -83,7 +83,7 @@ public:
     int AverageProgress() const;
     int ErrorCount() const { return m_errorCount; }
     // Each task of the batch that failed, in the order they ended.
-    const std::vector<TBatchFailure>& Failures() const { return m_failures; }
+    const std::vector<BatchFailure>& Failures() const { return m_failures; }
     const std::vector<int64_t>& TaskProgress() const { return m_taskProgress; }
     // The list row of each queued task; -1 once that row was removed.
     const std::vector<int>& TaskRows() const { return m_taskRows; }
@@ -95,22 +95,22 @@ private:
     // A task of that batch.
     bool KnownTask(int task, int batch) const;
     void WriteCell(IBatchView& view, int task, const std::string& text, const std::string& tip = {}) const;
-    void AddFailure(IBatchView& view, int row, TBatchFailure failure);
+    void AddFailure(IBatchView& view, int row, BatchFailure failure);
     // The name a task's lines use: the file it writes.
     std::string OutputNameOf(int task, const std::string& eventFile) const;
 
     IEncoder& m_encoder;
-    TBatchClock m_clock;
+    BatchClock m_clock;
     std::vector<int64_t> m_taskProgress;
     std::vector<int> m_taskRows;
     int m_errorCount = 0;
-    std::vector<TBatchFailure> m_failures;
+    std::vector<BatchFailure> m_failures;
     // The rows QueueTasks could not queue, and why, for Start to show.
-    struct TQueueFailure {
+    struct QueueFailure {
         int Row = -1;
-        TBatchFailure Failure;
+        BatchFailure Failure;
     };
-    std::vector<TQueueFailure> m_queueFailures;
+    std::vector<QueueFailure> m_queueFailures;
     bool m_active = false;
     int m_batch = 0;  // the encoder's number of the batch Start began
 };

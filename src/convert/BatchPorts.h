@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 namespace orbisk {
 
@@ -16,15 +16,15 @@ public:
     virtual int RowCount() const = 0;
     virtual bool RowChecked(int row) const = 0;
     // The row's task record; nullptr when the row carries none.
-    virtual const TCusOutputOptions* RowTask(int row) const = 0;
+    virtual const TaskSettings* RowTask(int row) const = 0;
 };
 
 // A task of the batch that failed: the file it was to write, and why.
-struct TBatchFailure {
+struct BatchFailure {
     std::string File;    // the output's name, no folder
     std::string Reason;  // the engine's text, its cause first
 
-    bool operator==(const TBatchFailure&) const = default;
+    bool operator==(const BatchFailure&) const = default;
 };
 
 // Where a batch shows itself: the "Progress" cells of the list and the
@@ -38,7 +38,7 @@ public:
                                 const std::string& remaining) = 0;
     virtual void SetProgressPercent(int percent) = 0;
     // failures: each failed task, in the order they ended.
-    virtual void ShowCompleted(int errorCount, const std::vector<TBatchFailure>& failures) = 0;
+    virtual void ShowCompleted(int errorCount, const std::vector<BatchFailure>& failures) = 0;
 };
 
 }  // namespace orbisk

@@ -4,7 +4,7 @@
 
 namespace orbisk {
 
-const std::vector<TFontSubstitute>& DesignFontSubstitutes() {
+const std::vector<FontSubstitute>& DesignFontSubstitutes() {
     // Tahoma: DejaVu Sans first, as the window's column widths and captions are
     // measured for it (scripts/setup installs it). Arial: the metric-compatible
     // Liberation Sans (or Arimo, its newer name), then URW's Helvetica clone.
@@ -12,7 +12,7 @@ const std::vector<TFontSubstitute>& DesignFontSubstitutes() {
     // Hei is the Chinese font scripts/setup installs.
     static const QStringList chinese = {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Droid Sans Fallback",
                                         "AR PL UMing CN"};
-    static const std::vector<TFontSubstitute> substitutes = {
+    static const std::vector<FontSubstitute> substitutes = {
         {"Tahoma", QStringList{"DejaVu Sans", "Liberation Sans", "Nimbus Sans"} + chinese},
         {"Arial", QStringList{"Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"} + chinese},
         {QString::fromUtf8("宋体"), QStringList{"SimSun"} + chinese + QStringList{"DejaVu Sans"}},
@@ -22,7 +22,7 @@ const std::vector<TFontSubstitute>& DesignFontSubstitutes() {
 
 void InstallFontSubstitutes() {
     // Qt keeps each family's list without repeats, so a second call changes nothing.
-    for (const TFontSubstitute& entry : DesignFontSubstitutes())
+    for (const FontSubstitute& entry : DesignFontSubstitutes())
         QFont::insertSubstitutions(entry.Family, entry.Substitutes);
 }
 

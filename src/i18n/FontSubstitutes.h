@@ -12,13 +12,13 @@
 
 namespace orbisk {
 
-struct TFontSubstitute {
+struct FontSubstitute {
     QString Family;           // the name the program asks for
     QStringList Substitutes;  // installed families that take its place, best first
 };
 
 // The three designed families and their stand-ins.
-const std::vector<TFontSubstitute>& DesignFontSubstitutes();
+const std::vector<FontSubstitute>& DesignFontSubstitutes();
 
 // Registers the stand-ins with Qt (QFont::insertSubstitutions). Calling it again
 // adds nothing. Needs a QGuiApplication only when fonts are actually used.

@@ -4,12 +4,12 @@
 
 namespace orbisk {
 
-int BoundLength(int value, const TAxisLimits& limits) {
+int BoundLength(int value, const AxisLimits& limits) {
     const int least = std::max(limits.Least, 1);
     return std::clamp(value, least, std::max(least, limits.Room));
 }
 
-int BoundStart(int value, int length, const TAxisLimits& limits) {
+int BoundStart(int value, int length, const AxisLimits& limits) {
     const int last = limits.First + std::max(limits.Room - std::max(length, 0), 0);
     return std::clamp(value, limits.First, last);
 }

@@ -12,34 +12,34 @@ const QString kListSeparator = QStringLiteral("||");
 
 struct NamedProperty {
     const char* name;
-    TFormProperty property;
+    FormProperty property;
 };
 
 constexpr NamedProperty kProperties[] = {
-    {"Caption", TFormProperty::Caption}, {"Hint", TFormProperty::Hint},
-    {"Text", TFormProperty::Text},       {"Items", TFormProperty::Items},
-    {"Columns", TFormProperty::Columns}, {"Left", TFormProperty::Left},
-    {"Top", TFormProperty::Top},         {"Width", TFormProperty::Width},
-    {"Height", TFormProperty::Height},   {"ItemIndex", TFormProperty::ItemIndex},
-    {"Tag", TFormProperty::Tag},
+    {"Caption", FormProperty::Caption}, {"Hint", FormProperty::Hint},
+    {"Text", FormProperty::Text},       {"Items", FormProperty::Items},
+    {"Columns", FormProperty::Columns}, {"Left", FormProperty::Left},
+    {"Top", FormProperty::Top},         {"Width", FormProperty::Width},
+    {"Height", FormProperty::Height},   {"ItemIndex", FormProperty::ItemIndex},
+    {"Tag", FormProperty::Tag},
 };
 
 }  // namespace
 
-TFormProperty FormPropertyOf(const QString& name) {
+FormProperty FormPropertyOf(const QString& name) {
     for (const NamedProperty& named : kProperties)
         if (name.compare(QLatin1String(named.name), Qt::CaseInsensitive) == 0) return named.property;
-    return TFormProperty::Other;
+    return FormProperty::Other;
 }
 
-bool IsIntegerProperty(TFormProperty property) {
+bool IsIntegerProperty(FormProperty property) {
     switch (property) {
-        case TFormProperty::Left:
-        case TFormProperty::Top:
-        case TFormProperty::Width:
-        case TFormProperty::Height:
-        case TFormProperty::ItemIndex:
-        case TFormProperty::Tag: return true;
+        case FormProperty::Left:
+        case FormProperty::Top:
+        case FormProperty::Width:
+        case FormProperty::Height:
+        case FormProperty::ItemIndex:
+        case FormProperty::Tag: return true;
         default: return false;
     }
 }
@@ -72,10 +72,10 @@ std::optional<int> ParseIntegerValue(const QString& value) {
     return int(number);
 }
 
-TFormAssignment ParseFormLine(const QString& line) {
+FormAssignment ParseFormLine(const QString& line) {
     const auto [value, key] = SplitAtFirst(line, QStringLiteral("="));
     const QString trimmedKey = key.trimmed();
-    TFormAssignment assignment;
+    FormAssignment assignment;
     assignment.Value = value.trimmed();
     // As everywhere in these files, a value in double quotes loses them (so it may keep blanks at its ends).
     if (assignment.Value.size() >= 2 && assignment.Value.startsWith(u'"') && assignment.Value.endsWith(u'"'))
@@ -89,13 +89,13 @@ TFormAssignment ParseFormLine(const QString& line) {
     }
     assignment.Property = FormPropertyOf(assignment.PropertyName);
     if (IsIntegerProperty(assignment.Property)) assignment.Number = ParseIntegerValue(assignment.Value);
-    if (assignment.Property == TFormProperty::Items || assignment.Property == TFormProperty::Columns)
+    if (assignment.Property == FormProperty::Items || assignment.Property == FormProperty::Columns)
         assignment.Pieces = SplitList(assignment.Value, kListSeparator);
     return assignment;
 }
 
-std::vector<TFormAssignment> ParseFormSection(const QStringList& lines) {
-    std::vector<TFormAssignment> assignments;
+std::vector<FormAssignment> ParseFormSection(const QStringList& lines) {
+    std::vector<FormAssignment> assignments;
     assignments.reserve(lines.size());
     for (const QString& line : lines) assignments.push_back(ParseFormLine(line));
     return assignments;

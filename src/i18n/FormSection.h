@@ -11,7 +11,7 @@
 
 namespace orbisk {
 
-enum class TFormProperty {
+enum class FormProperty {
     Caption,   // text shown on a label, button, check box, group, tab, menu entry; a window's title
     Hint,      // tool tip
     Text,      // an edit box's text
@@ -26,10 +26,10 @@ enum class TFormProperty {
     Other,     // anything else: ignored
 };
 
-struct TFormAssignment {
+struct FormAssignment {
     QString Component;  // empty: the window itself
     QString PropertyName;
-    TFormProperty Property = TFormProperty::Other;
+    FormProperty Property = FormProperty::Other;
     QString Value;      // the value as written (trimmed)
     // Integer properties: the number, or none when the value is not one, which
     // ends the section when the property is applied.
@@ -39,15 +39,15 @@ struct TFormAssignment {
 };
 
 // Which property a name means; letter case does not count.
-TFormProperty FormPropertyOf(const QString& name);
-bool IsIntegerProperty(TFormProperty property);
+FormProperty FormPropertyOf(const QString& name);
+bool IsIntegerProperty(FormProperty property);
 
 // A decimal integer as a language file writes it (an optional sign; "$" for
 // hexadecimal is taken too); none for anything else or out of range.
 std::optional<int> ParseIntegerValue(const QString& value);
 
 // One line of a section.
-TFormAssignment ParseFormLine(const QString& line);
-std::vector<TFormAssignment> ParseFormSection(const QStringList& lines);
+FormAssignment ParseFormLine(const QString& line);
+std::vector<FormAssignment> ParseFormSection(const QStringList& lines);
 
 }  // namespace orbisk

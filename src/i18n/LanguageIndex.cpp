@@ -40,8 +40,8 @@ LanguageIndex LanguageIndex::FromText(const QString& folder, const QString& inde
     return index;
 }
 
-std::optional<TLanguageEntry> LanguageIndex::Find(const QString& name) const {
-    for (const TLanguageEntry& entry : m_entries)
+std::optional<LanguageEntry> LanguageIndex::Find(const QString& name) const {
+    for (const LanguageEntry& entry : m_entries)
         if (entry.Name == name) return entry;
     return std::nullopt;
 }

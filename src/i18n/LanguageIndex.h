@@ -10,7 +10,7 @@
 
 namespace orbisk {
 
-struct TLanguageEntry {
+struct LanguageEntry {
     QString Name;      // as written in the index: menu text, file base, saved value
     int Tag = 0;       // position among the offered languages, from 0; also the flag's index
     QString IslPath;   // folder + Name + ".isl"
@@ -27,9 +27,9 @@ public:
     // The same from the index's text (UTF-8, or GBK when not valid UTF-8 is the file's business).
     static LanguageIndex FromText(const QString& folder, const QString& indexText);
 
-    const std::vector<TLanguageEntry>& Entries() const { return m_entries; }
+    const std::vector<LanguageEntry>& Entries() const { return m_entries; }
     // The entry named exactly `name` (letter case counts); none when not offered.
-    std::optional<TLanguageEntry> Find(const QString& name) const;
+    std::optional<LanguageEntry> Find(const QString& name) const;
 
     // A name that can be a menu item's object name and a file name: letters,
     // digits and '_', not starting with a digit. Other lines are not offered.
@@ -40,7 +40,7 @@ public:
     static QString NameOfItem(const QString& itemName);
 
 private:
-    std::vector<TLanguageEntry> m_entries;
+    std::vector<LanguageEntry> m_entries;
 };
 
 }  // namespace orbisk

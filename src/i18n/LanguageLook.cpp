@@ -2,7 +2,7 @@
 
 namespace orbisk {
 
-QString TLanguageLook::TitleText(const QString& appVersion) const {
+QString LanguageLook::TitleText(const QString& appVersion) const {
     return AppTitle + QStringLiteral(" - ") + appVersion;
 }
 
@@ -14,8 +14,8 @@ bool IsChineseLanguage(const QString& name) {
     return name == QLatin1String("Chinese");
 }
 
-TLanguageLook LanguageLookOf(const QString& name) {
-    TLanguageLook look;
+LanguageLook LanguageLookOf(const QString& name) {
+    LanguageLook look;
     look.Chinese = IsChineseLanguage(name);
     if (look.Chinese) {
         // Song, the face Chinese texts of this size are drawn in; its name stays

@@ -9,7 +9,7 @@
 
 namespace orbisk {
 
-struct TLanguageLook {
+struct LanguageLook {
     bool Chinese = false;
     // The program's title as the window system shows it (task bar, window list).
     QString AppTitle;
@@ -32,6 +32,6 @@ QString ProductWord();
 // Whether `name` is the Chinese language; the comparison is exact.
 bool IsChineseLanguage(const QString& name);
 
-TLanguageLook LanguageLookOf(const QString& name);
+LanguageLook LanguageLookOf(const QString& name);
 
 }  // namespace orbisk

@@ -4,10 +4,10 @@
 
 namespace orbisk {
 
-void LoadMessages(TMessageCatalogue& catalogue, const QString& islPath) {
+void LoadMessages(MessageCatalogue& catalogue, const QString& islPath) {
     const IniFile file = IniFile::Load(islPath);
-    for (const QString& key : TMessageCatalogue::Keys())
-        catalogue.SetText(key, file.Value(QStringLiteral("Messages"), key, TMessageCatalogue::EnglishText(key)));
+    for (const QString& key : MessageCatalogue::Keys())
+        catalogue.SetText(key, file.Value(QStringLiteral("Messages"), key, MessageCatalogue::EnglishText(key)));
 }
 
 }  // namespace orbisk

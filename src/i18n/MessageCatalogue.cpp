@@ -7,13 +7,13 @@ namespace orbisk {
 
 namespace {
 
-struct TDefaultText {
+struct DefaultText {
     const char* Key;
     const char* Text;
 };
 
 // In the order a language file's Messages section lists them.
-constexpr std::array<TDefaultText, 29> kDefaults{{
+constexpr std::array<DefaultText, 29> kDefaults{{
     {"MS_Auto", "Auto"},
     {"MS_Preview", "Preview"},
     {"MS_Ready", "Ready"},
@@ -47,28 +47,28 @@ constexpr std::array<TDefaultText, 29> kDefaults{{
 
 }  // namespace
 
-TMessageCatalogue::TMessageCatalogue() { Reset(); }
+MessageCatalogue::MessageCatalogue() { Reset(); }
 
-QString TMessageCatalogue::Text(const QString& key) const { return m_texts.value(key); }
+QString MessageCatalogue::Text(const QString& key) const { return m_texts.value(key); }
 
-void TMessageCatalogue::SetText(const QString& key, const QString& text) {
+void MessageCatalogue::SetText(const QString& key, const QString& text) {
     auto it = m_texts.find(key);
     if (it != m_texts.end()) *it = text;
 }
 
-void TMessageCatalogue::Reset() {
+void MessageCatalogue::Reset() {
     m_texts.clear();
-    for (const TDefaultText& entry : kDefaults) m_texts.insert(QString::fromLatin1(entry.Key), QString::fromUtf8(entry.Text));
+    for (const DefaultText& entry : kDefaults) m_texts.insert(QString::fromLatin1(entry.Key), QString::fromUtf8(entry.Text));
 }
 
-QStringList TMessageCatalogue::Keys() {
+QStringList MessageCatalogue::Keys() {
     QStringList keys;
-    for (const TDefaultText& entry : kDefaults) keys << QString::fromLatin1(entry.Key);
+    for (const DefaultText& entry : kDefaults) keys << QString::fromLatin1(entry.Key);
     return keys;
 }
 
-QString TMessageCatalogue::EnglishText(const QString& key) {
-    for (const TDefaultText& entry : kDefaults)
+QString MessageCatalogue::EnglishText(const QString& key) {
+    for (const DefaultText& entry : kDefaults)
         if (key == QLatin1String(entry.Key)) return QString::fromUtf8(entry.Text);
     return {};
 }

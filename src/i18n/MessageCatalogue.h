@@ -9,10 +9,10 @@
 
 namespace orbisk {
 
-class TMessageCatalogue {
+class MessageCatalogue {
 public:
     // Filled with the English defaults.
-    TMessageCatalogue();
+    MessageCatalogue();
 
     // The text of `key`; a key the catalogue does not know gives "".
     QString Text(const QString& key) const;

@@ -19,12 +19,12 @@ int NearestSampleRate(int rate, const std::vector<int>& rates) {
     return best;
 }
 
-TRational NearestFrameRate(int rate, const std::vector<TRational>& rates) {
-    TRational best{rate, 1};
+Rational NearestFrameRate(int rate, const std::vector<Rational>& rates) {
+    Rational best{rate, 1};
     // Compare |num/den - rate| exactly: |num - rate*den| / den, cross-multiplied.
     __int128 bestNum = -1;
     __int128 bestDen = 1;
-    for (const TRational& candidate : rates) {
+    for (const Rational& candidate : rates) {
         if (candidate.den <= 0 || candidate.num <= 0) continue;
         __int128 num = static_cast<__int128>(candidate.num) - static_cast<__int128>(rate) * candidate.den;
         if (num < 0) num = -num;
@@ -38,7 +38,7 @@ TRational NearestFrameRate(int rate, const std::vector<TRational>& rates) {
     return best;
 }
 
-std::string FrameRateText(const TRational& rate) {
+std::string FrameRateText(const Rational& rate) {
     if (rate.den != 0 && rate.num % rate.den == 0) return std::to_string(rate.num / rate.den);
     return std::to_string(rate.num) + "/" + std::to_string(rate.den);
 }

@@ -19,10 +19,10 @@ int NearestSampleRate(int rate, const std::vector<int>& rates);
 
 // Nearest of rates to rate frames per second; a tie keeps the earlier entry.
 // rate/1 when rates is empty.
-TRational NearestFrameRate(int rate, const std::vector<TRational>& rates);
+Rational NearestFrameRate(int rate, const std::vector<Rational>& rates);
 
 // "25" for 25/1 (or 50/2), "24000/1001" otherwise: the -r value.
-std::string FrameRateText(const TRational& rate);
+std::string FrameRateText(const Rational& rate);
 
 // The pixel format the option text forces for an encoder, "" when it forces none.
 std::string ForcedPixelFormat(const std::string& videoCodec);

@@ -9,13 +9,13 @@ std::vector<std::string> QueuedOutputNames(const IEncoder& encoder) {
     std::vector<std::string> names;
     const int count = encoder.TaskCount();
     for (int task = 0; task < count; ++task) {
-        TOutputOptions options;
+        TaskOutput options;
         if (encoder.GetOutputOptions(task, 0, options)) names.push_back(options.FileName);
     }
     return names;
 }
 
-std::string RefusedBeforeQueueing(const TCusOutputOptions& record, const TConversionMessages& messages) {
+std::string RefusedBeforeQueueing(const TaskSettings& record, const ConversionMessages& messages) {
     // The filter graph leaves out a watermark whose image cannot be read; the
     // user asked for one, so the task is refused rather than made without it.
     if (record.WatermarkActive && !IsAudioOnly(GetFormatInfo(record.FormatIndex, kFormatKey)) &&
@@ -24,15 +24,15 @@ std::string RefusedBeforeQueueing(const TCusOutputOptions& record, const TConver
     return {};
 }
 
-std::string AddConversionTask(const TCusOutputOptions& record, IEncoder& encoder, const TBuildContext& context,
-                              const TConversionMessages& messages) {
+std::string AddConversionTask(const TaskSettings& record, IEncoder& encoder, const BuildContext& context,
+                              const ConversionMessages& messages) {
     if (std::string refusal = RefusedBeforeQueueing(record, messages); !refusal.empty()) return refusal;
 
-    TBuildContext build = context;
+    BuildContext build = context;
     build.QueuedNames = QueuedOutputNames(encoder);
-    const TInputOptions input = BuildInputOptions(record);
+    const TaskInput input = BuildInputOptions(record);
     std::string buildError;
-    const TOutputOptions output = BuildOutputOptions(record, build, &buildError);
+    const TaskOutput output = BuildOutputOptions(record, build, &buildError);
     // Never made without what the record asks for, such as its watermark.
     if (!buildError.empty()) return messages.ErrorCvt + " " + buildError;
 

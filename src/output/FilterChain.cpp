@@ -27,7 +27,7 @@ std::string ScaleFilter(int width, int height) {
 
 }  // namespace
 
-TFrameSize ParseFrameSize(const std::string& size) {
+FrameSize ParseFrameSize(const std::string& size) {
     std::string text = IsKeptSourceSize(size) ? size.substr(1) : size;
     size_t mark = text.find('x');
     if (mark == std::string::npos) return {};
@@ -82,9 +82,9 @@ std::string AppendFilter(const std::string& chain, const std::string& filter) {
     return chain + "," + filter;
 }
 
-TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const std::string& size,
+FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::string& size,
                                        const std::string& ext, const std::string& tmpDir) {
-    TFilterChainInput input;
+    FilterChainInput input;
     input.Size = size;
     input.SizeMode = record.SizeMode;
     input.SrcWidth = record.SrcWidth;
@@ -107,7 +107,7 @@ TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const st
 
 bool RotatesSideways(const std::string& rotate) { return rotate == "90" || rotate == "270"; }
 
-std::string SourceShapeFilter(const TFilterChainInput& input) {
+std::string SourceShapeFilter(const FilterChainInput& input) {
     const bool stored = input.SrcPixelWidth > 0 && input.SrcPixelHeight > 0;
     const bool played = input.SrcWidth > 0 && input.SrcHeight > 0;
     if (!stored || !played || (input.SrcPixelWidth == input.SrcWidth && input.SrcPixelHeight == input.SrcHeight))
@@ -123,10 +123,10 @@ std::string SourceShapeFilter(const TFilterChainInput& input) {
     return ScaleFilter(input.SrcWidth, input.SrcHeight) + ",setsar=1";
 }
 
-std::string BuildFilterChain(const TFilterChainInput& input, std::string* error) {
+std::string BuildFilterChain(const FilterChainInput& input, std::string* error) {
     std::string chain;
     const bool chosenSize = !input.Size.empty() && !IsKeptSourceSize(input.Size);
-    const TFrameSize frame = ParseFrameSize(input.Size);
+    const FrameSize frame = ParseFrameSize(input.Size);
     const bool fitted = input.FitWidth > 0 && input.FitHeight > 0;
     const std::string shape = SourceShapeFilter(input);
 

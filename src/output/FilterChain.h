@@ -5,19 +5,19 @@
 
 #include <string>
 
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 namespace orbisk {
 
-struct TFrameSize {
+struct FrameSize {
     int Width = 10;
     int Height = 10;
-    friend bool operator==(const TFrameSize&, const TFrameSize&) = default;
+    friend bool operator==(const FrameSize&, const FrameSize&) = default;
 };
 
 // "320x240" -> 320, 240. A leading "x" (the mark of the kept source size) is
 // ignored; a text without "x" gives 10 x 10, a part that is not a whole number 0.
-TFrameSize ParseFrameSize(const std::string& size);
+FrameSize ParseFrameSize(const std::string& size);
 
 // Cuts the source to the proportions of width x height, centred; "" when
 // nothing is cut.
@@ -30,7 +30,7 @@ std::string PadFilter(int width, int height, int srcWidth, int srcHeight);
 // Filters are joined by "," without blanks; an empty one changes nothing.
 std::string AppendFilter(const std::string& chain, const std::string& filter);
 
-struct TFilterChainInput {
+struct FilterChainInput {
     std::string Size;  // output frame size; a leading "x" marks the kept source size
     int SizeMode = 0;  // 0 Stretch, 1 Cut, 2 Fit
     int SrcWidth = 0;  // the size the source plays at
@@ -62,7 +62,7 @@ struct TFilterChainInput {
 };
 
 // The task's values for the chain; Fit* stay 0.
-TFilterChainInput MakeFilterChainInput(const TCusOutputOptions& record, const std::string& size,
+FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::string& size,
                                        const std::string& ext, const std::string& tmpDir);
 
 // True for the rotations that turn the picture on its side.
@@ -70,11 +70,11 @@ bool RotatesSideways(const std::string& rotate);
 
 // The scale that turns a source of pixels that are not square into the picture
 // it plays as, with square pixels, where the chain needs it; "" otherwise.
-std::string SourceShapeFilter(const TFilterChainInput& input);
+std::string SourceShapeFilter(const FilterChainInput& input);
 
 // The graph text, possibly empty. Prepares the watermark image when active;
 // when it cannot be, error says why (the graph then lacks the watermark and
 // must not be used).
-std::string BuildFilterChain(const TFilterChainInput& input, std::string* error = nullptr);
+std::string BuildFilterChain(const FilterChainInput& input, std::string* error = nullptr);
 
 }  // namespace orbisk

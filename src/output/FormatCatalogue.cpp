@@ -125,9 +125,9 @@ std::vector<std::string> AudioBitRateValues(const std::string& ext, const std::s
     return {"16", "32", "48", "64", "96", "128", "160", "192", "320"};
 }
 
-TSettingList MakeSettingList(const std::vector<std::string>& values, const std::string& previousText,
+SettingList MakeSettingList(const std::vector<std::string>& values, const std::string& previousText,
                              const std::string& autoText) {
-    TSettingList list;
+    SettingList list;
     list.Items.reserve(values.size() + 1);
     list.Items.push_back(autoText);
     list.Items.insert(list.Items.end(), values.begin(), values.end());
@@ -140,9 +140,9 @@ TSettingList MakeSettingList(const std::vector<std::string>& values, const std::
     return list;
 }
 
-TSettingLists FillSettingLists(const std::string& ext, const std::string& key, const TSettingTexts& previous,
+SettingLists FillSettingLists(const std::string& ext, const std::string& key, const SettingTexts& previous,
                                const std::string& autoText) {
-    TSettingLists lists;
+    SettingLists lists;
     lists.VideoEncoder = MakeSettingList(VideoEncoderValues(ext, key), previous.VideoEncoder, autoText);
     lists.AudioEncoder = MakeSettingList(AudioEncoderValues(ext, key), previous.AudioEncoder, autoText);
     lists.FrameRate = MakeSettingList(FrameRateValues(ext, key), previous.FrameRate, autoText);

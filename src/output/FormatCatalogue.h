@@ -44,7 +44,7 @@ bool IsDeviceRow(const std::string& key);
 std::vector<std::string> AudioBitRateValues(const std::string& ext, const std::string& key);
 
 // One list of the panel: "Auto" first, then the values; Selected indexes Items.
-struct TSettingList {
+struct SettingList {
     std::vector<std::string> Items;
     int Selected = 0;
 
@@ -52,11 +52,11 @@ struct TSettingList {
 };
 
 // "Auto" + values, selecting the item whose text equals previousText, else item 0.
-TSettingList MakeSettingList(const std::vector<std::string>& values, const std::string& previousText,
+SettingList MakeSettingList(const std::vector<std::string>& values, const std::string& previousText,
                              const std::string& autoText = "Auto");
 
 // The texts selected in the five format-dependent lists before a format change.
-struct TSettingTexts {
+struct SettingTexts {
     std::string VideoEncoder;
     std::string AudioEncoder;
     std::string FrameRate;
@@ -64,17 +64,17 @@ struct TSettingTexts {
     std::string AudioBitRate;
 };
 
-struct TSettingLists {
-    TSettingList VideoEncoder;
-    TSettingList AudioEncoder;
-    TSettingList FrameRate;
-    TSettingList FrameSize;
-    TSettingList AudioBitRate;
+struct SettingLists {
+    SettingList VideoEncoder;
+    SettingList AudioEncoder;
+    SettingList FrameRate;
+    SettingList FrameSize;
+    SettingList AudioBitRate;
 };
 
 // Refills the five format-dependent lists for a format, keeping each previous
 // choice that the new list still offers.
-TSettingLists FillSettingLists(const std::string& ext, const std::string& key, const TSettingTexts& previous,
+SettingLists FillSettingLists(const std::string& ext, const std::string& key, const SettingTexts& previous,
                                const std::string& autoText = "Auto");
 
 }  // namespace orbisk

@@ -74,13 +74,13 @@ __int128 RoundHalfEvenRatio(__int128 numerator, __int128 denominator) {
 
 // The muxer the output goes through: "-f psp" for the PSP rows, else the one
 // the engine picks by the file extension.
-std::string OutputContainer(const TOutputValues& values) {
+std::string OutputContainer(const OutputValues& values) {
     return values.Key.find("psp") != std::string::npos ? "psp" : values.Ext.substr(1);
 }
 
 bool StartsWith(const std::string& text, char c) { return !text.empty() && text.front() == c; }
 
-void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& context, TOutputValues& values) {
+void ComputeVideoValues(const TaskSettings& record, const BuildContext& context, OutputValues& values) {
     const std::string& ext = values.Ext;
 
     values.Size = record.FrameSize;
@@ -97,7 +97,7 @@ void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& co
     values.Aspect = record.AspectRatio;
     if (values.Aspect.empty()) {
         if (RotatesSideways(record.Rotate)) {
-            TFrameSize frame = ParseFrameSize(values.Size);
+            FrameSize frame = ParseFrameSize(values.Size);
             values.Aspect = std::to_string(frame.Height) + ":" + std::to_string(frame.Width);
         } else if (!keptSource) {
             values.Aspect = values.Size;
@@ -106,7 +106,7 @@ void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& co
     }
 
     values.VCodec = VideoCodecFor(record.VideoEncoder, ext, values.Key);
-    values.ToneMap = record.SrcDynamicRange != TDynamicRange::Sdr && IsEightBitVideoEncoder(values.VCodec);
+    values.ToneMap = record.SrcDynamicRange != DynamicRange::Sdr && IsEightBitVideoEncoder(values.VCodec);
 
     int64_t rate = ParseInteger(record.FrameRate);
     const bool rateFromSource = rate == 0;
@@ -137,7 +137,7 @@ void ComputeVideoValues(const TCusOutputOptions& record, const TBuildContext& co
     // A kept source size (or the square a sideways rotation makes of it) comes
     // from the source; an encoder that cannot take it gets the nearest size it can.
     if (keptSource) {
-        TFrameSize frame = ParseFrameSize(values.Size);
+        FrameSize frame = ParseFrameSize(values.Size);
         int width = frame.Width, height = frame.Height;
         if (RotatesSideways(record.Rotate)) width = height = std::max(frame.Width, frame.Height);
         auto [fitWidth, fitHeight] = FitFrameSize(context.Capabilities, values.VCodec, width, height);
@@ -157,7 +157,7 @@ int NearestOfferedSampleRate(int rate) {
 
 // PCM in WAV: 16-bit, the source's rate and channels as far as the panel
 // offers them; no bit rate applies.
-void ComputeWavValues(const TCusOutputOptions& record, TOutputValues& values) {
+void ComputeWavValues(const TaskSettings& record, OutputValues& values) {
     values.ACodec = kWavCodec;
     values.ASampleRate = record.SampleRate;
     if (values.ASampleRate.empty())
@@ -170,7 +170,7 @@ void ComputeWavValues(const TCusOutputOptions& record, TOutputValues& values) {
         values.AChannels = std::to_string(std::min(record.SrcChannels, offeredChannels));
 }
 
-void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& context, TOutputValues& values) {
+void ComputeAudioValues(const TaskSettings& record, const BuildContext& context, OutputValues& values) {
     const std::string& ext = values.Ext;
     if (ext == ".wav") {
         ComputeWavValues(record, values);
@@ -212,11 +212,11 @@ void ComputeAudioValues(const TCusOutputOptions& record, const TBuildContext& co
 
 }  // namespace
 
-bool ClipInUse(const TCusOutputOptions& record) {
+bool ClipInUse(const TaskSettings& record) {
     return record.CutEnabled && record.CutChecked && record.ClipEnd > record.ClipStart;
 }
 
-bool UseOutputSeek(const TCusOutputOptions& record) { return record.ClipStart <= kOutputSeekUpTo; }
+bool UseOutputSeek(const TaskSettings& record) { return record.ClipStart <= kOutputSeekUpTo; }
 
 std::string VideoCodecFor(const std::string& displayName, const std::string& ext, const std::string& key) {
     if (!displayName.empty()) {
@@ -270,10 +270,10 @@ int CodecFactor(const std::string& videoCodec) {
 
 int LogicalProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-std::string OutputExt(const TCusOutputOptions& record) { return "." + GetFormatInfo(record.FormatIndex, kFormatExt); }
+std::string OutputExt(const TaskSettings& record) { return "." + GetFormatInfo(record.FormatIndex, kFormatExt); }
 
-TOutputValues ComputeOutputValues(const TCusOutputOptions& record, const TBuildContext& context) {
-    TOutputValues values;
+OutputValues ComputeOutputValues(const TaskSettings& record, const BuildContext& context) {
+    OutputValues values;
     values.Ext = OutputExt(record);
     values.Key = GetFormatInfo(record.FormatIndex, kFormatKey);
     values.AudioOnly = IsAudioOnly(values.Key);
@@ -284,7 +284,7 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record, const TBuildC
 
 std::string AutoVideoBitRate(const std::string& size, const std::string& rate, const std::string& vcodec,
                              const std::string& ext) {
-    const TFrameSize frame = ParseFrameSize(size);
+    const FrameSize frame = ParseFrameSize(size);
     const int64_t pixels = static_cast<int64_t>(frame.Width) * frame.Height;
     int64_t cap = pixels > kSmallPicture ? 3000 : 1000;
     if (ext == ".3gp") cap = std::min<int64_t>(cap, 400);
@@ -298,8 +298,8 @@ std::string AutoVideoBitRate(const std::string& size, const std::string& rate, c
     return std::to_string(static_cast<int64_t>(std::min<__int128>(bitRate, cap)));
 }
 
-TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
-    TInputOptions options;
+TaskInput BuildInputOptions(const TaskSettings& record) {
+    TaskInput options;
     options.FileName = record.SourceFile;
     if (!record.SourceFormat.empty()) Append(options.Options, "-f " + record.SourceFormat);
     if (ClipInUse(record) && !UseOutputSeek(record)) Append(options.Options, "-ss " + Secs(record.ClipStart));
@@ -307,9 +307,9 @@ TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
     return options;
 }
 
-TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildContext& context,
+TaskOutput BuildOutputOptions(const TaskSettings& record, const BuildContext& context,
                                   std::string* error) {
-    const TOutputValues values = ComputeOutputValues(record, context);
+    const OutputValues values = ComputeOutputValues(record, context);
     const bool clip = ClipInUse(record);
     const bool outputSeek = UseOutputSeek(record);
     std::string options;
@@ -332,7 +332,7 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
     if (values.ACodec == "aac") Append(options, "-astrict experimental");
     if (!values.VCodec.empty()) Append(options, "-c:v " + values.VCodec);
     if (!values.AudioOnly) {
-        TFilterChainInput chainInput = MakeFilterChainInput(record, values.Size, values.Ext, context.TmpDir);
+        FilterChainInput chainInput = MakeFilterChainInput(record, values.Size, values.Ext, context.TmpDir);
         chainInput.FitWidth = values.FitWidth;
         chainInput.FitHeight = values.FitHeight;
         chainInput.ToneMap = values.ToneMap;
@@ -353,7 +353,7 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildC
     if (values.ToneMap) Append(options, kToneMappedColourOptions);
     Append(options, "-sn");
 
-    TOutputOptions output;
+    TaskOutput output;
     output.FileName = MakeOutputFileName(record.OutputDir, record.SourceFile, values.Ext, context.QueuedNames);
     // Free now, but the file is made only when the task runs: should the name
     // be taken by then, the engine goes on to the next number of the series.

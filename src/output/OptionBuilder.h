@@ -9,7 +9,7 @@
 
 #include "engine/api/CodecCapabilities.h"
 #include "engine/api/EngineTypes.h"
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 namespace orbisk {
 
@@ -17,7 +17,7 @@ namespace orbisk {
 int LogicalProcessorCount();
 
 // What a build needs besides the record.
-struct TBuildContext {
+struct BuildContext {
     int ProcessorCount = LogicalProcessorCount();  // libx264 gets -threads N from 2 up
     // Asked to move source-derived values to ones the encoder accepts; null
     // writes them as derived.
@@ -28,7 +28,7 @@ struct TBuildContext {
 };
 
 // The working values of one build, as they enter the output option text.
-struct TOutputValues {
+struct OutputValues {
     std::string Ext;  // with its dot
     std::string Key;
     bool AudioOnly = false;
@@ -45,17 +45,17 @@ struct TOutputValues {
 };
 
 // "." + catalogue extension of the record's format.
-std::string OutputExt(const TCusOutputOptions& record);
+std::string OutputExt(const TaskSettings& record);
 
 // The clip marks count only while the clip box is enabled and checked and the
 // end lies after the start.
-bool ClipInUse(const TCusOutputOptions& record);
+bool ClipInUse(const TaskSettings& record);
 
 // True: seek on the output side (decodes from the beginning), for a clip in
 // the first minute. False: seek the input to the start mark, which decodes from
 // the key frame before it and drops the frames before the mark, so the clip
 // starts on the marked frame either way.
-bool UseOutputSeek(const TCusOutputOptions& record);
+bool UseOutputSeek(const TaskSettings& record);
 
 // The panel's encoder display names and the ffmpeg encoders behind them, with
 // each format's choice for "Auto". ext with its dot (".mp4"). An unknown
@@ -73,17 +73,17 @@ bool IsEightBitVideoEncoder(const std::string& encoder);
 // the larger the factor. 0 for an unknown codec.
 int CodecFactor(const std::string& videoCodec);
 
-TOutputValues ComputeOutputValues(const TCusOutputOptions& record, const TBuildContext& context);
+OutputValues ComputeOutputValues(const TaskSettings& record, const BuildContext& context);
 
 // Kilobits per second for size at rate frames per second, bounded by what the
 // picture size and the format can use.
 std::string AutoVideoBitRate(const std::string& size, const std::string& rate, const std::string& vcodec,
                              const std::string& ext);
 
-TInputOptions BuildInputOptions(const TCusOutputOptions& record);
+TaskInput BuildInputOptions(const TaskSettings& record);
 // error: set when the task cannot be made as the record asks (a watermark
 // that cannot be prepared); the options must not be queued then.
-TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildContext& context,
+TaskOutput BuildOutputOptions(const TaskSettings& record, const BuildContext& context,
                                   std::string* error = nullptr);
 
 }  // namespace orbisk

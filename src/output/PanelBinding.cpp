@@ -8,7 +8,7 @@ namespace orbisk {
 namespace {
 
 // Item 0 is "Auto", which a task keeps as an empty text.
-std::string ChoiceText(const TListChoice& choice) { return choice.Index > 0 ? choice.Text : std::string(); }
+std::string ChoiceText(const ListChoice& choice) { return choice.Index > 0 ? choice.Text : std::string(); }
 
 }  // namespace
 
@@ -17,8 +17,8 @@ std::string TaskOutputDir(const std::string& folderText) {
     return folderText + '/';
 }
 
-TWatermarkLayout WatermarkLayoutOf(const TPanelValues& panel, int frameWidth, int frameHeight) {
-    TWatermarkLayout layout;
+WatermarkLayout WatermarkLayoutOf(const PanelValues& panel, int frameWidth, int frameHeight) {
+    WatermarkLayout layout;
     layout.Shown = panel.WatermarkVisible && panel.WatermarkEnabled && panel.WatermarkChecked;
     layout.ImageWidth = panel.WatermarkImageWidth;
     layout.ImageHeight = panel.WatermarkImageHeight;
@@ -31,7 +31,7 @@ TWatermarkLayout WatermarkLayoutOf(const TPanelValues& panel, int frameWidth, in
     return layout;
 }
 
-void StorePanelIntoTask(const TPanelValues& panel, const TPreviewValues& preview, TCusOutputOptions& record) {
+void StorePanelIntoTask(const PanelValues& panel, const PreviewValues& preview, TaskSettings& record) {
     if (!record.Valid) return;
     record.Stored = true;
 
@@ -71,7 +71,7 @@ void StorePanelIntoTask(const TPanelValues& panel, const TPreviewValues& preview
     record.MarginY = panel.MarginY;
     record.SizeScale = panel.SizeScale;
 
-    const TWatermarkPoint point = WatermarkPosition(WatermarkLayoutOf(panel, preview.FrameWidth, preview.FrameHeight));
+    const WatermarkPoint point = WatermarkPosition(WatermarkLayoutOf(panel, preview.FrameWidth, preview.FrameHeight));
     record.WatermarkX = point.X;
     record.WatermarkY = point.Y;
 }

@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "output/Watermark.h"
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 namespace orbisk {
 
 // A drop-down list's selection: its item index and the selected item's text.
-struct TListChoice {
+struct ListChoice {
     int Index = 0;
     std::string Text;
 };
 
 // The settings panel as the store reads it.
-struct TPanelValues {
+struct PanelValues {
     std::string OutputFolder;  // the text of the folder box as typed
     int FormatIndex = 0;
-    TListChoice VideoEncoder, FrameSize, VideoBitRate, FrameRate, AspectRatio;
-    TListChoice AudioEncoder, AudioBitRate, SampleRate;
+    ListChoice VideoEncoder, FrameSize, VideoBitRate, FrameRate, AspectRatio;
+    ListChoice AudioEncoder, AudioBitRate, SampleRate;
     int SizeMode = 0;
     int ChannelIndex = 0;
     std::string Rotate;
@@ -42,7 +42,7 @@ struct TPanelValues {
 };
 
 // The preview's state of the shown task as the store reads it.
-struct TPreviewValues {
+struct PreviewValues {
     int32_t TrackMax = 0;
     int32_t TrackPos = 0;
     int32_t TrackSelStart = 0;
@@ -60,7 +60,7 @@ struct TPreviewValues {
 
 // The store, apart from the facts read from the open source: nothing for a
 // record that is not Valid; otherwise Stored and every panel and clip field.
-void StorePanelIntoTask(const TPanelValues& panel, const TPreviewValues& preview, TCusOutputOptions& record);
+void StorePanelIntoTask(const PanelValues& panel, const PreviewValues& preview, TaskSettings& record);
 
 // The output folder as a task keeps it: a '/' appended unless empty or there.
 std::string TaskOutputDir(const std::string& folderText);
@@ -70,7 +70,7 @@ int MatchingItem(const std::vector<std::string>& items, const std::string& text,
 
 // Where the panel places its watermark image on a source frame of the given
 // size: the store and the output look share it.
-TWatermarkLayout WatermarkLayoutOf(const TPanelValues& panel, int frameWidth, int frameHeight);
+WatermarkLayout WatermarkLayoutOf(const PanelValues& panel, int frameWidth, int frameHeight);
 
 // Which watermark margins a position uses: X for the Left and Right columns,
 // Y for the Top and Bottom rows.

@@ -26,11 +26,11 @@ std::optional<QByteArray> PngBytes(const QImage& image) {
 
 }  // namespace
 
-TWatermarkPoint WatermarkPosition(const TWatermarkLayout& layout) {
+WatermarkPoint WatermarkPosition(const WatermarkLayout& layout) {
     if (!layout.Shown) return {};
     int ww = ScaledLength(layout.ImageWidth, layout.Scale);
     int wh = ScaledLength(layout.ImageHeight, layout.Scale);
-    TWatermarkPoint point;
+    WatermarkPoint point;
     switch (layout.Position / 3) {
         case 0: point.X = layout.MarginX; break;
         case 1: point.X = (layout.FrameWidth - ww) / 2; break;
@@ -78,9 +78,9 @@ std::string PrepareWatermark(const std::string& watermarkFile, double scale, con
         // The number is claimed by creating the file, so that two programs
         // preparing watermarks in the same folder at once never share one.
         switch (WriteNewFile(candidate, *png)) {
-            case TNewFile::Written: return candidate;
-            case TNewFile::Taken: continue;  // the other one was quicker
-            case TNewFile::Failed: return fail(std::string("cannot write ") + candidate + ": " + std::strerror(errno));
+            case NewFile::Written: return candidate;
+            case NewFile::Taken: continue;  // the other one was quicker
+            case NewFile::Failed: return fail(std::string("cannot write ") + candidate + ": " + std::strerror(errno));
         }
     }
     return fail("the scratch folder " + tmpDir + " is full of prepared pictures.");

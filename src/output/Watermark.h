@@ -9,7 +9,7 @@
 namespace orbisk {
 
 // What the panel knows when it places the watermark.
-struct TWatermarkLayout {
+struct WatermarkLayout {
     bool Shown = false;   // the watermark box is visible, enabled and checked
     int ImageWidth = 0;   // the image the panel holds, before scaling
     int ImageHeight = 0;
@@ -21,15 +21,15 @@ struct TWatermarkLayout {
     int MarginY = 0;
 };
 
-struct TWatermarkPoint {
+struct WatermarkPoint {
     int X = 0;
     int Y = 0;
-    friend bool operator==(const TWatermarkPoint&, const TWatermarkPoint&) = default;
+    friend bool operator==(const WatermarkPoint&, const WatermarkPoint&) = default;
 };
 
 // Left and top edge on the source picture; (0, 0) unless Shown. A watermark
 // larger than the picture gives negative edges, which the overlay accepts.
-TWatermarkPoint WatermarkPosition(const TWatermarkLayout& layout);
+WatermarkPoint WatermarkPosition(const WatermarkLayout& layout);
 
 // The image in the file at path (any bytes in its name); null when it cannot
 // be read or is no image.

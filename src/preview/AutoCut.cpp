@@ -14,7 +14,7 @@ int32_t SliderMark(int64_t time, int64_t duration, int32_t trackMax) {
 
 }  // namespace
 
-void ApplyAutoCut(TCusOutputOptions& record, int32_t headSeconds, int32_t endSeconds) {
+void ApplyAutoCut(TaskSettings& record, int32_t headSeconds, int32_t endSeconds) {
     if (!record.Valid || !record.Stored) return;
     record.CutEnabled = true;
     record.CutChecked = true;
@@ -40,7 +40,7 @@ std::string ClipTimeText(bool clipOn, int64_t clipStart, int64_t clipEnd, const 
     return totalTimeText;
 }
 
-std::string ClipTimeText(const TCusOutputOptions& record, const std::string& totalTimeText) {
+std::string ClipTimeText(const TaskSettings& record, const std::string& totalTimeText) {
     return ClipTimeText(record.CutEnabled && record.CutChecked, record.ClipStart, record.ClipEnd, totalTimeText);
 }
 

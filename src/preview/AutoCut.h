@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 namespace orbisk {
 
@@ -13,11 +13,11 @@ namespace orbisk {
 // the end to endSeconds before the end of the source. A cut that would leave one
 // second or less keeps the old mark (a head cut that leaves too little keeps both).
 // Records never shown in the panel (not Stored) or unusable (not Valid) are left alone.
-void ApplyAutoCut(TCusOutputOptions& record, int32_t headSeconds, int32_t endSeconds);
+void ApplyAutoCut(TaskSettings& record, int32_t headSeconds, int32_t endSeconds);
 
 // "Clip Time" column: the clip's length while the clip is on and not reversed,
 // else the row's "Total Time" text.
 std::string ClipTimeText(bool clipOn, int64_t clipStart, int64_t clipEnd, const std::string& totalTimeText);
-std::string ClipTimeText(const TCusOutputOptions& record, const std::string& totalTimeText);
+std::string ClipTimeText(const TaskSettings& record, const std::string& totalTimeText);
 
 }  // namespace orbisk

@@ -16,8 +16,8 @@ int64_t SaturatingSum(int64_t a, int64_t b) {
 
 }  // namespace
 
-TClipMarks WholeSourceClip(int64_t sourceDuration, int32_t maximum) {
-    TClipMarks marks;
+ClipMarks WholeSourceClip(int64_t sourceDuration, int32_t maximum) {
+    ClipMarks marks;
     marks.ClipFrom = 0;
     marks.ClipTo = std::max<int64_t>(sourceDuration, 0);
     marks.SelStart = 0;
@@ -25,8 +25,8 @@ TClipMarks WholeSourceClip(int64_t sourceDuration, int32_t maximum) {
     return marks;
 }
 
-TClipMarks SetStartMark(const TClipMarks& marks, const TMarkPlace& at, bool* endMoved) {
-    TClipMarks result = marks;
+ClipMarks SetStartMark(const ClipMarks& marks, const MarkPlace& at, bool* endMoved) {
+    ClipMarks result = marks;
     // S1 is 0 steps when the duration is unknown: the slider then stands still.
     const int32_t oneSecond = OneSecondSteps(at.SourceDuration, at.Maximum);
     const bool crossing = at.Position >= marks.SelEnd || at.Time >= marks.ClipTo;
@@ -43,8 +43,8 @@ TClipMarks SetStartMark(const TClipMarks& marks, const TMarkPlace& at, bool* end
     return result;
 }
 
-TClipMarks SetEndMark(const TClipMarks& marks, const TMarkPlace& at, bool* startMoved) {
-    TClipMarks result = marks;
+ClipMarks SetEndMark(const ClipMarks& marks, const MarkPlace& at, bool* startMoved) {
+    ClipMarks result = marks;
     const int32_t oneSecond = OneSecondSteps(at.SourceDuration, at.Maximum);
     const bool crossing = at.Position <= marks.SelStart || at.Time <= marks.ClipFrom;
     if (crossing) {

@@ -8,17 +8,17 @@
 
 namespace orbisk {
 
-struct TClipMarks {
+struct ClipMarks {
     int64_t ClipFrom = std::numeric_limits<int64_t>::max();  // the largest: no clip set yet
     int64_t ClipSeekFrom = 0;
     int64_t ClipTo = std::numeric_limits<int64_t>::min();
     int32_t SelStart = 0;  // the slider's selection
     int32_t SelEnd = 0;
-    friend bool operator==(const TClipMarks&, const TClipMarks&) = default;
+    friend bool operator==(const ClipMarks&, const ClipMarks&) = default;
 };
 
 // Where a mark is set: the slider position and the time of the frame on show.
-struct TMarkPlace {
+struct MarkPlace {
     int32_t Position = 0;
     int64_t Time = 0;
     int32_t Maximum = 0;         // the slider's maximum
@@ -28,7 +28,7 @@ struct TMarkPlace {
 // The clip the first tick of "Cut clip" gives: the whole source. A source
 // that does not state its duration has no known end yet; its clip ends where
 // it starts, which the conversion reads as "no clip" until an end is set.
-TClipMarks WholeSourceClip(int64_t sourceDuration, int32_t maximum);
+ClipMarks WholeSourceClip(int64_t sourceDuration, int32_t maximum);
 
 // "Set Start": the start at the frame on show. The end moves one second past
 // it (within the source) when the start would not be before it. The result
@@ -36,10 +36,10 @@ TClipMarks WholeSourceClip(int64_t sourceDuration, int32_t maximum);
 // (an unknown duration keeps the slider still) or a frame lies past the
 // stated duration. ClipSeekFrom is the start; its key-frame search is the
 // caller's. endMoved tells whether the end had to move.
-TClipMarks SetStartMark(const TClipMarks& marks, const TMarkPlace& at, bool* endMoved = nullptr);
+ClipMarks SetStartMark(const ClipMarks& marks, const MarkPlace& at, bool* endMoved = nullptr);
 
 // "Set End": the end at the frame on show. The start moves one second before
 // it (not below 0) when the end would not be after it.
-TClipMarks SetEndMark(const TClipMarks& marks, const TMarkPlace& at, bool* startMoved = nullptr);
+ClipMarks SetEndMark(const ClipMarks& marks, const MarkPlace& at, bool* startMoved = nullptr);
 
 }  // namespace orbisk

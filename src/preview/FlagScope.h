@@ -4,12 +4,12 @@
 
 namespace orbisk {
 
-class TFlagScope {
+class FlagScope {
 public:
-    explicit TFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagScope() { m_flag = m_old; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
+    explicit FlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
 
 private:
     bool& m_flag;

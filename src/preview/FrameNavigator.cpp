@@ -15,36 +15,36 @@ constexpr int64_t kKeyFrameLookBack = kMicrosPerSecond;
 
 }  // namespace
 
-TSliderMove PlanSliderMove(int32_t position, int32_t lastTrackPosition, int64_t time, int64_t lastKeyTime) {
-    TSliderMove move;
+SliderMove PlanSliderMove(int32_t position, int32_t lastTrackPosition, int64_t time, int64_t lastKeyTime) {
+    SliderMove move;
     const int64_t delta = int64_t{position} - lastTrackPosition;
     if (delta == 0) return move;
     if (delta == 1) {
-        move.Kind = TSliderMove::StepForward;
+        move.Kind = SliderMove::StepForward;
     } else if (delta == -1) {
-        move.Kind = TSliderMove::StepBack;
+        move.Kind = SliderMove::StepBack;
     } else {
-        move.Kind = TSliderMove::Jump;
+        move.Kind = SliderMove::Jump;
         move.Exact = lastKeyTime < time;
         move.Backward = delta < 0;
     }
     return move;
 }
 
-TFrameNavigator::TFrameNavigator(IDecoder& decoder) : m_decoder(decoder) {}
+FrameNavigator::FrameNavigator(IDecoder& decoder) : m_decoder(decoder) {}
 
-void TFrameNavigator::SetPositionFailedHandler(std::function<void()> handler) {
+void FrameNavigator::SetPositionFailedHandler(std::function<void()> handler) {
     m_positionFailed = std::move(handler);
 }
 
-bool TFrameNavigator::PositionAt(bool exact, bool showError, bool backward, int64_t time) {
+bool FrameNavigator::PositionAt(bool exact, bool showError, bool backward, int64_t time) {
     if (!exact) return JumpNear(time, backward);
     const bool reached = WalkTo(time);
     if (!reached && showError && m_positionFailed) m_positionFailed();
     return reached;
 }
 
-bool TFrameNavigator::WalkTo(int64_t time) {
+bool FrameNavigator::WalkTo(int64_t time) {
     // A start is usable only when it puts a frame at or before the target in hand,
     // so that walking forward cannot skip the frame at the target.
     bool started = false;
@@ -61,7 +61,7 @@ bool TFrameNavigator::WalkTo(int64_t time) {
     return true;
 }
 
-bool TFrameNavigator::JumpNear(int64_t time, bool backward) {
+bool FrameNavigator::JumpNear(int64_t time, bool backward) {
     const int backwardOrder[] = {SeekBackward, SeekForward, SeekAny};
     const int forwardOrder[] = {SeekForward, SeekBackward, SeekAny};
     for (int flags : backward ? backwardOrder : forwardOrder) {
@@ -70,9 +70,9 @@ bool TFrameNavigator::JumpNear(int64_t time, bool backward) {
     return false;
 }
 
-bool TFrameNavigator::NextFrame() { return m_decoder.Decode(-1); }
+bool FrameNavigator::NextFrame() { return m_decoder.Decode(-1); }
 
-bool TFrameNavigator::NextKeyFrame() {
+bool FrameNavigator::NextKeyFrame() {
     const int64_t shown = m_decoder.FramePTS();
     if (m_decoder.SeekNextKeyFrame(-1) && (shown == kNoTime || m_decoder.FramePTS() > shown)) return true;
     // Past the last key frame there is none to go to: the frame on show stays.
@@ -82,7 +82,7 @@ bool TFrameNavigator::NextKeyFrame() {
     return false;
 }
 
-bool TFrameNavigator::PreviousKeyFrame() {
+bool FrameNavigator::PreviousKeyFrame() {
     const int64_t shown = m_decoder.FramePTS();
     // Also covers "no frame at all" (kNoTime): nothing lies before the start.
     if (shown <= 0) return false;
@@ -100,24 +100,24 @@ bool TFrameNavigator::PreviousKeyFrame() {
     return m_decoder.SeekPreviousKeyFrame(-1);
 }
 
-bool TFrameNavigator::FollowSlider(int32_t position, int32_t lastTrackPosition, int64_t time,
+bool FrameNavigator::FollowSlider(int32_t position, int32_t lastTrackPosition, int64_t time,
                                    int64_t lastKeyTime) {
-    const TSliderMove move = PlanSliderMove(position, lastTrackPosition, time, lastKeyTime);
+    const SliderMove move = PlanSliderMove(position, lastTrackPosition, time, lastKeyTime);
     switch (move.Kind) {
-        case TSliderMove::None:
+        case SliderMove::None:
             return false;
-        case TSliderMove::StepForward:
+        case SliderMove::StepForward:
             return m_decoder.Decode(-1);
-        case TSliderMove::StepBack:
+        case SliderMove::StepBack:
             return m_decoder.DecodePreviousFrame(-1);
-        case TSliderMove::Jump:
+        case SliderMove::Jump:
             PositionAt(move.Exact, false, move.Backward, time);
             return true;
     }
     return false;
 }
 
-int64_t TFrameNavigator::FindClipSeekStart(int64_t clipFrom) {
+int64_t FrameNavigator::FindClipSeekStart(int64_t clipFrom) {
     int64_t seekStart = clipFrom;
     if (!m_decoder.FrameIsKey() && m_decoder.Seek(clipFrom, SeekBackward)) {
         m_decoder.Decode(-1);
@@ -138,7 +138,7 @@ namespace {
 
 // The frame a mark set at `time` would take: the one an exact positioning reaches,
 // or, past the last frame, the last one decoded on the way.
-bool FrameAt(TFrameNavigator& navigator, IDecoder& decoder, int64_t time, int64_t& frameTime,
+bool FrameAt(FrameNavigator& navigator, IDecoder& decoder, int64_t time, int64_t& frameTime,
              std::string& error) {
     navigator.PositionAt(true, false, false, time);
     frameTime = decoder.FramePTS();
@@ -151,13 +151,13 @@ bool FrameAt(TFrameNavigator& navigator, IDecoder& decoder, int64_t time, int64_
 
 }  // namespace
 
-TResolvedClip ResolveClip(IDecoder& decoder, int64_t startTime, int64_t endTime, int64_t firstFrameTime) {
-    TResolvedClip clip;
+ResolvedClip ResolveClip(IDecoder& decoder, int64_t startTime, int64_t endTime, int64_t firstFrameTime) {
+    ResolvedClip clip;
     if (endTime <= startTime) {
         clip.Error = "The clip must end after it starts.";
         return clip;
     }
-    TFrameNavigator navigator(decoder);
+    FrameNavigator navigator(decoder);
     // The end first, so that the decoder ends up on the start frame as Set Start leaves it.
     if (!FrameAt(navigator, decoder, endTime, clip.ClipEnd, clip.Error)) return clip;
     if (!FrameAt(navigator, decoder, startTime, clip.ClipStart, clip.Error)) return clip;

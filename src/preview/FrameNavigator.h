@@ -13,9 +13,9 @@
 namespace orbisk {
 
 // What a slider move asks of the decoder.
-struct TSliderMove {
-    enum TKind { None, StepForward, StepBack, Jump };
-    TKind Kind = None;
+struct SliderMove {
+    enum MoveKind { None, StepForward, StepBack, Jump };
+    MoveKind Kind = None;
     bool Exact = false;     // Jump only: walk to the exact frame
     bool Backward = false;  // Jump only: prefer the key frame before the target
 };
@@ -23,11 +23,11 @@ struct TSliderMove {
 // Decides the slider move from position to `position` (at `time`) when the last
 // handled position was lastTrackPosition. One step either way never seeks; a jump
 // is a key-frame seek, except beyond the last key frame, which only a walk reaches.
-TSliderMove PlanSliderMove(int32_t position, int32_t lastTrackPosition, int64_t time, int64_t lastKeyTime);
+SliderMove PlanSliderMove(int32_t position, int32_t lastTrackPosition, int64_t time, int64_t lastKeyTime);
 
-class TFrameNavigator {
+class FrameNavigator {
 public:
-    explicit TFrameNavigator(IDecoder& decoder);
+    explicit FrameNavigator(IDecoder& decoder);
 
     // Called when an exact positioning asked to report its failure did fail; the
     // window shows its "Can not be positioned correctly!" notice from here.
@@ -71,7 +71,7 @@ int64_t AdjustedClipStart(int64_t clipStart, int64_t firstFrameTime);
 // A clip given by times, resolved the way marks set in the preview would be: each
 // end is the frame a frame-accurate positioning reaches (the last frame when the time
 // lies beyond it), and the start gets its key-frame search.
-struct TResolvedClip {
+struct ResolvedClip {
     bool Ok = false;
     std::string Error;
     int64_t ClipStart = 0;
@@ -82,6 +82,6 @@ struct TResolvedClip {
 
 // The decoder holds the source as ProbeSource left it; firstFrameTime is that probe's
 // FirstFrameTime. Leaves the decoder on the start frame.
-TResolvedClip ResolveClip(IDecoder& decoder, int64_t startTime, int64_t endTime, int64_t firstFrameTime);
+ResolvedClip ResolveClip(IDecoder& decoder, int64_t startTime, int64_t endTime, int64_t firstFrameTime);
 
 }  // namespace orbisk

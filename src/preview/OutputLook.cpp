@@ -16,13 +16,13 @@ constexpr int k3gpAutoHeight = 144;
 constexpr int kDeviceAutoWidth = 320;
 constexpr int kDeviceAutoHeight = 240;
 
-TFrameSize TargetSize(const TOutputLookPanel& panel) {
-    const TFrameSize source{panel.Watermark.FrameWidth, panel.Watermark.FrameHeight};
+FrameSize TargetSize(const OutputLookPanel& panel) {
+    const FrameSize source{panel.Watermark.FrameWidth, panel.Watermark.FrameHeight};
     const bool chosen = panel.FrameSizeIndex > 0;
-    if (panel.Ext == "3gp") return chosen ? ParseFrameSize(panel.FrameSizeText) : TFrameSize{k3gpAutoWidth, k3gpAutoHeight};
+    if (panel.Ext == "3gp") return chosen ? ParseFrameSize(panel.FrameSizeText) : FrameSize{k3gpAutoWidth, k3gpAutoHeight};
     if (panel.Ext == "mp4") {
         if (chosen) return ParseFrameSize(panel.FrameSizeText);
-        return panel.Key != "mp4" ? TFrameSize{kDeviceAutoWidth, kDeviceAutoHeight} : source;
+        return panel.Key != "mp4" ? FrameSize{kDeviceAutoWidth, kDeviceAutoHeight} : source;
     }
     return chosen && panel.FrameSizeVisible ? ParseFrameSize(panel.FrameSizeText) : source;
 }
@@ -43,18 +43,18 @@ QRect PlacedRect(int W, int H, int pw, int ph, int rule) {
 
 }  // namespace
 
-TOutputGeometry OutputGeometry(const TOutputLookPanel& panel) {
-    TOutputGeometry geometry;
-    const TWatermarkPoint point = WatermarkPosition(panel.Watermark);
-    geometry.X = point.X;
-    geometry.Y = point.Y;
-    geometry.A = panel.RotateEnabled ? ParseInteger(panel.RotateText) : 0;
-    geometry.F = panel.FlipIndex == 1 || panel.FlipIndex == 2 ? panel.FlipIndex : 0;
-    geometry.M = panel.SizeModeIndex == 1 || panel.SizeModeIndex == 2 ? panel.SizeModeIndex : 0;
-    const TFrameSize size = TargetSize(panel);
-    geometry.W = size.Width;
-    geometry.H = size.Height;
-    if (geometry.A == 90 || geometry.A == 270) std::swap(geometry.W, geometry.H);
+OutputGeometry ComputeOutputGeometry(const OutputLookPanel& panel) {
+    OutputGeometry geometry;
+    const WatermarkPoint point = WatermarkPosition(panel.Watermark);
+    geometry.WatermarkX = point.X;
+    geometry.WatermarkY = point.Y;
+    geometry.Turn = panel.RotateEnabled ? ParseInteger(panel.RotateText) : 0;
+    geometry.Flip = panel.FlipIndex == 1 || panel.FlipIndex == 2 ? panel.FlipIndex : 0;
+    geometry.SizeMode = panel.SizeModeIndex == 1 || panel.SizeModeIndex == 2 ? panel.SizeModeIndex : 0;
+    const FrameSize size = TargetSize(panel);
+    geometry.Width = size.Width;
+    geometry.Height = size.Height;
+    if (geometry.Turn == 90 || geometry.Turn == 270) std::swap(geometry.Width, geometry.Height);
     return geometry;
 }
 
@@ -62,7 +62,7 @@ TOutputGeometry OutputGeometry(const TOutputLookPanel& panel) {
 // scale, place), drawn in one bilinear pass with the watermark drawn through the
 // same map: a 1080p source is read once, and no picture of the source's size
 // is made for the flip, the turn or the watermark.
-QImage DrawOutputLook(const QImage& source, bool on, double scale, const TOutputGeometry& geometry,
+QImage DrawOutputLook(const QImage& source, bool on, double scale, const OutputGeometry& geometry,
                       const QImage& watermark) {
     if (source.isNull()) return {};
     // The frame shown is already in the screen's format; this converts only other pictures.
@@ -72,29 +72,29 @@ QImage DrawOutputLook(const QImage& source, bool on, double scale, const TOutput
     const int sh = picture.height();
 
     QRect mark;
-    if (on && !watermark.isNull()) mark = QRect(geometry.X, geometry.Y, Rounded(watermark.width() * scale),
+    if (on && !watermark.isNull()) mark = QRect(geometry.WatermarkX, geometry.WatermarkY, Rounded(watermark.width() * scale),
                                                 Rounded(watermark.height() * scale));
     const bool marked = mark.width() > 0 && mark.height() > 0;
 
     // Flip, then turn: a map onto the turned picture with its corner at (0, 0).
     QTransform turn;
-    if (geometry.F == 1) turn = QTransform(-1, 0, 0, 1, sw, 0);
-    if (geometry.F == 2) turn = QTransform(1, 0, 0, -1, 0, sh);
-    if (geometry.A % 360 != 0) turn *= QImage::trueMatrix(QTransform().rotate(geometry.A), sw, sh);
+    if (geometry.Flip == 1) turn = QTransform(-1, 0, 0, 1, sw, 0);
+    if (geometry.Flip == 2) turn = QTransform(1, 0, 0, -1, 0, sh);
+    if (geometry.Turn % 360 != 0) turn *= QImage::trueMatrix(QTransform().rotate(geometry.Turn), sw, sh);
     const QRect turned = turn.mapRect(QRectF(0, 0, sw, sh)).toAlignedRect();
     const int pw = turned.width();
     const int ph = turned.height();
 
     // An unreadable frame size (0) has nothing to fit into; the picture keeps its size.
-    const bool ownSize = geometry.W <= 0 || geometry.H <= 0 || (pw == geometry.W && ph == geometry.H);
-    const int W = ownSize ? pw : geometry.W;
-    const int H = ownSize ? ph : geometry.H;
+    const bool ownSize = geometry.Width <= 0 || geometry.Height <= 0 || (pw == geometry.Width && ph == geometry.Height);
+    const int W = ownSize ? pw : geometry.Width;
+    const int H = ownSize ? ph : geometry.Height;
     if (ownSize && !marked && turn.isIdentity()) return picture;
-    const QRect placed = ownSize ? QRect(0, 0, W, H) : PlacedRect(W, H, pw, ph, geometry.M);
+    const QRect placed = ownSize ? QRect(0, 0, W, H) : PlacedRect(W, H, pw, ph, geometry.SizeMode);
 
     QImage result(W, H, QImage::Format_RGB32);
     // Bars (Fit) and the corners an odd angle leaves are black.
-    if (!placed.contains(result.rect()) || geometry.A % 90 != 0) result.fill(Qt::black);
+    if (!placed.contains(result.rect()) || geometry.Turn % 90 != 0) result.fill(Qt::black);
     QPainter painter(&result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setTransform(turn * QTransform::fromScale(static_cast<double>(placed.width()) / pw,

@@ -11,7 +11,7 @@
 namespace orbisk {
 
 // What the settings panel says about the look of the output.
-struct TOutputLookPanel {
+struct OutputLookPanel {
     std::string Ext;  // the selected format's extension and key (no dot)
     std::string Key;
     int FrameSizeIndex = 0;      // 0 is "Auto"
@@ -21,30 +21,30 @@ struct TOutputLookPanel {
     std::string RotateText;     // "0", "90", "180", "270"
     int FlipIndex = 0;          // 0 None, 1 mirror left to right, 2 upside down
     int SizeModeIndex = 0;      // 0 Stretch, 1 Cut, 2 Fit
-    TWatermarkLayout Watermark;  // Frame* is the source picture's size
+    WatermarkLayout Watermark;  // Frame* is the source picture's size
 };
 
-struct TOutputGeometry {
-    int W = 0;  // the output picture, after the turn has swapped it if sideways
-    int H = 0;
-    int A = 0;  // clockwise turn in degrees
-    int F = 0;  // flip: 0 none, 1 mirror left to right, 2 upside down
-    int M = 0;  // size rule: 0 Stretch, 1 Cut, 2 Fit
-    int X = 0;  // watermark's left and top edge on the source picture
-    int Y = 0;
-    friend bool operator==(const TOutputGeometry&, const TOutputGeometry&) = default;
+struct OutputGeometry {
+    int Width = 0;  // the output picture, after the turn has swapped it if sideways
+    int Height = 0;
+    int Turn = 0;  // clockwise, in degrees
+    int Flip = 0;  // 0 none, 1 mirror left to right, 2 upside down
+    int SizeMode = 0;  // 0 Stretch, 1 Cut, 2 Fit
+    int WatermarkX = 0;  // watermark's left and top edge on the source picture
+    int WatermarkY = 0;
+    friend bool operator==(const OutputGeometry&, const OutputGeometry&) = default;
 };
 
 // The target size follows the option builder's "Auto" defaults: 176x144 for
 // 3GP, 320x240 for the MP4 device variants, the source size otherwise.
-TOutputGeometry OutputGeometry(const TOutputLookPanel& panel);
+OutputGeometry ComputeOutputGeometry(const OutputLookPanel& panel);
 
 // Draws the output look of `source`: the watermark (when on and an image is
 // given) scaled by `scale` at X, Y on the source-size picture, then the flip,
 // the turn and the size rule (Cut fills and cuts around the centre, Fit
 // letterboxes on black). Every resampling is bilinear. A size of 0 or less in
 // the geometry keeps the picture's own size.
-QImage DrawOutputLook(const QImage& source, bool on, double scale, const TOutputGeometry& geometry,
+QImage DrawOutputLook(const QImage& source, bool on, double scale, const OutputGeometry& geometry,
                       const QImage& watermark);
 
 }  // namespace orbisk

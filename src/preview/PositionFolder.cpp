@@ -2,7 +2,7 @@
 
 namespace orbisk {
 
-bool TPositionFolder::Arrive(int32_t position) {
+bool PositionFolder::Arrive(int32_t position) {
     if (!m_busy) {
         m_busy = true;
         return true;
@@ -11,14 +11,14 @@ bool TPositionFolder::Arrive(int32_t position) {
     return false;
 }
 
-std::optional<int32_t> TPositionFolder::Settle() {
+std::optional<int32_t> PositionFolder::Settle() {
     std::optional<int32_t> next = m_pending;
     m_pending.reset();
     if (!next) m_busy = false;
     return next;
 }
 
-void TPositionFolder::Reset() {
+void PositionFolder::Reset() {
     m_busy = false;
     m_pending.reset();
 }

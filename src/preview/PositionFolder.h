@@ -15,7 +15,7 @@
 
 namespace orbisk {
 
-class TPositionFolder {
+class PositionFolder {
 public:
     // True: handle `position` now, then call Settle after the queued events.
     // False: a position is being handled; this one is kept as the latest.

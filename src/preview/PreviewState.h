@@ -14,7 +14,7 @@ namespace orbisk {
 inline constexpr int64_t kNoClipStart = std::numeric_limits<int64_t>::max();
 inline constexpr int64_t kNoClipEnd = std::numeric_limits<int64_t>::min();
 
-struct TPreviewState {
+struct PreviewState {
     int64_t SourceDuration = 0;  // -1 when the source does not state it
     int64_t StepCount = 0;
     int64_t PreviewPosition = 0;
@@ -45,7 +45,7 @@ struct TPreviewState {
     }
 
     // The facts a usable source's probe gives.
-    void TakeProbe(const TSourceProbe& probe) {
+    void TakeProbe(const SourceProbe& probe) {
         VideoStreamIndex = probe.VideoStreamIndex;
         AudioStreamIndex = probe.AudioStreamIndex;
         SourceDuration = probe.SourceDuration;

@@ -21,14 +21,14 @@ int ClassifyOpenSource(const IDecoder& decoder) {
 
 }  // namespace
 
-TDynamicRange DynamicRangeOf(const std::string& transfer) {
-    if (transfer == kPqTransfer) return TDynamicRange::HdrPq;
-    if (transfer == kHlgTransfer) return TDynamicRange::HdrHlg;
-    return TDynamicRange::Sdr;
+DynamicRange DynamicRangeOf(const std::string& transfer) {
+    if (transfer == kPqTransfer) return DynamicRange::HdrPq;
+    if (transfer == kHlgTransfer) return DynamicRange::HdrHlg;
+    return DynamicRange::Sdr;
 }
 
-TSourceProbe ProbeSource(IDecoder& decoder, const std::string& fileName) {
-    TSourceProbe probe;
+SourceProbe ProbeSource(IDecoder& decoder, const std::string& fileName) {
+    SourceProbe probe;
     if (!decoder.LoadFile(fileName, "")) {
         probe.Error = decoder.LastError();
         decoder.CloseFile();
@@ -46,7 +46,7 @@ TSourceProbe ProbeSource(IDecoder& decoder, const std::string& fileName) {
     probe.VideoStreamIndex = decoder.FirstVideoStream();
     probe.AudioStreamIndex = decoder.FirstAudioStream();
     probe.SourceDuration = decoder.GetFileStreamInfo().Duration;
-    const TVideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
+    const VideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
     probe.VideoDuration = video.Duration;
     probe.FrameRate = video.FrameRate;
     probe.StepCount = StepCount(video.FrameRate.num, video.FrameRate.den, video.Duration, probe.SourceDuration);
@@ -68,11 +68,11 @@ TSourceProbe ProbeSource(IDecoder& decoder, const std::string& fileName) {
     return probe;
 }
 
-void ReadSourceFacts(IDecoder& decoder, TCusOutputOptions& record) {
+void ReadSourceFacts(IDecoder& decoder, TaskSettings& record) {
     record.SourceFormat = decoder.ForcedFormatName();
     record.Duration = decoder.GetFileStreamInfo().Duration;
 
-    const TVideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
+    const VideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
     record.SrcWidth = video.Width;
     record.SrcHeight = video.Height;
     const bool squarePixels = video.PixelWidth == video.Width && video.PixelHeight == video.Height;
@@ -88,7 +88,7 @@ void ReadSourceFacts(IDecoder& decoder, TCusOutputOptions& record) {
     record.SrcColorPrimaries = video.ColorPrimaries;
     record.SrcColorMatrix = video.ColorMatrix;
 
-    const TAudioStreamInfo audio = decoder.GetAudioStreamInfo(-1);
+    const AudioStreamInfo audio = decoder.GetAudioStreamInfo(-1);
     record.SrcAudioBitRate = ClampToInt32(audio.BitRate);
     record.SrcSampleRate = audio.SampleRate;
     record.SrcChannels = audio.Channels;

@@ -64,10 +64,10 @@ std::optional<QByteArray> ReadWholeFile(const std::string& path) {
     }
 }
 
-TNewFile WriteNewFile(const std::string& path, const QByteArray& bytes) {
+NewFile WriteNewFile(const std::string& path, const QByteArray& bytes) {
     // O_EXCL with O_NOFOLLOW never writes through a link planted under the name.
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (file.Get() < 0) return errno == EEXIST ? TNewFile::Taken : TNewFile::Failed;
+    if (file.Get() < 0) return errno == EEXIST ? NewFile::Taken : NewFile::Failed;
     const char* data = bytes.constData();
     size_t left = static_cast<size_t>(bytes.size());
     bool written = true;
@@ -87,9 +87,9 @@ TNewFile WriteNewFile(const std::string& path, const QByteArray& bytes) {
         const int reason = errno;
         ::unlink(path.c_str());
         errno = reason;
-        return TNewFile::Failed;
+        return NewFile::Failed;
     }
-    return TNewFile::Written;
+    return NewFile::Written;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {

@@ -28,12 +28,12 @@ bool PathTaken(const std::string& path);
 // FIFO or a device is never waited for).
 std::optional<QByteArray> ReadWholeFile(const std::string& path);
 
-enum class TNewFile { Written, Taken, Failed };
+enum class NewFile { Written, Taken, Failed };
 
 // Creates path exclusively and writes bytes into it. Taken when something
 // already has the name; a file that could not be written completely is removed.
 // Failed leaves the system's reason in errno.
-TNewFile WriteNewFile(const std::string& path, const QByteArray& bytes);
+NewFile WriteNewFile(const std::string& path, const QByteArray& bytes);
 
 // "dir/name", with the "/" only where dir lacks it; name alone for an empty dir.
 std::string JoinPath(const std::string& dir, const std::string& name);

@@ -14,7 +14,7 @@ extern const char* const kAudioExtensions;
 extern const char* const kPictureExtensions;
 
 // Pictures of ImageList16.
-enum TTaskIcon : int { IconVideo = 0, IconAudio = 1, IconPicture = 2, IconUnusable = 3 };
+enum TaskIcon : int { IconVideo = 0, IconAudio = 1, IconPicture = 2, IconUnusable = 3 };
 
 // The icon a new row gets before its source is probed: the extension, dot
 // included and upper-cased, found inside the video list, else the audio list,

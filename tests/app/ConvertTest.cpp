@@ -18,7 +18,7 @@
 
 #include "app/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
-#include "convert/widgets/FrmPress.h"
+#include "convert/widgets/ProgressWindow.h"
 #include "output/widgets/ButtonEdit.h"
 #include "output/widgets/SettingsPanel.h"
 
@@ -37,13 +37,13 @@ public:
     void SetPoster(Poster poster) override { m_real.SetPoster(std::move(poster)); }
     void SetOnProgress(ProgressHandler handler) override { m_real.SetOnProgress(std::move(handler)); }
     void SetOnTerminate(TerminateHandler handler) override { m_real.SetOnTerminate(std::move(handler)); }
-    int AddTask(const std::string& file, const TInputOptions& options) override { return m_real.AddTask(file, options); }
-    int SetOutput(int task, const std::string& file, const TOutputOptions& options) override {
+    int AddTask(const std::string& file, const TaskInput& options) override { return m_real.AddTask(file, options); }
+    int SetOutput(int task, const std::string& file, const TaskOutput& options) override {
         return m_real.SetOutput(task, file, options);
     }
     bool RemoveTask(int task) override { return m_real.RemoveTask(task); }
     int TaskCount() const override { return m_real.TaskCount(); }
-    bool GetOutputOptions(int task, int output, TOutputOptions& options) const override {
+    bool GetOutputOptions(int task, int output, TaskOutput& options) const override {
         return m_real.GetOutputOptions(task, output, options);
     }
     bool ClearTasks() override { return m_real.ClearTasks(); }
@@ -55,10 +55,10 @@ public:
     void Stop(bool wait) override { m_real.Stop(wait); }
     bool Working() const override { return m_real.Working(); }
     std::string LastError() const override { return m_real.LastError(); }
-    void SetThreadPriority(TThreadPriority priority) override { m_real.SetThreadPriority(priority); }
+    void SetThreadPriority(ThreadPriority priority) override { m_real.SetThreadPriority(priority); }
 
 protected:
-    TFFEncoder m_real;
+    EngineEncoder m_real;
 };
 
 // Queues in a real encoder and refuses to start, as when no worker thread can be made.
@@ -80,7 +80,7 @@ class NameTakingEncoder : public ForwardingEncoder {
 public:
     void SetOnProgress(ProgressHandler handler) override {
         progress = handler;
-        m_real.SetOnProgress([this](const TProgressInfo& info) {
+        m_real.SetOnProgress([this](const ProgressInfo& info) {
             progress(info);
             if (afterProgress) afterProgress(info);
         });
@@ -91,7 +91,7 @@ public:
     }
     bool StartTask(int count) override {
         for (int task = 0; task < TaskCount(); ++task) {
-            TOutputOptions options;
+            TaskOutput options;
             GetOutputOptions(task, 0, options);
             std::ofstream(options.FileName) << "theirs";
         }
@@ -112,7 +112,7 @@ protected:
         SetFolder(m_output);
     }
     void TearDown() override {
-        TFrmPress::CloseProgress();
+        ProgressWindow::CloseProgress();
         WindowTest::TearDown();
     }
 
@@ -133,7 +133,7 @@ protected:
                   "-shortest -c:v mpeg4"));
     }
 
-    TFrmPress* Press_() const { return TFrmPress::Instance(); }
+    ProgressWindow* Press_() const { return ProgressWindow::Instance(); }
     // The boxes shown so far, for a failure message.
     std::string Shown() const {
         std::string text;
@@ -142,7 +142,7 @@ protected:
     }
     QPushButton* PressButton(const char* name) const { return Press_()->findChild<QPushButton*>(name); }
     QLabel* PressLabel(const char* name) const { return Press_()->findChild<QLabel*>(name); }
-    bool Working() { return window->Batch()->FFEncoderDo().Working(); }
+    bool Working() { return window->Batch()->Encoder().Working(); }
     bool Locked() const { return window->PanelSource->isHidden() && window->PanelOutput->isHidden(); }
 
     bool BatchEnded() {
@@ -165,15 +165,15 @@ protected:
     }
 
     // The main window's links for a conversion side driving `encoder`.
-    TBatchConversion::TLinks LinksWith(IEncoder& encoder) {
-        TBatchConversion::TLinks links;
+    BatchConversion::Links LinksWith(IEncoder& encoder) {
+        BatchConversion::Links links;
         links.MainWindow = window.get();
         links.List = window->TaskList();
         links.Messages = &window->Messages();
         links.Boxes = &window->Boxes();
         links.LockMainWindow = [this] { window->LockMainWindow(); };
         links.UnlockMainWindow = [this] { window->UnlockMainWindow(); };
-        links.BuildContext = [] { return TBuildContext{}; };
+        links.MakeBuildContext = [] { return BuildContext{}; };
         links.Encoder = &encoder;
         return links;
     }
@@ -186,7 +186,7 @@ TEST_F(Convert, QuestionListsTheFirstTwoAGapAndTheLastAndNoChangesNothing) {
     answerYes = false;
     Press();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Question);
+    EXPECT_EQ(boxes[0].kind, MessageBoxes::Question);
     EXPECT_EQ(boxes[0].caption, "Information");
     EXPECT_EQ(boxes[0].text, "4 conversion tasks are about to start:\n1 - a.avi\n2 - b.avi\n......\n4 - d.avi\nAre you sure?");
     EXPECT_FALSE(Working());
@@ -205,7 +205,7 @@ TEST_F(Convert, WithoutCheckedRowsOrUsableTasksNothingStarts) {
     Press();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[0].text.startsWith("1 conversion tasks are about to start:\n1 - song.mp3\n"));
-    EXPECT_EQ(boxes[1].kind, TMessageBoxes::Notice);
+    EXPECT_EQ(boxes[1].kind, MessageBoxes::Notice);
     EXPECT_EQ(boxes[1].text, "No conversion tasks!");
     EXPECT_FALSE(Working());
     EXPECT_FALSE(Locked());
@@ -246,7 +246,7 @@ TEST_F(Convert, AWatermarkTickedWithoutAnImageRefusesTheTaskAndNothingIsConverte
     window->Settings()->CheckBoxWatermark->click();
     Press();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].kind, TMessageBoxes::Error);
+    EXPECT_EQ(boxes[1].kind, MessageBoxes::Error);
     EXPECT_EQ(boxes[1].text, "Cannot do convert, error: " + marked +
                                  ": the watermark is on, but no image is chosen for it.\n");
     EXPECT_FALSE(Working());
@@ -336,10 +336,10 @@ TEST_F(Convert, PauseTwiceRunsAgainAndTheBatchCompletes) {
     Press();
     ASSERT_NE(Press_(), nullptr) << Shown();
     PressButton("BtnPause")->click();
-    EXPECT_TRUE(window->Batch()->FFEncoderDo().Paused());
+    EXPECT_TRUE(window->Batch()->Encoder().Paused());
     EXPECT_TRUE(PressButton("BtnCancel")->isEnabled());
     PressButton("BtnPause")->click();
-    EXPECT_FALSE(window->Batch()->FFEncoderDo().Paused());
+    EXPECT_FALSE(window->Batch()->Encoder().Paused());
     EXPECT_EQ(PressButton("BtnPause")->text(), "Pause");
     EXPECT_FALSE(PressButton("BtnCancel")->isEnabled());
     ASSERT_TRUE(BatchEnded());
@@ -361,7 +361,7 @@ TEST_F(Convert, CancelWhilePausedAsksAndYesSaysStoppingUntilTheBatchEnds) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Really want to cancel all the tasks?");
     ASSERT_NE(Press_(), nullptr) << Shown();
-    EXPECT_TRUE(window->Batch()->FFEncoderDo().Paused());
+    EXPECT_TRUE(window->Batch()->Encoder().Paused());
     EXPECT_TRUE(Locked());
 
     answerYes = true;
@@ -425,7 +425,7 @@ TEST_F(Convert, SigtermOrSighupMidBatchClosesTheWindowAsItsCloseButtonDoes) {
         std::stringstream text;
         text << saved.rdbuf();
         EXPECT_NE(text.str().find("OutPath=" + m_output), std::string::npos) << "signal " << signal << text.str();
-        TFrmPress::CloseProgress();
+        ProgressWindow::CloseProgress();
         window.reset();  // gives the signals back
         QApplication::processEvents();
     }
@@ -462,12 +462,12 @@ TEST_F(Convert, SigtermWhileAFifoHoldsTheListClosesTheWindowAtOnce) {
 
 TEST_F(Convert, AStartTheEncoderRefusesShowsItsReasonAndUnlocks) {
     RefusingEncoder refusing;
-    TBatchConversion conversion(LinksWith(refusing));
+    BatchConversion conversion(LinksWith(refusing));
     Add({VideoFile("refused.avi")});
     window->StoreTask(Row(0).Record());
     conversion.BtnSaveClick();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].kind, TMessageBoxes::Error);
+    EXPECT_EQ(boxes[1].kind, MessageBoxes::Error);
     EXPECT_EQ(boxes[1].text, "Cannot start a worker thread: Resource temporarily unavailable");
     EXPECT_EQ(Press_(), nullptr);
     EXPECT_FALSE(Locked());
@@ -475,9 +475,9 @@ TEST_F(Convert, AStartTheEncoderRefusesShowsItsReasonAndUnlocks) {
 
 TEST_F(Convert, TheWindowNamesTheFileWrittenAndIgnoresEventsOfAnotherBatch) {
     NameTakingEncoder encoder;
-    TBatchConversion conversion(LinksWith(encoder));
+    BatchConversion conversion(LinksWith(encoder));
     std::vector<QString> outputLines;
-    encoder.afterProgress = [&](const TProgressInfo& info) {
+    encoder.afterProgress = [&](const ProgressInfo& info) {
         if (info.FramesPerSecond >= 0) outputLines.push_back(PressLabel("LabelOutPut")->text());
     };
     Add({VideoFile("taken.avi")});
@@ -487,7 +487,7 @@ TEST_F(Convert, TheWindowNamesTheFileWrittenAndIgnoresEventsOfAnotherBatch) {
 
     // Late events of the batch before, handled before any of this one's.
     const QString cellBefore = Row(0).text(ColProgress);
-    TProgressInfo stale;
+    ProgressInfo stale;
     stale.TaskIndex = 0;
     stale.FramesPerSecond = 25;
     stale.ElapsedTime = 50;
@@ -495,7 +495,7 @@ TEST_F(Convert, TheWindowNamesTheFileWrittenAndIgnoresEventsOfAnotherBatch) {
     stale.Batch = encoder.CurrentBatch() - 1;
     stale.FileName = m_output + "/stale_new009.mp4";
     encoder.progress(stale);
-    TTerminateInfo staleEnd;
+    TerminateInfo staleEnd;
     staleEnd.TaskIndex = -1;
     staleEnd.Batch = stale.Batch;
     encoder.terminate(staleEnd);

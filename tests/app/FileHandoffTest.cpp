@@ -76,8 +76,8 @@ protected:
     // the window that takes their files.
     void StartRunningCopy() {
         m_instance = std::make_unique<SingleInstance>(QString::fromStdString(m_runtime));
-        m_listener = std::make_unique<THandoffListener>();
-        ASSERT_EQ(TakeLockOrHandOff(*m_instance, *m_listener, {}), TStartRole::First);
+        m_listener = std::make_unique<HandoffListener>();
+        ASSERT_EQ(TakeLockOrHandOff(*m_instance, *m_listener, {}), StartRole::First);
         ASSERT_TRUE(m_listener->Listening()) << m_listener->ErrorText().toStdString();
         OpenWindow();
         window->TakeFilesFrom(*m_listener);
@@ -145,12 +145,12 @@ protected:
         PumpUntil([] { return false; }, milliseconds);
     }
 
-    std::string SocketPath() const { return m_runtime + "/" + THandoffListener::kSocketName; }
+    std::string SocketPath() const { return m_runtime + "/" + HandoffListener::kSocketName; }
 
     std::string m_runtime;
     std::string m_media;
     std::unique_ptr<SingleInstance> m_instance;
-    std::unique_ptr<THandoffListener> m_listener;
+    std::unique_ptr<HandoffListener> m_listener;
 };
 
 TEST_F(FileHandoff, LaterStartHandsItsFilesToTheRunningWindow) {
@@ -277,8 +277,8 @@ TEST_F(FileHandoff, FirstStartWithFilesOpensWithThem) {
     // As the program starts with "orbisk a.mp4" in the media folder and no copy running.
     const std::vector<std::string> files = AbsoluteFileNames({"a.mp4"}, m_media);
     m_instance = std::make_unique<SingleInstance>(QString::fromStdString(m_runtime));
-    m_listener = std::make_unique<THandoffListener>();
-    ASSERT_EQ(TakeLockOrHandOff(*m_instance, *m_listener, files), TStartRole::First);
+    m_listener = std::make_unique<HandoffListener>();
+    ASSERT_EQ(TakeLockOrHandOff(*m_instance, *m_listener, files), StartRole::First);
     OpenWindow();
     window->TakeFilesFrom(*m_listener);
     window->show();
@@ -295,7 +295,7 @@ TEST_F(FileHandoff, RealProgramStartedWithAFileTakesTheFilesOfLaterStarts) {
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     Started first = Start({"a.mp4"}, runtime);
     StopAtEnd stopFirst(first);
-    const std::string socketPath = runtime + "/" + THandoffListener::kSocketName;
+    const std::string socketPath = runtime + "/" + HandoffListener::kSocketName;
     struct stat info {};
     const auto listeningOrEnded = [&] {
         return lstat(socketPath.c_str(), &info) == 0 || waitpid(first.pid, &first.status, WNOHANG) != 0;

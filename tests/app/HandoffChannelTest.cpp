@@ -79,10 +79,10 @@ protected:
     }
 
     std::string SocketPath() const {
-        return QFile::encodeName(m_folder + "/" + THandoffListener::kSocketName).toStdString();
+        return QFile::encodeName(m_folder + "/" + HandoffListener::kSocketName).toStdString();
     }
 
-    void Listen(THandoffListener& listener) {
+    void Listen(HandoffListener& listener) {
         ASSERT_TRUE(listener.Listen(m_folder)) << listener.ErrorText().toStdString();
         listener.SetReceiver([this](const Files& files) { received.push_back(files); });
     }
@@ -108,12 +108,12 @@ protected:
 };
 
 TEST_F(HandoffChannel, FilesOfEachMessageArriveInOrder) {
-    THandoffListener listener;
+    HandoffListener listener;
     ASSERT_NO_FATAL_FAILURE(Listen(listener));
     const Files first = {"/v/a.mp4", "/v/\xE9t\xE9.mkv"};
     const Files second = {"/v/c.avi"};
-    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, first); }), THandoffResult::Delivered);
-    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, second); }), THandoffResult::Delivered);
+    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, first); }), HandoffResult::Delivered);
+    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, second); }), HandoffResult::Delivered);
     EXPECT_EQ(received, (std::vector<Files>{first, second}));
 }
 
@@ -122,27 +122,27 @@ TEST_F(HandoffChannel, RuntimeFolderWithALongPathCarriesItToo) {
     m_folder += "/" + QString(60, 'f') + "/" + QString(60, 'g');
     ASSERT_TRUE(QDir().mkpath(m_folder));
     ASSERT_GT(SocketPath().size(), sizeof(sockaddr_un::sun_path));
-    THandoffListener listener;
+    HandoffListener listener;
     ASSERT_NO_FATAL_FAILURE(Listen(listener));
     struct stat info {};
     EXPECT_EQ(lstat(SocketPath().c_str(), &info), 0) << "the socket is not in its folder";
     EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }),
-              THandoffResult::Delivered);
+              HandoffResult::Delivered);
     EXPECT_EQ(received, (std::vector<Files>{{"/v/a.mp4"}}));
 }
 
 TEST_F(HandoffChannel, MessagesBeforeAReceiverWaitForIt) {
-    THandoffListener listener;
+    HandoffListener listener;
     ASSERT_TRUE(listener.Listen(m_folder));
     EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }),
-              THandoffResult::Delivered);
+              HandoffResult::Delivered);
     listener.SetReceiver([this](const Files& files) { received.push_back(files); });
     EXPECT_EQ(received, (std::vector<Files>{{"/v/a.mp4"}}));
 }
 
 TEST_F(HandoffChannel, SocketIsThisUsersOnlyAndGoesWithTheListener) {
     {
-        THandoffListener listener;
+        HandoffListener listener;
         ASSERT_NO_FATAL_FAILURE(Listen(listener));
         struct stat info {};
         ASSERT_EQ(lstat(SocketPath().c_str(), &info), 0);
@@ -155,7 +155,7 @@ TEST_F(HandoffChannel, SocketIsThisUsersOnlyAndGoesWithTheListener) {
 }
 
 TEST_F(HandoffChannel, AnythingButAWholeMessageIsIgnored) {
-    THandoffListener listener;
+    HandoffListener listener;
     listener.SetConnectionTimeout(300);
     ASSERT_NO_FATAL_FAILURE(Listen(listener));
     const struct {
@@ -186,12 +186,12 @@ TEST_F(HandoffChannel, SocketLeftByAnEndedCopyIsReplaced) {
     const sockaddr_un address = Address(SocketPath());
     ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     close(stale);
-    EXPECT_EQ(SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}), THandoffResult::NoListener);
+    EXPECT_EQ(SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}), HandoffResult::NoListener);
 
-    THandoffListener listener;
+    HandoffListener listener;
     ASSERT_NO_FATAL_FAILURE(Listen(listener));
     EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }),
-              THandoffResult::Delivered);
+              HandoffResult::Delivered);
     EXPECT_EQ(received.size(), 1u);
 }
 
@@ -200,9 +200,9 @@ TEST_F(HandoffChannel, AFileThatIsNoSocketIsLeftAlone) {
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("someone's data");
     other.close();
-    THandoffListener listener;
+    HandoffListener listener;
     EXPECT_FALSE(listener.Listen(m_folder));
-    EXPECT_TRUE(listener.ErrorText().contains(THandoffListener::kSocketName)) << listener.ErrorText().toStdString();
+    EXPECT_TRUE(listener.ErrorText().contains(HandoffListener::kSocketName)) << listener.ErrorText().toStdString();
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), "someone's data");
 }
@@ -216,7 +216,7 @@ TEST_F(HandoffChannel, ConnectionOfAnotherUserIsTurnedAway) {
     ASSERT_EQ(chmod(open.c_str(), 0711), 0);
     m_folder = QString::fromStdString(open);
     {
-        THandoffListener listener;
+        HandoffListener listener;
         ASSERT_NO_FATAL_FAILURE(Listen(listener));
         ASSERT_EQ(chmod(SocketPath().c_str(), 0666), 0);
         const std::string path = SocketPath();
@@ -240,8 +240,8 @@ TEST_F(HandoffChannel, ConnectionOfAnotherUserIsTurnedAway) {
 
 TEST_F(HandoffChannel, FirstStartRunsAndListens) {
     SingleInstance instance(m_folder);
-    THandoffListener listener;
-    EXPECT_EQ(TakeLockOrHandOff(instance, listener, {"/v/a.mp4"}), TStartRole::First);
+    HandoffListener listener;
+    EXPECT_EQ(TakeLockOrHandOff(instance, listener, {"/v/a.mp4"}), StartRole::First);
     EXPECT_TRUE(listener.Listening());
     struct stat info {};
     EXPECT_EQ(lstat(SocketPath().c_str(), &info), 0);
@@ -249,21 +249,21 @@ TEST_F(HandoffChannel, FirstStartRunsAndListens) {
 
 TEST_F(HandoffChannel, LaterStartHandsOverItsFilesOrHasNothingToSay) {
     SingleInstance running(m_folder);
-    THandoffListener runningListener;
-    ASSERT_EQ(TakeLockOrHandOff(running, runningListener, {}), TStartRole::First);
+    HandoffListener runningListener;
+    ASSERT_EQ(TakeLockOrHandOff(running, runningListener, {}), StartRole::First);
     runningListener.SetReceiver([this](const Files& files) { received.push_back(files); });
 
     SingleInstance later(m_folder);
-    THandoffListener laterListener;
+    HandoffListener laterListener;
     const Files files = {"/v/b.mkv", "/v/a.mp4"};
-    EXPECT_EQ(WhileListening([&] { return TakeLockOrHandOff(later, laterListener, files); }), TStartRole::HandedOver);
+    EXPECT_EQ(WhileListening([&] { return TakeLockOrHandOff(later, laterListener, files); }), StartRole::HandedOver);
     EXPECT_EQ(received, std::vector<Files>{files});
     EXPECT_FALSE(laterListener.Listening());
 
     // Without files: the notice, at once.
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(TakeLockOrHandOff(later, laterListener, {}, 5000), TStartRole::AlreadyRunning);
+    EXPECT_EQ(TakeLockOrHandOff(later, laterListener, {}, 5000), StartRole::AlreadyRunning);
     EXPECT_LT(timer.elapsed(), 4000);
 }
 
@@ -271,14 +271,14 @@ TEST_F(HandoffChannel, LaterStartWaitsForACopyNotListeningYet) {
     SingleInstance running(m_folder);
     ASSERT_EQ(running.Acquire(), SingleInstance::Outcome::First);
     SingleInstance later(m_folder);
-    THandoffListener laterListener;
+    HandoffListener laterListener;
     auto start = std::async(std::launch::async, [&] { return TakeLockOrHandOff(later, laterListener, {"/v/a.mp4"}); });
     RunEventsFor(300);
-    THandoffListener runningListener;
+    HandoffListener runningListener;
     ASSERT_NO_FATAL_FAILURE(Listen(runningListener));
     while (start.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(start.get(), TStartRole::HandedOver);
+    EXPECT_EQ(start.get(), StartRole::HandedOver);
     EXPECT_EQ(received, (std::vector<Files>{{"/v/a.mp4"}}));
 }
 
@@ -286,8 +286,8 @@ TEST_F(HandoffChannel, LaterStartGivesUpOnACopyThatNeverListens) {
     SingleInstance running(m_folder);
     ASSERT_EQ(running.Acquire(), SingleInstance::Outcome::First);
     SingleInstance later(m_folder);
-    THandoffListener laterListener;
-    EXPECT_EQ(TakeLockOrHandOff(later, laterListener, {"/v/a.mp4"}, 300), TStartRole::AlreadyRunning);
+    HandoffListener laterListener;
+    EXPECT_EQ(TakeLockOrHandOff(later, laterListener, {"/v/a.mp4"}, 300), StartRole::AlreadyRunning);
     EXPECT_FALSE(laterListener.Listening());
 }
 
@@ -299,8 +299,8 @@ TEST_F(HandoffChannel, CopyEndingWhileALaterStartWaitsLeavesItTheLock) {
         running.reset();
     });
     SingleInstance later(m_folder);
-    THandoffListener laterListener;
-    EXPECT_EQ(TakeLockOrHandOff(later, laterListener, {"/v/a.mp4"}, 5000), TStartRole::First);
+    HandoffListener laterListener;
+    EXPECT_EQ(TakeLockOrHandOff(later, laterListener, {"/v/a.mp4"}, 5000), StartRole::First);
     ending.join();
     EXPECT_TRUE(laterListener.Listening());
 }

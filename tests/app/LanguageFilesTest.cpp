@@ -23,7 +23,7 @@
 #include <QTreeWidget>
 
 #include "app/IniFile.h"
-#include "convert/widgets/FrmPress.h"
+#include "convert/widgets/ProgressWindow.h"
 #include "i18n/FormSection.h"
 #include "i18n/LanguageIndex.h"
 #include "i18n/LanguageMessages.h"
@@ -32,7 +32,7 @@
 #include "i18n/widgets/FormLanguage.h"
 #include "i18n/widgets/LanguageMenu.h"
 #include "output/widgets/RadioGroup.h"
-#include "preview/widgets/FrmAutoCut.h"
+#include "preview/widgets/AutoCutDialog.h"
 
 namespace orbisk::test {
 namespace {
@@ -91,7 +91,7 @@ QStringList ClippedTexts(QWidget* form, const QStringList& sectionLines) {
         if (needs > room)
             clipped << QString("%1: %2 (needs %3, has %4 pixels)").arg(control->objectName(), text).arg(needs).arg(room);
     };
-    for (const TFormAssignment& line : ParseFormSection(sectionLines)) {
+    for (const FormAssignment& line : ParseFormSection(sectionLines)) {
         auto* widget = qobject_cast<QWidget*>(Named(form, line.Component));
         if (!widget || widget == form) continue;
         const QStyle* style = widget->style();
@@ -104,7 +104,7 @@ QStringList ClippedTexts(QWidget* form, const QStringList& sectionLines) {
             check(box, box->text(),
                   style->pixelMetric(QStyle::PM_IndicatorWidth) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
                   box->width());
-        } else if (auto* group = qobject_cast<TRadioGroup*>(widget)) {
+        } else if (auto* group = qobject_cast<RadioGroup*>(widget)) {
             for (QRadioButton* radio : group->findChildren<QRadioButton*>())
                 check(radio, radio->text(),
                       style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
@@ -129,24 +129,24 @@ class LanguageFilesTest : public WindowTest {
 protected:
     void SetUp() override {
         OpenWindow(false);
-        TFrmPress::ShowProgress(window.get(), window->x(), window->y(), TFrmPress::THooks{});
-        autoCut = std::make_unique<TFrmAutoCut>(window.get());
+        ProgressWindow::ShowProgress(window.get(), window->x(), window->y(), ProgressWindow::Hooks{});
+        autoCut = std::make_unique<AutoCutDialog>(window.get());
     }
     void TearDown() override {
         autoCut.reset();
-        TFrmPress::CloseProgress();
+        ProgressWindow::CloseProgress();
         QApplication::processEvents();
         WindowTest::TearDown();
     }
-    std::vector<QWidget*> Forms() const { return {window.get(), TFrmPress::Instance(), autoCut.get()}; }
+    std::vector<QWidget*> Forms() const { return {window.get(), ProgressWindow::Instance(), autoCut.get()}; }
 
-    std::unique_ptr<TFrmAutoCut> autoCut;
+    std::unique_ptr<AutoCutDialog> autoCut;
 };
 
 TEST(ShippedLanguages, IndexOffersBothWithTheirFlags) {
     const LanguageIndex index = LanguageIndex::Read(LanguagesDir());
     QStringList offered;
-    for (const TLanguageEntry& entry : index.Entries()) {
+    for (const LanguageEntry& entry : index.Entries()) {
         offered << entry.Name;
         QImageReader reader(entry.FlagPath);
         EXPECT_EQ(reader.format(), "bmp") << entry.FlagPath.toStdString();
@@ -162,17 +162,17 @@ TEST(ShippedLanguages, IndexOffersBothWithTheirFlags) {
 }
 
 TEST(ShippedLanguages, MessagesAreTheCataloguesKeysWithTheirPlaceholders) {
-    QStringList expected = TMessageCatalogue::Keys();
+    QStringList expected = MessageCatalogue::Keys();
     expected.sort();
     for (const QString& language : kLanguages) {
         SCOPED_TRACE(language.toStdString());
         QStringList keys = SectionKeys(language, "Messages");
         keys.sort();
         EXPECT_EQ(keys, expected);
-        TMessageCatalogue catalogue;
+        MessageCatalogue catalogue;
         LoadMessages(catalogue, IslPath(language));
-        for (const QString& key : TMessageCatalogue::Keys()) {
-            const QString english = TMessageCatalogue::EnglishText(key);
+        for (const QString& key : MessageCatalogue::Keys()) {
+            const QString english = MessageCatalogue::EnglishText(key);
             for (const char* placeholder : {"1%", "2%"})
                 EXPECT_EQ(catalogue.Text(key).count(placeholder), english.count(placeholder))
                     << key.toStdString() << " keeps " << placeholder;
@@ -197,13 +197,13 @@ TEST_F(LanguageFilesTest, EveryLineNamesARealObjectAndAPropertyTheLanguageCodeSe
     for (const QString& language : kLanguages) {
         for (QWidget* form : Forms()) {
             const QStringList lines = IniFile::Load(IslPath(language)).SectionLines(form->objectName());
-            for (const TFormAssignment& line : ParseFormSection(lines)) {
+            for (const FormAssignment& line : ParseFormSection(lines)) {
                 const std::string key = (line.Component + "." + line.PropertyName).toStdString();
                 SCOPED_TRACE(language.toStdString() + " [" + form->objectName().toStdString() + "] " + key);
                 QObject* target = Named(form, line.Component);
                 ASSERT_NE(target, nullptr) << "no such object";
-                EXPECT_NE(line.Property, TFormProperty::Other) << "not a property language files set";
-                EXPECT_EQ(SetComponentProperty(target, line.Component.isEmpty(), line), TPropertyOutcome::Applied);
+                EXPECT_NE(line.Property, FormProperty::Other) << "not a property language files set";
+                EXPECT_EQ(SetComponentProperty(target, line.Component.isEmpty(), line), PropertyOutcome::Applied);
             }
             EXPECT_EQ(ApplyFormLanguage(form, IslPath(language)), lines.size()) << "every line applies";
         }
@@ -231,14 +231,14 @@ TEST_F(LanguageFilesTest, ChineseFileIsUtf8AndReadsBackAsWritten) {
     EXPECT_FALSE(utf8.hasError()) << "shipped as UTF-8, not the legacy GBK";
     EXPECT_TRUE(text.contains(QString::fromUtf8("视频")));
 
-    TMessageCatalogue catalogue;
+    MessageCatalogue catalogue;
     LoadMessages(catalogue, IslPath("Chinese"));
     EXPECT_EQ(catalogue.Text("MS_Ready"), QString::fromUtf8("就绪"));
     EXPECT_EQ(catalogue.Text("MS_Auto"), QString::fromUtf8("自动"));
 
     ApplyFormLanguage(window.get(), IslPath("Chinese"));
     EXPECT_EQ(window->TaskList()->headerItem()->text(0), QString::fromUtf8("视频文件"));
-    EXPECT_EQ(Find<TRadioGroup>("RadioGroupSize")->Items(),
+    EXPECT_EQ(Find<RadioGroup>("RadioGroupSize")->Items(),
               (QStringList{QString::fromUtf8("拉伸"), QString::fromUtf8("裁剪"), QString::fromUtf8("适应")}));
     EXPECT_EQ(Find<QAction>("PM_Removeall")->text(), QString::fromUtf8("移除全部任务"));
     ApplyFormLanguage(autoCut.get(), IslPath("Chinese"));
@@ -258,17 +258,17 @@ TEST_F(LanguageFilesTest, EveryTextFitsItsControlInEachLanguagesOwnFonts) {
         const QString isl = appPath + "Languages/" + language + ".isl";
         // Each window as the program dresses it in the language: texts and fonts.
         window->ApplyLanguage(language, tag);
-        TFrmPress::CloseProgress();
-        TFrmPress::THooks hooks;
+        ProgressWindow::CloseProgress();
+        ProgressWindow::Hooks hooks;
         hooks.Language = language;
         hooks.LanguageFile = isl;
-        TFrmPress::ShowProgress(window.get(), window->x(), window->y(), hooks);
-        TFrmAutoCut dialog(window.get());
+        ProgressWindow::ShowProgress(window.get(), window->x(), window->y(), hooks);
+        AutoCutDialog dialog(window.get());
         ApplyAutoCutLanguage(dialog, appPath + "Languages/", language);
         dialog.show();
         QApplication::processEvents();
 
-        for (QWidget* form : std::vector<QWidget*>{window.get(), TFrmPress::Instance(), &dialog}) {
+        for (QWidget* form : std::vector<QWidget*>{window.get(), ProgressWindow::Instance(), &dialog}) {
             const QStringList lines = IniFile::Load(isl).SectionLines(form->objectName());
             EXPECT_EQ(ClippedTexts(form, lines), QStringList()) << form->objectName().toStdString();
         }

@@ -22,10 +22,10 @@
 #include "app/IniFile.h"
 #include "app/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
-#include "convert/widgets/FrmPress.h"
+#include "convert/widgets/ProgressWindow.h"
 #include "output/widgets/RadioGroup.h"
 #include "output/widgets/SettingsPanel.h"
-#include "preview/widgets/FrmAutoCut.h"
+#include "preview/widgets/AutoCutDialog.h"
 
 namespace orbisk::test {
 namespace {
@@ -91,7 +91,7 @@ protected:
         fs::remove(app + "/Options.ini");
     }
     void TearDown() override {
-        TFrmPress::CloseProgress();
+        ProgressWindow::CloseProgress();
         WindowTest::TearDown();
     }
 
@@ -133,7 +133,7 @@ protected:
     }
     QColor FlagColour() const { return window->ImageLanguage->pixmap().toImage().pixelColor(9, 6); }
     QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
-    TRadioGroup* SizeMode() const { return Find<TRadioGroup>("RadioGroupSize"); }
+    RadioGroup* SizeMode() const { return Find<RadioGroup>("RadioGroupSize"); }
     QStringList Items(const QComboBox* combo) const {
         QStringList items;
         for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
@@ -221,7 +221,7 @@ TEST_F(LanguageSwitch, AWildLanguageFileLeavesTheWindowUsable) {
         ASSERT_EQ(Caption("LabelLanguage"), "Wild") << "the file was read";
         window->show();
         EXPECT_TRUE(window->isVisible()) << lines;
-        EXPECT_EQ(window->size(), QSize(TFrmDUruzazivu::kClientWidth, TFrmDUruzazivu::kClientHeight)) << lines;
+        EXPECT_EQ(window->size(), QSize(MainWindow::kClientWidth, MainWindow::kClientHeight)) << lines;
         if (std::string(lines).find("Left") != std::string::npos) {
             // Where the file places it: on the screen (at its edge when it is wider).
             EXPECT_GE(window->x(), screen.left()) << lines;
@@ -434,7 +434,7 @@ TEST_F(LanguageSwitch, TheProgressWindowSpeaksTheLanguageCurrentAtItsMaking) {
         const bool deutsch = std::string(language) == "Deutsch";
         Choose(language);
         window->BtnSaveClick();
-        TFrmPress* press = TFrmPress::Instance();
+        ProgressWindow* press = ProgressWindow::Instance();
         ASSERT_NE(press, nullptr);
         EXPECT_EQ(press->LabelOutPutTitle->text(), deutsch ? QString("Ausgabe:") : QString::fromUtf8("输出:"));
         EXPECT_EQ(press->LabelSpeedTitle->text(), "Speed:") << "a line the section lacks keeps the design";
@@ -448,14 +448,14 @@ TEST_F(LanguageSwitch, TheProgressWindowSpeaksTheLanguageCurrentAtItsMaking) {
         ASSERT_TRUE(PumpUntil([this] { return !window->Batch()->Driver().Active(); }));
         EXPECT_EQ(press->BtnCancel->text(), "Ok") << "MS_Close: neither language has it";
         press->BtnCancel->click();
-        ASSERT_EQ(TFrmPress::Instance(), nullptr);
+        ASSERT_EQ(ProgressWindow::Instance(), nullptr);
     }
 }
 
 // Acts on the Auto Cut dialog once its modal loop runs, as a user would.
-void WhenAutoCutShown(const std::function<void(TFrmAutoCut&)>& act) {
+void WhenAutoCutShown(const std::function<void(AutoCutDialog&)>& act) {
     QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<TFrmAutoCut*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<AutoCutDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         act(*dialog);
         dialog->reject();
@@ -470,7 +470,7 @@ TEST_F(LanguageSwitch, TheAutoCutDialogSpeaksTheLanguageCurrentAtItsMaking) {
     window->show();
 
     Choose("Deutsch");
-    WhenAutoCutShown([](TFrmAutoCut& dialog) {
+    WhenAutoCutShown([](AutoCutDialog& dialog) {
         EXPECT_EQ(dialog.LabelTop->text(), "Vom Anfang:");
         EXPECT_EQ(dialog.CheckBoxApply->text(), "Alle Aufgaben");
         EXPECT_EQ(dialog.LabelEnd->text(), "Cut from end:") << "a line the section lacks keeps the design";
@@ -480,7 +480,7 @@ TEST_F(LanguageSwitch, TheAutoCutDialogSpeaksTheLanguageCurrentAtItsMaking) {
     window->BtnAutoCutClick();
 
     Choose("Chinese");
-    WhenAutoCutShown([](TFrmAutoCut& dialog) {
+    WhenAutoCutShown([](AutoCutDialog& dialog) {
         EXPECT_EQ(dialog.LabelTop->text(), QString::fromUtf8("片头剪切:"));
         EXPECT_EQ(dialog.CheckBoxApply->text(), "Apply to all tasks") << "a fresh dialog, never the last one's texts";
         EXPECT_EQ(dialog.font().family(), QString::fromUtf8("宋体"));
@@ -511,7 +511,7 @@ TEST_F(LanguageSwitch, ChoicesAreSavedAtOnceAndAFileThatCannotBeWrittenIsToldOnc
     OpenWindow(false);
     Choose("Deutsch");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Error);
+    EXPECT_EQ(boxes[0].kind, MessageBoxes::Error);
     EXPECT_TRUE(boxes[0].text.startsWith("The settings could not be saved:\n" + options + "\n"))
         << boxes[0].text.toStdString();
     EXPECT_GT(boxes[0].text.size(), QString("The settings could not be saved:\n" + options + "\n").size())
@@ -536,7 +536,7 @@ protected:
                           fs::copy_options::overwrite_existing);
         OpenWindow();
     }
-    QStringList ButtonTexts(TMessageBoxes::TKind kind) const {
+    QStringList ButtonTexts(MessageBoxes::Kind kind) const {
         QStringList texts;
         const std::unique_ptr<QMessageBox> box = window->Boxes().MakeBox(kind, "text", "caption");
         for (QAbstractButton* button : box->buttons()) texts << button->text();
@@ -548,13 +548,13 @@ protected:
 TEST_F(ShippedLanguageSwitch, MessageBoxButtonsSpeakTheCurrentLanguage) {
     // Yes and No keep their access keys (Alt+Y, Alt+N) in every language.
     Choose("Chinese");
-    EXPECT_EQ(ButtonTexts(TMessageBoxes::Question),
+    EXPECT_EQ(ButtonTexts(MessageBoxes::Question),
               QStringList({QString::fromUtf8("否(&N)"), QString::fromUtf8("是(&Y)")}));
-    EXPECT_EQ(ButtonTexts(TMessageBoxes::Notice), QStringList{QString::fromUtf8("确定")});
-    EXPECT_EQ(ButtonTexts(TMessageBoxes::Error), QStringList{QString::fromUtf8("确定")});
+    EXPECT_EQ(ButtonTexts(MessageBoxes::Notice), QStringList{QString::fromUtf8("确定")});
+    EXPECT_EQ(ButtonTexts(MessageBoxes::Error), QStringList{QString::fromUtf8("确定")});
     Choose("English");
-    EXPECT_EQ(ButtonTexts(TMessageBoxes::Question), QStringList({"&No", "&Yes"}));
-    EXPECT_EQ(ButtonTexts(TMessageBoxes::Notice), QStringList{"OK"});
+    EXPECT_EQ(ButtonTexts(MessageBoxes::Question), QStringList({"&No", "&Yes"}));
+    EXPECT_EQ(ButtonTexts(MessageBoxes::Notice), QStringList{"OK"});
 }
 
 TEST_F(ShippedLanguageSwitch, ControlsWithoutTextAreNamedByTheirTipsInTheCurrentLanguage) {

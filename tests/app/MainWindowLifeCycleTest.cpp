@@ -19,7 +19,7 @@ TEST_F(WithoutLibAv, TheFirstAddShowsTheLibraryErrorAndAddsNoRow) {
     dialogAnswers.push_back({VideoFile("a.avi")});
     Find<QPushButton>("BtnAdd")->click();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Error);
+    EXPECT_EQ(boxes[0].kind, MessageBoxes::Error);
     EXPECT_EQ(boxes[0].text, "Can not load library!");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_TRUE(dialogs.empty());  // the dialog never opened
@@ -29,7 +29,7 @@ TEST_F(WithoutLibAv, TheFirstAddShowsTheLibraryErrorAndAddsNoRow) {
     Drop({VideoFile("a.avi")});
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(List().RowCount(), 0);
-    EXPECT_FALSE(window->FFEncoder().LibrariesLoaded());
+    EXPECT_FALSE(window->Encoder().LibrariesLoaded());
 }
 
 class LifeCycle : public WindowTest {
@@ -38,9 +38,9 @@ protected:
 };
 
 TEST_F(LifeCycle, NothingIsLoadedUntilTheFirstFileComes) {
-    EXPECT_FALSE(window->FFEncoder().LibrariesLoaded());
+    EXPECT_FALSE(window->Encoder().LibrariesLoaded());
     Drop({VideoFile("a.avi")});
-    EXPECT_TRUE(window->FFEncoder().LibrariesLoaded());
+    EXPECT_TRUE(window->Encoder().LibrariesLoaded());
     EXPECT_EQ(List().RowCount(), 1);
     EXPECT_TRUE(boxes.empty());
 }

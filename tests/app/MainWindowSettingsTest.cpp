@@ -60,9 +60,9 @@ TEST_F(MainWindowSettings, StartRemovesThePartialFilesOfEndedRunsFromTheOutputFo
     // One left by a run that ended without finishing, one a live run writes.
     const std::string stale = PartialFileName(folder + "old_new001.mp4");
     { QFile file(QString::fromStdString(stale)); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
-    TPartialFile live;
+    PartialFile live;
     int code = 0;
-    ASSERT_EQ(live.Create(folder + "live_new001.mp4", code), TPartialFile::TOutcome::Created) << code;
+    ASSERT_EQ(live.Create(folder + "live_new001.mp4", code), PartialFile::Outcome::Created) << code;
     OpenWindow();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(stale)));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(live.Path())));
@@ -95,7 +95,7 @@ TEST_F(MainWindowSettings, SettingsThatCannotBeWrittenDoNotStopTheClose) {
     window->close();
     EXPECT_EQ(List().RowCount(), 0) << "the close went on";
     ASSERT_EQ(boxes.size(), 1u) << "the user is told the settings are lost";
-    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Error);
+    EXPECT_EQ(boxes[0].kind, MessageBoxes::Error);
     EXPECT_TRUE(boxes[0].text.startsWith("The settings could not be saved:\n" + m_app + "Options.ini\n"))
         << boxes[0].text.toStdString();
     EXPECT_TRUE(QFileInfo(m_app + "Options.ini/inside").isDir());
@@ -121,7 +121,7 @@ TEST_F(MainWindowSettings, CloseRemovesOnlyScratchFoldersWhoseOwnerEndedNeverFol
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.close();
     // An orbisk-convert running meanwhile holds its folder.
-    const TOwnedScratchFolder running({(tmp).toStdString()}, "convert");
+    const OwnedScratchFolder running({(tmp).toStdString()}, "convert");
     ASSERT_FALSE(running.Path().empty()) << running.Error();
     QFile prepared(QString::fromStdString(running.Path()) + "1.png");
     ASSERT_TRUE(prepared.open(QIODevice::WriteOnly));
@@ -170,9 +170,9 @@ TEST_F(MainWindowSettings, InstalledProgramKeepsItsSettingsAndScratchFilesInTheU
     ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
     userDirs.write("XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
     userDirs.close();
-    TEnvironment environment;
+    Environment environment;
     environment.Home = home;
-    const TProgramFolders folders = TProgramFolders::Resolve(prefix + "/bin", environment);
+    const ProgramFolders folders = ProgramFolders::Resolve(prefix + "/bin", environment);
     ASSERT_FALSE(folders.Portable);
 
     OpenWindowWith(folders);

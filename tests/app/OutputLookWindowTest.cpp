@@ -54,7 +54,7 @@ protected:
     void SetUp() override { OpenWindow(); }
 
     void Open(const QString& file) { ASSERT_NO_FATAL_FAILURE(OpenVideo(file)); }
-    TSettingsPanel& Panel() const { return *window->PanelOutput; }
+    SettingsPanel& Panel() const { return *window->PanelOutput; }
     const QImage& Picture() const { return window->PanelPreview->ImagePrev->Picture(); }
     QString SizeText() const { return window->PanelPreview->LabelVideoSize->text(); }
 

@@ -13,7 +13,7 @@
 
 #include "app/WindowFixture.h"
 #include "preview/widgets/ClipBar.h"
-#include "preview/widgets/FrmAutoCut.h"
+#include "preview/widgets/AutoCutDialog.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
 #include "preview/widgets/TrackBar.h"
@@ -38,11 +38,11 @@ protected:
 
     void Open(const QString& file) { ASSERT_NO_FATAL_FAILURE(OpenVideo(file)); }
 
-    TSourcePreview& Preview() const { return *window->Preview(); }
-    TPreviewState& State() const { return Preview().State(); }
-    TPreviewPane& Pane() const { return *window->PanelPreview; }
-    TClipBar& Clip() const { return *window->PanelClip; }
-    TTrackBar& Slider() const { return *Pane().TrackBarPlay; }
+    SourcePreview& Preview() const { return *window->Preview(); }
+    PreviewState& State() const { return Preview().State(); }
+    PreviewPane& Pane() const { return *window->PanelPreview; }
+    ClipBar& Clip() const { return *window->PanelClip; }
+    TrackBar& Slider() const { return *Pane().TrackBarPlay; }
     QString Shown() const { return Pane().LabelPTS->text(); }
 
     // The user moves the thumb; the window system then delivers what queued meanwhile.
@@ -269,7 +269,7 @@ TEST_F(PreviewNavigation, JumpsToTheMarksAndTheirNoticeShownOnce) {
 
     Tick();  // the end is the duration, 6 s: no frame lies there
     MoveTo(60);
-    window->Boxes().SetAnswerer([this](TMessageBoxes::TKind kind, const QString& text, const QString& caption) {
+    window->Boxes().SetAnswerer([this](MessageBoxes::Kind kind, const QString& text, const QString& caption) {
         boxes.push_back({kind, text, caption});
         // A click that reaches the button while the notice is up.
         Clip().BtnGotoEnd->click();
@@ -277,7 +277,7 @@ TEST_F(PreviewNavigation, JumpsToTheMarksAndTheirNoticeShownOnce) {
     });
     Clip().BtnGotoEnd->click();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Notice);
+    EXPECT_EQ(boxes[0].kind, MessageBoxes::Notice);
     EXPECT_EQ(boxes[0].text, "Can not be positioned correctly!");
     EXPECT_EQ(boxes[0].caption, "Information");
     EXPECT_EQ(Shown(), "00:00:05.960") << "the frame reached is shown";
@@ -316,7 +316,7 @@ TEST_F(PreviewNavigation, AutoCutCutsTheSelectedTaskAndShowsItAtOnce) {
     Open(GopSource(60));
     Tick();
     QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TFrmAutoCut*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<AutoCutDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "Auto Cut");
         dialog->SpinEditHead->setValue(10);

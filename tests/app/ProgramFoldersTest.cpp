@@ -63,12 +63,12 @@ TEST_P(Layouts, ResolveAsTheRulesSay) {
     if (c.libAvBeside) {
         ASSERT_TRUE(QDir().mkpath(root + "/prefix/bin/LibAV"));
     }
-    TEnvironment environment;
+    Environment environment;
     environment.Home = root + "/home";
     environment.XdgConfigHome = At(root, c.xdgConfigHome);
     environment.XdgCacheHome = At(root, c.xdgCacheHome);
 
-    const TProgramFolders folders = TProgramFolders::Resolve(root + "/prefix/bin", environment);
+    const ProgramFolders folders = ProgramFolders::Resolve(root + "/prefix/bin", environment);
     EXPECT_EQ(folders.Portable, c.portable);
     EXPECT_EQ(folders.ProgramFolder, root + "/prefix/bin/");
     EXPECT_EQ(folders.EngineFolder, At(root, c.engine));
@@ -77,7 +77,7 @@ TEST_P(Layouts, ResolveAsTheRulesSay) {
     EXPECT_EQ(folders.ScratchFolder, At(root, c.scratch));
     // A scratch folder that cannot be made in Tmp/ goes to the user's cache.
     const std::string userTmp =
-        QFile::encodeName(TUserFolders::From(environment).CacheHome + "/orbisk/Tmp/").toStdString();
+        QFile::encodeName(UserFolders::From(environment).CacheHome + "/orbisk/Tmp/").toStdString();
     const std::vector<std::string> candidates = folders.ScratchCandidates();
     EXPECT_EQ(candidates.front(), QFile::encodeName(folders.ScratchFolder).toStdString());
     EXPECT_EQ(candidates.back(), userTmp);
@@ -130,10 +130,10 @@ TEST(ProgramFolders, AProgramFolderThatCannotBeWrittenKeepsItsEngineAndLanguages
     for (QString up = root + "/copy"; up.startsWith(base); up = QFileInfo(up).path())
         chmod(QFile::encodeName(up).constData(), 0711);
     ASSERT_EQ(chmod(QFile::encodeName(root + "/copy").constData(), 0555), 0);
-    TEnvironment environment;
+    Environment environment;
     environment.Home = root + "/home";
     const int mismatch = RunWithoutRoot([&] {
-        const TProgramFolders folders = TProgramFolders::Resolve(root + "/copy", environment);
+        const ProgramFolders folders = ProgramFolders::Resolve(root + "/copy", environment);
         if (folders.Portable) return 1;
         if (folders.EngineFolder != root + "/copy/LibAV") return 2;
         if (folders.LanguagesFolder != root + "/copy/Languages/") return 3;
@@ -144,7 +144,7 @@ TEST(ProgramFolders, AProgramFolderThatCannotBeWrittenKeepsItsEngineAndLanguages
     chmod(QFile::encodeName(root + "/copy").constData(), 0755);
     EXPECT_EQ(mismatch, 0) << "1 portable, 2 engine, 3 languages, 4 settings, 5 scratch";
     // Writable again, the same folder is portable.
-    EXPECT_TRUE(TProgramFolders::Resolve(root + "/copy", environment).Portable);
+    EXPECT_TRUE(ProgramFolders::Resolve(root + "/copy", environment).Portable);
 }
 
 TEST(ProgramFolders, HomeThatIsNotAnAbsolutePathIsTheAccountsHome) {
@@ -153,9 +153,9 @@ TEST(ProgramFolders, HomeThatIsNotAnAbsolutePathIsTheAccountsHome) {
     const QString home = QDir::cleanPath(QFile::decodeName(account->pw_dir));
     for (const char* value : {"", "relative/home"}) {
         SCOPED_TRACE(value);
-        TEnvironment environment;
+        Environment environment;
         environment.Home = value;
-        const TUserFolders user = TUserFolders::From(environment);
+        const UserFolders user = UserFolders::From(environment);
         EXPECT_EQ(user.Home, home);
         EXPECT_EQ(user.ConfigHome, (home == "/" ? QString() : home) + "/.config");
         EXPECT_EQ(user.CacheHome, (home == "/" ? QString() : home) + "/.cache");
@@ -182,7 +182,7 @@ TEST_P(VideosFolder, IsWhatXdgUserDirNames) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.userDirs);
     }
-    TEnvironment environment;
+    Environment environment;
     environment.Home = home;
     environment.XdgVideosDir = c.variable;
     const QString expected = QString::fromUtf8(c.expected).replace("~", home);
@@ -227,21 +227,21 @@ TEST(ProgramFolders, FirstOutputFolderOfAnInstalledProgramIsVideosElseHomeNeverT
     ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
     userDirs.write("XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
     userDirs.close();
-    TEnvironment environment;
+    Environment environment;
     environment.Home = root + "/home";
 
     // Named but not there (yet): home.
-    TProgramFolders folders = TProgramFolders::Resolve(root + "/bin", environment);
+    ProgramFolders folders = ProgramFolders::Resolve(root + "/bin", environment);
     EXPECT_EQ(folders.DefaultOutPath, root + "/home");
     EXPECT_EQ(folders.FallbackOutPath, root + "/home");
     ASSERT_TRUE(QDir().mkpath(root + "/home/Filme"));
-    folders = TProgramFolders::Resolve(root + "/bin", environment);
+    folders = ProgramFolders::Resolve(root + "/bin", environment);
     EXPECT_EQ(folders.DefaultOutPath, root + "/home/Filme");
     EXPECT_EQ(folders.FallbackOutPath, root + "/home/Filme") << "a stored folder that is gone";
 
     // Portable, as always: Qt's Videos folder first, the program folder when a stored one is gone.
     ASSERT_TRUE(QDir().mkpath(root + "/bin/LibAV"));
-    folders = TProgramFolders::Resolve(root + "/bin", environment);
+    folders = ProgramFolders::Resolve(root + "/bin", environment);
     ASSERT_TRUE(folders.Portable);
     EXPECT_EQ(folders.DefaultOutPath, QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
     EXPECT_EQ(folders.FallbackOutPath, root + "/bin/");

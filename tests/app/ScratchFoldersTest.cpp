@@ -36,7 +36,7 @@ TEST(ScratchFolders, AFolderIsMadeForItsOwnerAndGoesWithIt) {
     const std::string tmp = FreshFolder("own") + "/Tmp";  // made on demand
     std::string path;
     {
-        TOwnedScratchFolder folder({tmp}, "window");
+        OwnedScratchFolder folder({tmp}, "window");
         path = folder.Path();
         ASSERT_FALSE(path.empty()) << folder.Error();
         EXPECT_EQ(path.rfind(tmp + "/window-" + std::to_string(getpid()) + "-", 0), 0u) << path;
@@ -59,7 +59,7 @@ TEST(ScratchFolders, FoldersOfEndedOwnersAreReclaimedAndNothingElse) {
     // A process that ended without cleaning up (as SIGKILL leaves it).
     const pid_t child = fork();
     if (child == 0) {
-        TOwnedScratchFolder folder({tmp}, "convert");
+        OwnedScratchFolder folder({tmp}, "convert");
         std::ofstream(folder.Path() + "1.png") << "x";
         _exit(folder.Path().empty() ? 1 : 0);  // no destructor runs
     }
@@ -73,7 +73,7 @@ TEST(ScratchFolders, FoldersOfEndedOwnersAreReclaimedAndNothingElse) {
     fs::create_symlink(outside, tmp + "window-1-AAAAAA/deep/link");
     std::ofstream(tmp + "convert-3-CCCCCC") << "a file";
     fs::create_directories(tmp + "other-folder");
-    const TOwnedScratchFolder live({tmp}, "convert");
+    const OwnedScratchFolder live({tmp}, "convert");
 
     EXPECT_EQ(ReclaimAbandonedScratchFolders(tmp), 2);
     std::vector<std::string> names;
@@ -92,10 +92,10 @@ TEST(ScratchFolders, ATmpThatCannotBeWrittenGivesWayToTheNext) {
     // A file where the folder above Tmp should be: nobody can make Tmp there,
     // as a folder owned by root or a full disk would have it.
     std::ofstream(root + "/blocked") << "x";
-    const TOwnedScratchFolder folder({root + "/blocked/Tmp", root + "/cache/orbisk/Tmp/"}, "convert");
+    const OwnedScratchFolder folder({root + "/blocked/Tmp", root + "/cache/orbisk/Tmp/"}, "convert");
     EXPECT_EQ(folder.Path().rfind(root + "/cache/orbisk/Tmp/convert-", 0), 0u) << folder.Path();
 
-    const TOwnedScratchFolder none({root + "/blocked/Tmp"}, "convert");
+    const OwnedScratchFolder none({root + "/blocked/Tmp"}, "convert");
     EXPECT_EQ(none.Path(), "");
     EXPECT_NE(none.Error().find(root + "/blocked"), std::string::npos) << none.Error();
 }

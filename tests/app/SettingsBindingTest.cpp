@@ -42,7 +42,7 @@ TEST_F(SettingsBinding, ANewTaskInheritsTheSettingsShownBeforeIt) {
     EXPECT_EQ(Row(0).text(ColFormat), "AVI - AVI Movie");  // the current row's cell follows the format
 
     window->AddFiles({VideoFile("b.mkv")});
-    const TCusOutputOptions& a = Row(0).Record();
+    const TaskSettings& a = Row(0).Record();
     EXPECT_TRUE(a.Stored);
     EXPECT_EQ(a.FormatIndex, 1);
     EXPECT_EQ(a.VideoEncoder, "XviD");
@@ -90,7 +90,7 @@ TEST_F(SettingsBinding, TheFormatDecidesWhichVideoSettingsAreOffered) {
     EXPECT_TRUE(Find<QWidget>("PanelVideo")->isHidden());
     SelectRow(0);
     EXPECT_FALSE(Find<QWidget>("PanelVideo")->isHidden());
-    EXPECT_EQ(Find<QWidget>("PanelAudio")->y(), TSettingsPanel::kAudioTop);
+    EXPECT_EQ(Find<QWidget>("PanelAudio")->y(), SettingsPanel::kAudioTop);
     EXPECT_TRUE(Combo("ComboBoxRotate")->isEnabled());
     EXPECT_EQ(Combo("ComboBoxRotate")->currentText(), "90");
     SelectRow(2);
@@ -101,9 +101,9 @@ TEST_F(SettingsBinding, TheFormatDecidesWhichVideoSettingsAreOffered) {
 
 TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     window->AddFiles({VideoFile("a.avi"), VideoFile("b.mkv")});
-    TSourcePreview& preview = *window->Preview();
+    SourcePreview& preview = *window->Preview();
     auto* cut = Find<QCheckBox>("CheckBoxCut");
-    auto* slider = Find<TTrackBar>("TrackBarPlay");
+    auto* slider = Find<TrackBar>("TrackBarPlay");
 
     // b: a clip over the whole source first, then marks set as the clip buttons would.
     ASSERT_TRUE(cut->isEnabled());
@@ -116,7 +116,7 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     slider->SetSelection(3, 7);
     emit preview.ClipChanged();  // as the mark buttons announce a new clip
     Select("ComboBoxFrameSize", "320x240");
-    Find<TRadioGroup>("RadioGroupSize")->SetItemIndex(2);
+    Find<RadioGroup>("RadioGroupSize")->SetItemIndex(2);
     Select("ComboBoxFlip", "Horizontal");
     Select("ComboBoxAudioSR", "22050");
     Find<QSpinBox>("SpinEditX")->setValue(35);
@@ -124,7 +124,7 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
 
     // a: no clip, other settings.
     SelectRow(0);
-    const TCusOutputOptions b = Row(1).Record();
+    const TaskSettings b = Row(1).Record();
     EXPECT_TRUE(b.CutEnabled);
     EXPECT_TRUE(b.CutChecked);
     EXPECT_EQ(b.ClipStart, 300000);
@@ -145,7 +145,7 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     // a is shown with the values the panel showed (it was never stored), without a clip.
     EXPECT_FALSE(cut->isChecked());
     Select("ComboBoxFrameSize", "640x360");
-    Find<TRadioGroup>("RadioGroupSize")->SetItemIndex(0);
+    Find<RadioGroup>("RadioGroupSize")->SetItemIndex(0);
     Select("ComboBoxFlip", "None");
 
     SelectRow(1);
@@ -158,7 +158,7 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     EXPECT_EQ(Find<QLabel>("LabelStart")->text(), "00:00:00.300");
     EXPECT_EQ(Find<QLabel>("LabelEnd")->text(), "00:00:00.700");
     EXPECT_EQ(Combo("ComboBoxFrameSize")->currentText(), "320x240");
-    EXPECT_EQ(Find<TRadioGroup>("RadioGroupSize")->ItemIndex(), 2);
+    EXPECT_EQ(Find<RadioGroup>("RadioGroupSize")->ItemIndex(), 2);
     EXPECT_EQ(Combo("ComboBoxFlip")->currentText(), "Horizontal");
     EXPECT_EQ(Combo("ComboBoxAudioSR")->currentText(), "22050");
     EXPECT_EQ(Find<QSpinBox>("SpinEditX")->value(), 35);
@@ -212,7 +212,7 @@ TEST_F(SettingsBinding, TheFolderDialogStartsAtTheFolderShownAndCancelKeepsIt) {
     edit->setText(start);
     window->EditPathButtonClick();  // Cancel
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].first, TFileDialogs::ChooseFolder);
+    EXPECT_EQ(dialogs[0].first, FileDialogs::ChooseFolder);
     EXPECT_EQ(dialogs[0].second, start);
     EXPECT_EQ(edit->text(), start);
 
@@ -238,7 +238,7 @@ TEST_F(SettingsBinding, TheWatermarkFileLoadsThroughQtsImageReaders) {
     file.write("BM but nothing else");
     file.close();
 
-    TSettingsPanel& panel = *window->Settings();
+    SettingsPanel& panel = *window->Settings();
     dialogAnswers.push_back({png});
     window->EditPathWatermarkButtonClick();
     EXPECT_EQ(Find<QLineEdit>("EditPathWatermark")->text(), png);

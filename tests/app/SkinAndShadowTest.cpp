@@ -147,12 +147,12 @@ TEST(Skin, NineSlicesKeepTheCornersAndStretchTheTitleBand) {
 class FormShadowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TFormShadow::OverrideShadowsSupported(true);
+        FormShadow::OverrideShadowsSupported(true);
         m_owner.setGeometry(300, 200, 200, 100);
         m_owner.show();
         Settle();
     }
-    void TearDown() override { TFormShadow::OverrideShadowsSupported(true); }
+    void TearDown() override { FormShadow::OverrideShadowsSupported(true); }
     static void Settle() {
         for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
@@ -163,7 +163,7 @@ protected:
 };
 
 TEST_F(FormShadowTest, SitsSixteenPixelsAroundItsOwnerAndFollowsIt) {
-    TFormShadow shadow;
+    FormShadow shadow;
     shadow.SetOwnerForm(&m_owner);
     shadow.SetShadowColor(qRgb(128, 128, 128));
     shadow.SetShadowVisible(true);
@@ -192,7 +192,7 @@ TEST_F(FormShadowTest, SitsSixteenPixelsAroundItsOwnerAndFollowsIt) {
 }
 
 TEST_F(FormShadowTest, SameColourOrOwnerAgainDoesNothingAndRecolouringKeepsTheShape) {
-    TFormShadow shadow;
+    FormShadow shadow;
     shadow.SetOwnerForm(&m_owner);
     shadow.SetShadowVisible(true);
     shadow.SetShadowColor(qRgb(128, 128, 128));
@@ -219,8 +219,8 @@ TEST_F(FormShadowTest, SameColourOrOwnerAgainDoesNothingAndRecolouringKeepsTheSh
 }
 
 TEST_F(FormShadowTest, NeverShowsWhereTheWindowSystemCannotBlendIt) {
-    TFormShadow::OverrideShadowsSupported(false);
-    TFormShadow shadow;
+    FormShadow::OverrideShadowsSupported(false);
+    FormShadow shadow;
     shadow.SetOwnerForm(&m_owner);
     shadow.SetShadowVisible(true);
     Settle();

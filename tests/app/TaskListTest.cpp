@@ -71,7 +71,7 @@ TEST_F(TaskList, AddsDialogFilesInTheirOrderWithTheAnyCaseVideoFilter) {
     Find<QPushButton>("BtnAdd")->click();
 
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].first, TFileDialogs::OpenFiles);
+    EXPECT_EQ(dialogs[0].first, FileDialogs::OpenFiles);
     EXPECT_TRUE(dialogs[0].second.startsWith("Video(*.3GP;*.ASF;"));
     EXPECT_EQ(RowNames(), (QStringList{"a.avi", "b.mkv", "a.avi"}));
     EXPECT_EQ(List().SelectedRow(), &Row(2));
@@ -159,7 +159,7 @@ TEST_F(Removal, RemoveSelectedTakesTheCheckedRowsWhicheverIsHighlighted) {
     Find<QComboBox>("ComboBoxAudioChannel")->setCurrentIndex(2);
     Find<QAction>("PM_RemoveSelected")->trigger();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, TMessageBoxes::Question);
+    EXPECT_EQ(boxes[0].kind, MessageBoxes::Question);
     EXPECT_EQ(boxes[0].text, "Remove checked tasks, are you sure?");
     EXPECT_EQ(boxes[0].caption, "Information");
     EXPECT_EQ(RowNames(), (QStringList{"b.mkv", "d.avi"}));

@@ -35,7 +35,7 @@ protected:
     }
     QColor Highlight() const { return slider.palette().color(QPalette::Active, QPalette::Highlight); }
 
-    TTrackBar slider;
+    TrackBar slider;
     // Far enough from both ends that the thumb at 0 never covers a probed point.
     const int thumbHalf = 12;
 };

@@ -18,7 +18,7 @@ namespace {
 class WindowChromeTest : public WindowTest {
 protected:
     void SetUp() override {
-        TFormShadow::OverrideShadowsSupported(true);
+        FormShadow::OverrideShadowsSupported(true);
         OpenWindow();
         window->show();
         QApplication::processEvents();
@@ -49,14 +49,14 @@ TEST_F(WindowChromeTest, DrawsItsOwnSkinnedFrame) {
 
 TEST_F(WindowChromeTest, ShadowFollowsTheWindowAndItsButtonsMinimiseAndClose) {
     // The shadow is a window of its own, not a child widget: find it among the top levels.
-    TFormShadow* shadow = nullptr;
+    FormShadow* shadow = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* candidate = dynamic_cast<TFormShadow*>(top); candidate && candidate->OwnerForm() == window.get())
+        if (auto* candidate = dynamic_cast<FormShadow*>(top); candidate && candidate->OwnerForm() == window.get())
             shadow = candidate;
     }
     ASSERT_NE(shadow, nullptr);
     EXPECT_TRUE(shadow->isVisible());
-    EXPECT_EQ(shadow->geometry(), TFormShadow::ShadowGeometry(window->frameGeometry()));
+    EXPECT_EQ(shadow->geometry(), FormShadow::ShadowGeometry(window->frameGeometry()));
     EXPECT_EQ(shadow->ShadowColor(), qRgb(128, 128, 128));
 
     QTest::mouseClick(Find<QPushButton>("BtnSysMinSize"), Qt::LeftButton);
@@ -94,9 +94,9 @@ TEST_F(WindowChromeTest, TitleStripMarksADragUntilThePointerMovesAgain) {
 // and that button's release ends the move.
 TEST_F(WindowChromeTest, ADragWithAnyButtonEndsOnThatButtonsRelease) {
     auto* strip = Find<QLabel>("LabelFormTop");
-    TFormShadow* shadow = nullptr;
+    FormShadow* shadow = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* candidate = dynamic_cast<TFormShadow*>(top); candidate && candidate->OwnerForm() == window.get())
+        if (auto* candidate = dynamic_cast<FormShadow*>(top); candidate && candidate->OwnerForm() == window.get())
             shadow = candidate;
     ASSERT_NE(shadow, nullptr);
 
@@ -114,7 +114,7 @@ TEST_F(WindowChromeTest, ADragWithAnyButtonEndsOnThatButtonsRelease) {
         QTest::mousePress(strip, button, {}, QPoint(300, 10));
         move({40, 25}, button);
         EXPECT_EQ(window->pos(), start + QPoint(40, 25));
-        EXPECT_EQ(shadow->geometry(), TFormShadow::ShadowGeometry(window->frameGeometry()))
+        EXPECT_EQ(shadow->geometry(), FormShadow::ShadowGeometry(window->frameGeometry()))
             << "the shadow moves with each step, not at the end";
         move({-30, 60}, button);
         EXPECT_EQ(window->pos(), start + QPoint(-30, 60));
@@ -130,7 +130,7 @@ TEST_F(WindowChromeTest, ADragWithAnyButtonEndsOnThatButtonsRelease) {
         const QPoint ended = window->pos();
         move({100, 100}, Qt::NoButton);
         EXPECT_EQ(window->pos(), ended) << "the window no longer follows the pointer";
-        EXPECT_EQ(shadow->geometry(), TFormShadow::ShadowGeometry(window->frameGeometry()));
+        EXPECT_EQ(shadow->geometry(), FormShadow::ShadowGeometry(window->frameGeometry()));
     }
 }
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "support/MediaFixtures.h"
 #include "tasks/widgets/TaskListView.h"
 
@@ -44,7 +44,7 @@ inline std::string BuildAppDir() {
 
 // One message box the window showed.
 struct ShownBox {
-    TMessageBoxes::TKind kind;
+    MessageBoxes::Kind kind;
     QString text;
     QString caption;
 };
@@ -59,23 +59,23 @@ protected:
         std::error_code ignored;
         fs::remove(m_appDir + "/LibAV", ignored);
         if (withLibAv) fs::create_directory_symlink(BuildAppDir() + "/LibAV", m_appDir + "/LibAV");
-        window = std::make_unique<TFrmDUruzazivu>(QString::fromStdString(m_appDir));
+        window = std::make_unique<MainWindow>(QString::fromStdString(m_appDir));
         AnswerForTheUser();
     }
 
     // The window of a program laid out as `folders` say (an installed one, say).
-    void OpenWindowWith(const TProgramFolders& folders) {
-        window = std::make_unique<TFrmDUruzazivu>(folders);
+    void OpenWindowWith(const ProgramFolders& folders) {
+        window = std::make_unique<MainWindow>(folders);
         AnswerForTheUser();
     }
 
     // The test sees every box and dialog, and answers them.
     void AnswerForTheUser() {
-        window->Boxes().SetAnswerer([this](TMessageBoxes::TKind kind, const QString& text, const QString& caption) {
+        window->Boxes().SetAnswerer([this](MessageBoxes::Kind kind, const QString& text, const QString& caption) {
             boxes.push_back({kind, text, caption});
             return answerYes;
         });
-        window->Dialogs().SetAnswerer([this](TFileDialogs::TKind kind, const QString& filterOrStart) {
+        window->Dialogs().SetAnswerer([this](FileDialogs::Kind kind, const QString& filterOrStart) {
             dialogs.push_back({kind, filterOrStart});
             if (dialogAnswers.empty()) return QStringList();
             QStringList answer = dialogAnswers.front();
@@ -124,8 +124,8 @@ protected:
         ASSERT_FALSE(window->findChild<QWidget*>("PanelViewBk")->isHidden()) << file.toStdString();
     }
 
-    TTaskListView& List() const { return *window->TaskList(); }
-    TTaskItem& Row(int index) const { return *List().Row(index); }
+    TaskListView& List() const { return *window->TaskList(); }
+    TaskItem& Row(int index) const { return *List().Row(index); }
     QStringList RowNames() const {
         QStringList names;
         for (int i = 0; i < List().RowCount(); ++i) names << Row(i).text(ColFile);
@@ -148,10 +148,10 @@ protected:
     }
     void Drop(const QStringList& files) { DropOn(List().viewport(), files); }
 
-    std::unique_ptr<TFrmDUruzazivu> window;
+    std::unique_ptr<MainWindow> window;
     std::vector<ShownBox> boxes;
     bool answerYes = true;
-    std::vector<std::pair<TFileDialogs::TKind, QString>> dialogs;
+    std::vector<std::pair<FileDialogs::Kind, QString>> dialogs;
     std::deque<QStringList> dialogAnswers;
 
 private:

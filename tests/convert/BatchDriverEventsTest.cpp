@@ -8,18 +8,18 @@
 namespace orbisk {
 namespace {
 
-using test::TViewRecorder;
+using test::ViewRecorder;
 
 class QueueOnlyEncoder : public IEncoder {
 public:
     void SetPoster(Poster) override {}
     void SetOnProgress(ProgressHandler) override {}
     void SetOnTerminate(TerminateHandler) override {}
-    int AddTask(const std::string&, const TInputOptions&) override {
+    int AddTask(const std::string&, const TaskInput&) override {
         outputs.emplace_back();
         return static_cast<int>(outputs.size()) - 1;
     }
-    int SetOutput(int task, const std::string& fileName, const TOutputOptions&) override {
+    int SetOutput(int task, const std::string& fileName, const TaskOutput&) override {
         outputs.at(static_cast<size_t>(task)) = fileName;
         return 0;
     }
@@ -28,7 +28,7 @@ public:
         return true;
     }
     int TaskCount() const override { return static_cast<int>(outputs.size()); }
-    bool GetOutputOptions(int task, int, TOutputOptions& options) const override {
+    bool GetOutputOptions(int task, int, TaskOutput& options) const override {
         if (task < 0 || task >= TaskCount()) return false;
         options.FileName = outputs[static_cast<size_t>(task)];
         return true;
@@ -52,7 +52,7 @@ public:
     void Stop(bool) override {}
     bool Working() const override { return working; }
     std::string LastError() const override { return refuseStart; }
-    void SetThreadPriority(TThreadPriority) override {}
+    void SetThreadPriority(ThreadPriority) override {}
 
     std::vector<std::string> outputs;
     std::string refuseStart;
@@ -66,7 +66,7 @@ protected:
     // `rows` list rows, all checked, stored and usable, MP4 into /out/.
     void StartBatch(int rows) {
         for (int row = 0; row < rows; ++row) {
-            TCusOutputOptions task = NewTaskRecord("/in/clip" + std::to_string(row) + ".avi");
+            TaskSettings task = NewTaskSettings("/in/clip" + std::to_string(row) + ".avi");
             task.Stored = true;
             task.FormatIndex = 5;
             task.OutputDir = "/out/";
@@ -75,14 +75,14 @@ protected:
             task.SrcFrameRate = 25;
             m_list.rows.push_back({true, task});
         }
-        ASSERT_EQ(m_driver.QueueTasks(m_list, {}, {}).Outcome, TBatchDriver::TQueueOutcome::Queued);
+        ASSERT_EQ(m_driver.QueueTasks(m_list, {}, {}).Outcome, BatchDriver::QueueOutcome::Queued);
         std::string error;
         ASSERT_TRUE(m_driver.Start(m_view, error));
     }
     // Events of the batch started last unless told otherwise.
     void Progress(int task, int64_t elapsed, int64_t total, int fps = 25, int batch = -1,
                   const std::string& written = "") {
-        TProgressInfo info;
+        ProgressInfo info;
         info.TaskIndex = task;
         info.ElapsedTime = elapsed;
         info.TotalTime = total;
@@ -97,9 +97,9 @@ protected:
     }
 
     QueueOnlyEncoder m_encoder;
-    TBatchDriver m_driver{m_encoder};
-    test::TListStub m_list;
-    TViewRecorder m_view;
+    BatchDriver m_driver{m_encoder};
+    test::ListStub m_list;
+    ViewRecorder m_view;
 };
 
 struct PercentCase {
@@ -154,7 +154,7 @@ TEST_F(BatchDriverEventsTest, TerminateWritesCompletedAndFailedCellsThenTheCompl
     Terminate(-1, false, false);
     EXPECT_EQ(m_view.lastPercent, 100);
     EXPECT_EQ(m_view.completedErrors, 1);
-    EXPECT_EQ(m_view.completedFailures, (std::vector<TBatchFailure>{{"clip1_new001.mp4", "broken"}}));
+    EXPECT_EQ(m_view.completedFailures, (std::vector<BatchFailure>{{"clip1_new001.mp4", "broken"}}));
     EXPECT_FALSE(m_driver.Active());
     EXPECT_EQ(m_encoder.clears, 2);  // before queueing, and after the last event
 }
@@ -222,11 +222,11 @@ TEST_F(BatchDriverEventsTest, OutputLineNamesTheFileTheTaskWrites) {
 TEST_F(BatchDriverEventsTest, StartRefusedGivesTheEncodersReason) {
     m_encoder.refuseStart = "Cannot StartTask while working.";
     for (int row = 0; row < 1; ++row) {
-        TCusOutputOptions task = NewTaskRecord("/in/a.avi");
+        TaskSettings task = NewTaskSettings("/in/a.avi");
         task.Stored = true;
         m_list.rows.push_back({true, task});
     }
-    ASSERT_EQ(m_driver.QueueTasks(m_list, {}, {}).Outcome, TBatchDriver::TQueueOutcome::Queued);
+    ASSERT_EQ(m_driver.QueueTasks(m_list, {}, {}).Outcome, BatchDriver::QueueOutcome::Queued);
     std::string error;
     EXPECT_FALSE(m_driver.Start(m_view, error));
     EXPECT_EQ(error, "Cannot StartTask while working.");
@@ -255,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemainingTimeTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchClock, LeavesPausesOut) {
-    TBatchClock::Clock::time_point now{};
-    TBatchClock clock([&now] { return now; });
+    BatchClock::Clock::time_point now{};
+    BatchClock clock([&now] { return now; });
     clock.Start();
     now += std::chrono::seconds(2);
     clock.Pause();

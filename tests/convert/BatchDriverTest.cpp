@@ -15,9 +15,9 @@ namespace orbisk {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TListRow;
-using test::TListStub;
-using test::TViewRecorder;
+using test::ListRow;
+using test::ListStub;
+using test::ViewRecorder;
 
 constexpr int kMp4 = 5;
 constexpr int kAvi = 1;
@@ -32,8 +32,8 @@ protected:
         m_output = test::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         std::filesystem::create_directories(m_output);
         m_pump.Attach(m_encoder);
-        m_encoder.SetOnProgress([this](const TProgressInfo& info) { m_driver.OnProgress(info, m_view, {}); });
-        m_encoder.SetOnTerminate([this](const TTerminateInfo& info) { m_driver.OnTerminate(info, m_view); });
+        m_encoder.SetOnProgress([this](const ProgressInfo& info) { m_driver.OnProgress(info, m_view, {}); });
+        m_encoder.SetOnTerminate([this](const TerminateInfo& info) { m_driver.OnTerminate(info, m_view); });
     }
 
     std::string Source(const std::string& name, double seconds = 1) {
@@ -41,10 +41,10 @@ protected:
                                          " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
                                          std::to_string(seconds) + " -shortest -pix_fmt yuv420p");
     }
-    TListRow Row(const std::string& source, int format = kMp4, bool checked = true) {
+    ListRow Row(const std::string& source, int format = kMp4, bool checked = true) {
         return {checked, test::StoredTask(m_prober, source, format, m_output)};
     }
-    TBatchDriver::TQueueResult Queue() { return m_driver.QueueTasks(m_list, {}, {}); }
+    BatchDriver::QueueResult Queue() { return m_driver.QueueTasks(m_list, {}, {}); }
     bool RunToEnd(std::chrono::milliseconds timeout = 60s) {
         return m_pump.PumpUntil([this] { return !m_driver.Active(); }, timeout);
     }
@@ -56,23 +56,23 @@ protected:
         return names;
     }
 
-    TFFEncoder m_prober;
-    TFFEncoder m_encoder;
-    TBatchDriver m_driver{m_encoder};
-    TListStub m_list;
-    TViewRecorder m_view;
+    EngineEncoder m_prober;
+    EngineEncoder m_encoder;
+    BatchDriver m_driver{m_encoder};
+    ListStub m_list;
+    ViewRecorder m_view;
     test::EncoderEventPump m_pump;
     std::string m_output;
 };
 
 TEST_F(BatchDriverTest, ConvertAsksAboutEveryCheckedRowAndRefusesWithoutOne) {
     const std::string source = Source("ask.mp4");
-    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%:2%").Check, TBatchDriver::TCheck::NoFile);
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%:2%").Check, BatchDriver::Verdict::NoFile);
     m_list.rows = {Row(source, kMp4, false)};
-    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%:2%").Check, TBatchDriver::TCheck::NoFile);
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%:2%").Check, BatchDriver::Verdict::NoFile);
 
     // Unusable rows count in the question like any checked row.
-    TListRow a = Row(source), b = Row(source), c = Row(source), d = Row(source);
+    ListRow a = Row(source), b = Row(source), c = Row(source), d = Row(source);
     a.task.SourceFile = "/v/a.mp4";
     b.task.SourceFile = "/v/b.mp4";
     c.task.SourceFile = "/v/c.mp4";
@@ -80,7 +80,7 @@ TEST_F(BatchDriverTest, ConvertAsksAboutEveryCheckedRowAndRefusesWithoutOne) {
     d.task.SourceFile = "/v/d.mp4";
     m_list.rows = {a, b, Row(source, kMp4, false), c, d};
     const auto check = m_driver.CheckBeforeQueue(m_list, "1% conversion tasks are about to start:2%Are you sure?");
-    EXPECT_EQ(check.Check, TBatchDriver::TCheck::Ask);
+    EXPECT_EQ(check.Check, BatchDriver::Verdict::Ask);
     EXPECT_EQ(check.Question,
               "4 conversion tasks are about to start:\r\n1 - a.mp4\r\n2 - b.mp4\r\n......\r\n4 - d.mp4\r\nAre you "
               "sure?");
@@ -88,25 +88,25 @@ TEST_F(BatchDriverTest, ConvertAsksAboutEveryCheckedRowAndRefusesWithoutOne) {
 
 TEST_F(BatchDriverTest, QueuesUsableStoredCheckedRowsInListOrderWithTheirRows) {
     const std::string source = Source("order.mp4");
-    TListRow unusable = Row(source);
+    ListRow unusable = Row(source);
     unusable.task.Valid = false;
-    TListRow neverStored = Row(source);
+    ListRow neverStored = Row(source);
     neverStored.task.Stored = false;
     m_list.rows = {Row(source, kMp4, false), Row(source, kAvi), unusable, neverStored, Row(source, kMp3)};
 
     const auto result = Queue();
-    EXPECT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::Queued);
+    EXPECT_EQ(result.Outcome, BatchDriver::QueueOutcome::Queued);
     EXPECT_EQ(result.Errors, "");
     EXPECT_EQ(m_driver.TaskRows(), (std::vector<int>{1, 4}));
     EXPECT_EQ(m_driver.TaskProgress(), (std::vector<int64_t>{0, 0}));
-    TOutputOptions first, second;
+    TaskOutput first, second;
     ASSERT_TRUE(m_encoder.GetOutputOptions(0, 0, first));
     ASSERT_TRUE(m_encoder.GetOutputOptions(1, 0, second));
     EXPECT_EQ(first.FileName, m_output + "order_new001.avi");
     EXPECT_EQ(second.FileName, m_output + "order_new001.mp3");
 
     // Queueing again starts from an empty queue.
-    EXPECT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    EXPECT_EQ(Queue().Outcome, BatchDriver::QueueOutcome::Queued);
     EXPECT_EQ(m_encoder.TaskCount(), 2);
 }
 
@@ -123,7 +123,7 @@ TEST_F(BatchDriverTest, FastSourcesQueueAndConvertInsideTheRatesOnAuto) {
     constexpr int kPsp = 10;
     m_list.rows = {Row(Source("normal.mp4")), Row(fast(1200)), Row(fast(1200), kAvi), Row(fast(187), kIphone),
                    Row(fast(187), kPsp), Row(fast(187))};
-    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued) << "one fast source stops no batch";
+    ASSERT_EQ(Queue().Outcome, BatchDriver::QueueOutcome::Queued) << "one fast source stops no batch";
     std::string error;
     ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(RunToEnd());
@@ -137,12 +137,12 @@ TEST_F(BatchDriverTest, FastSourcesQueueAndConvertInsideTheRatesOnAuto) {
 }
 
 TEST_F(BatchDriverTest, OnlyUnusableCheckedRowsLeaveNothingToConvert) {
-    TListRow unusable = Row(Source("unusable.mp4"));
+    ListRow unusable = Row(Source("unusable.mp4"));
     unusable.task.Valid = false;
     m_list.rows = {unusable};
     EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%").Question, "1");
     const auto result = Queue();
-    EXPECT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::NoTasks);
+    EXPECT_EQ(result.Outcome, BatchDriver::QueueOutcome::NoTasks);
     EXPECT_EQ(m_encoder.TaskCount(), 0);
 }
 
@@ -152,28 +152,28 @@ TEST_F(BatchDriverTest, OnlyUnusableCheckedRowsLeaveNothingToConvert) {
 TEST_F(BatchDriverTest, ATaskThatCannotBeQueuedFailsAloneWithItsReason) {
     const std::string source = Source("three.mp4");
     const std::string picture = test::MakeMedia("mark.png", "-f lavfi -i color=c=red:size=16x16 -frames:v 1");
-    TListRow gone = Row(source);
+    ListRow gone = Row(source);
     gone.task.SourceFile = m_output + "vanished.mp4";  // removed after it was probed
-    TListRow marked = Row(source);
+    ListRow marked = Row(source);
     marked.task.WatermarkActive = true;
     marked.task.WatermarkFile = picture;
-    TBuildContext noScratch;
+    BuildContext noScratch;
     noScratch.TmpError = "no room for scratch files";
-    struct TCase {
-        std::vector<TListRow> rows;
+    struct Case {
+        std::vector<ListRow> rows;
         std::vector<int> failedRows;
         std::string reasonStart;
         std::string reasonHas;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {{Row(source), gone, Row(source)}, {1}, "File open error: ", "vanished.mp4"},
         {{marked, Row(source, kAvi)}, {0}, "Cannot do convert, error: ", "cannot be prepared"},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         m_list.rows = c.rows;
         m_view = {};
         const auto result = m_driver.QueueTasks(m_list, noScratch, {});
-        ASSERT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::Queued) << c.reasonHas << ": " << result.Errors;
+        ASSERT_EQ(result.Outcome, BatchDriver::QueueOutcome::Queued) << c.reasonHas << ": " << result.Errors;
         EXPECT_EQ(m_encoder.TaskCount(), static_cast<int>(c.rows.size() - c.failedRows.size()));
         std::string error;
         ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
@@ -181,7 +181,7 @@ TEST_F(BatchDriverTest, ATaskThatCannotBeQueuedFailsAloneWithItsReason) {
 
         EXPECT_EQ(m_view.completedErrors, static_cast<int>(c.failedRows.size())) << c.reasonHas;
         ASSERT_EQ(m_view.completedFailures.size(), c.failedRows.size()) << c.reasonHas;
-        const TBatchFailure& failure = m_view.completedFailures[0];
+        const BatchFailure& failure = m_view.completedFailures[0];
         EXPECT_EQ(failure.Reason.rfind(c.reasonStart, 0), 0u) << failure.Reason;
         EXPECT_NE(failure.Reason.find(c.reasonHas), std::string::npos) << failure.Reason;
         for (int row = 0; row < static_cast<int>(c.rows.size()); ++row) {
@@ -196,25 +196,25 @@ TEST_F(BatchDriverTest, ATaskThatCannotBeQueuedFailsAloneWithItsReason) {
 
 TEST_F(BatchDriverTest, NothingStartsWhenNoTaskCanBeQueuedOrOneIsRefusedAtConvert) {
     const std::string source = Source("refused.mp4");
-    TListRow gone = Row(source);
+    ListRow gone = Row(source);
     gone.task.SourceFile = m_output + "vanished.mp4";
-    TListRow noImage = Row(source);
+    ListRow noImage = Row(source);
     noImage.task.WatermarkActive = true;
     noImage.task.WatermarkFile = m_output + "no-such-picture.png";
-    struct TCase {
-        std::vector<TListRow> rows;
+    struct Case {
+        std::vector<ListRow> rows;
         std::string errorStart;
         std::string errorHas;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {{gone}, "File open error: ", "vanished.mp4"},
         // The user must settle a watermark without its image first, whatever else is fine.
         {{Row(source), noImage, Row(source)}, "Cannot do convert, error: ", "no image is chosen"},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         m_list.rows = c.rows;
         const auto result = Queue();
-        EXPECT_EQ(result.Outcome, TBatchDriver::TQueueOutcome::Failed) << c.errorHas;
+        EXPECT_EQ(result.Outcome, BatchDriver::QueueOutcome::Failed) << c.errorHas;
         EXPECT_EQ(result.Errors.rfind(c.errorStart, 0), 0u) << result.Errors;
         EXPECT_NE(result.Errors.find(c.errorHas), std::string::npos) << result.Errors;
         EXPECT_EQ(result.Errors.find("\r\n"), result.Errors.size() - 2) << "one line per refused task";
@@ -233,7 +233,7 @@ TEST_F(BatchDriverTest, FailedTasksAreCountedAndTheBatchGoesOn) {
     m_list.rows[3].task.OutputDir = m_output + "gone3/";
     m_list.rows[4].task.FrameSize = "96x72";
     m_list.rows[4].task.AudioEncoder = "AAC";
-    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    ASSERT_EQ(Queue().Outcome, BatchDriver::QueueOutcome::Queued);
     std::string error;
     ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(RunToEnd());
@@ -249,7 +249,7 @@ TEST_F(BatchDriverTest, FailedTasksAreCountedAndTheBatchGoesOn) {
     }
     for (int row : {0, 2, 4}) EXPECT_EQ(m_view.cells[row], "100%");
     ASSERT_EQ(m_view.completedFailures.size(), 2u);
-    EXPECT_EQ(m_view.completedFailures[0], (TBatchFailure{"five_new001.mp4", m_view.tips[1]}));
+    EXPECT_EQ(m_view.completedFailures[0], (BatchFailure{"five_new001.mp4", m_view.tips[1]}));
     EXPECT_FALSE(m_encoder.Working()) << "the last event empties the queue";
     EXPECT_EQ(m_encoder.TaskCount(), 0);
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"five_new001.mp4", "five_new002.mp4", "five_new003.mp4"}));
@@ -265,7 +265,7 @@ TEST_F(BatchDriverTest, FailedTasksAreCountedAndTheBatchGoesOn) {
 TEST_F(BatchDriverTest, ProgressShowsTheOutputAndSpeedOrLocatingForAudio) {
     const std::string source = Source("speed.mp4", 2);
     m_list.rows = {Row(source, kMp4), Row(source, kMp3)};
-    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    ASSERT_EQ(Queue().Outcome, BatchDriver::QueueOutcome::Queued);
     std::string error;
     ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(RunToEnd());
@@ -294,7 +294,7 @@ TEST_F(BatchDriverTest, ProgressShowsTheOutputAndSpeedOrLocatingForAudio) {
 TEST_F(BatchDriverTest, NamesTakenAfterQueueingMoveOnAndTheOutputLineNamesTheFilesWritten) {
     const std::string source = Source("taken.mp4");
     m_list.rows = {Row(source), Row(source)};
-    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    ASSERT_EQ(Queue().Outcome, BatchDriver::QueueOutcome::Queued);
     // Another run creates both planned names between queueing and the start.
     for (const char* name : {"taken_new001.mp4", "taken_new002.mp4"}) std::ofstream(m_output + name) << "theirs";
     std::string error;
@@ -317,25 +317,25 @@ TEST_F(BatchDriverTest, NamesTakenAfterQueueingMoveOnAndTheOutputLineNamesTheFil
 TEST_F(BatchDriverTest, StopEndsTheBatchAndRemovesThePartialOutput) {
     const std::string source = Source("stop.mp4", 3);
     m_list.rows = {Row(source), Row(source)};
-    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    ASSERT_EQ(Queue().Outcome, BatchDriver::QueueOutcome::Queued);
     std::string error;
     ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(m_pump.PumpUntil([this] { return !m_view.updates.empty(); }, 30s));
     m_driver.Pause();
     m_driver.Stop();
     EXPECT_TRUE(m_encoder.Working()) << "a stopping batch keeps the encoder busy until its last event";
-    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%").Check, TBatchDriver::TCheck::Wait);
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%").Check, BatchDriver::Verdict::Wait);
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(m_encoder.Working());
     EXPECT_EQ(m_view.completedErrors, 0);
     EXPECT_TRUE(Outputs().empty());
-    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%").Check, TBatchDriver::TCheck::Ask);
+    EXPECT_EQ(m_driver.CheckBeforeQueue(m_list, "1%").Check, BatchDriver::Verdict::Ask);
 }
 
 TEST_F(BatchDriverTest, StopAndWaitLeavesNoPartialFile) {
     const std::string source = Source("close.mp4", 3);
     m_list.rows = {Row(source)};
-    ASSERT_EQ(Queue().Outcome, TBatchDriver::TQueueOutcome::Queued);
+    ASSERT_EQ(Queue().Outcome, BatchDriver::QueueOutcome::Queued);
     std::string error;
     ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(m_pump.PumpUntil([this] { return !m_view.updates.empty(); }, 30s));

@@ -7,24 +7,24 @@
 #include <vector>
 
 #include "convert/BatchPorts.h"
-#include "engine/api/FFEncoder.h"
+#include "engine/api/EngineEncoder.h"
 #include "preview/SourceProbe.h"
 #include "support/MediaFixtures.h"
 
 namespace orbisk::test {
 
 // The engine module of the build's program folder.
-inline bool LoadEngine(TFFEncoder& encoder) {
+inline bool LoadEngine(EngineEncoder& encoder) {
     return encoder.LoadLibraries(std::string(ORBISK_APP_DIR) + "/LibAV");
 }
 
 // A stored task for fileName in format formatIndex, with the facts its source gives
 // (the window stores a task this way once its row has been shown).
-inline TCusOutputOptions StoredTask(TFFEncoder& prober, const std::string& fileName, int formatIndex,
+inline TaskSettings StoredTask(EngineEncoder& prober, const std::string& fileName, int formatIndex,
                                     const std::string& outputDir) {
-    TCusOutputOptions record = NewTaskRecord(fileName);
+    TaskSettings record = NewTaskSettings(fileName);
     IDecoder& decoder = *prober.Decoder();
-    const TSourceProbe probe = ProbeSource(decoder, fileName);
+    const SourceProbe probe = ProbeSource(decoder, fileName);
     record.Valid = probe.Outcome == ProbeVideo;
     if (record.Valid) ReadSourceFacts(decoder, record);
     decoder.CloseFile();
@@ -34,20 +34,20 @@ inline TCusOutputOptions StoredTask(TFFEncoder& prober, const std::string& fileN
     return record;
 }
 
-struct TListRow {
+struct ListRow {
     bool checked = true;
-    TCusOutputOptions task;
+    TaskSettings task;
 };
 
-class TListStub : public IBatchRows {
+class ListStub : public IBatchRows {
 public:
     int RowCount() const override { return static_cast<int>(rows.size()); }
     bool RowChecked(int row) const override { return rows.at(static_cast<size_t>(row)).checked; }
-    const TCusOutputOptions* RowTask(int row) const override { return &rows.at(static_cast<size_t>(row)).task; }
-    std::vector<TListRow> rows;
+    const TaskSettings* RowTask(int row) const override { return &rows.at(static_cast<size_t>(row)).task; }
+    std::vector<ListRow> rows;
 };
 
-class TViewRecorder : public IBatchView {
+class ViewRecorder : public IBatchView {
 public:
     struct Update {
         int percent;
@@ -62,7 +62,7 @@ public:
         updates.push_back({percent, output, speed, remaining});
     }
     void SetProgressPercent(int percent) override { lastPercent = percent; }
-    void ShowCompleted(int errorCount, const std::vector<TBatchFailure>& failures) override {
+    void ShowCompleted(int errorCount, const std::vector<BatchFailure>& failures) override {
         completedErrors = errorCount;
         completedFailures = failures;
     }
@@ -72,7 +72,7 @@ public:
     int lastPercent = -1;
     int completedErrors = -1;
     std::map<int, std::string> tips;
-    std::vector<TBatchFailure> completedFailures;
+    std::vector<BatchFailure> completedFailures;
 };
 
 }  // namespace orbisk::test

@@ -20,7 +20,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Progress {
-        TProgressInfo info;
+        ProgressInfo info;
         Clock::time_point postedAt;
     };
 
@@ -33,11 +33,11 @@ public:
             m_queue.push_back({std::move(call), Clock::now()});
             m_changed.notify_all();
         });
-        encoder.SetOnProgress([this](const TProgressInfo& info) {
+        encoder.SetOnProgress([this](const ProgressInfo& info) {
             progress.push_back({info, m_handlingPostedAt});
             lines.push_back("P" + std::to_string(info.TaskIndex));
         });
-        encoder.SetOnTerminate([this, onFinal](const TTerminateInfo& info) {
+        encoder.SetOnTerminate([this, onFinal](const TerminateInfo& info) {
             terminates.push_back(info);
             std::string line = "T" + std::to_string(info.TaskIndex);
             if (info.TaskIndex >= 0) line += info.Completed ? " completed" : info.Failed ? " failed" : " stopped";
@@ -86,7 +86,7 @@ public:
 
     std::vector<std::string> lines;
     std::vector<Progress> progress;
-    std::vector<TTerminateInfo> terminates;
+    std::vector<TerminateInfo> terminates;
     bool finished = false;
 
 private:

@@ -40,20 +40,20 @@ class SourceChoiceTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SourceChoiceTest, TheFactsReportedAreThoseOfTheStreamsConverted) {
     const std::string source = test::FirstStreamsMislead(GetParam());
-    TFFDecoder decoder;
+    MediaDecoder decoder;
     ASSERT_TRUE(decoder.LoadFile(source)) << decoder.LastError();
     EXPECT_EQ(decoder.VideoStreamCount(), 2);
     EXPECT_EQ(decoder.AudioStreamCount(), 2);
     EXPECT_EQ(decoder.FirstVideoStream(), 1);
     EXPECT_EQ(decoder.FirstAudioStream(), 3);
-    const TVideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
-    const TAudioStreamInfo audio = decoder.GetAudioStreamInfo(-1);
+    const VideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
+    const AudioStreamInfo audio = decoder.GetAudioStreamInfo(-1);
     EXPECT_EQ(video.StreamIndex, 1);
     EXPECT_EQ(audio.StreamIndex, 3);
 
     // The preview shows the film (blue), not the still picture (red).
     ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
-    TBitmap bitmap;
+    Bitmap bitmap;
     ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << decoder.LastError();
     ASSERT_EQ(bitmap.Width, 160);
     ASSERT_EQ(bitmap.Height, 120);
@@ -98,7 +98,7 @@ TEST(SourcePath, ANameThatReadsLikeAUrlIsAFile) {
         fs::copy_file(film, folder / stored, fs::copy_options::overwrite_existing);
         for (const std::string& name : {stored, (folder / stored).string()}) {
             SCOPED_TRACE(name);
-            TFFDecoder decoder;
+            MediaDecoder decoder;
             ASSERT_TRUE(decoder.LoadFile(name)) << decoder.LastError();
             EXPECT_EQ(decoder.FormatName(), "matroska,webm");
             EXPECT_TRUE(decoder.Decode()) << decoder.LastError();
@@ -113,7 +113,7 @@ TEST(SourcePath, ANameThatReadsLikeAUrlIsAFile) {
     }
 
     // A missing one is told by its own name, by both.
-    TFFDecoder decoder;
+    MediaDecoder decoder;
     EXPECT_FALSE(decoder.LoadFile("no:such.mkv"));
     EXPECT_NE(decoder.LastError().find("(no:such.mkv: No such file or directory"), std::string::npos)
         << decoder.LastError();

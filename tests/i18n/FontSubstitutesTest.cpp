@@ -35,7 +35,7 @@ bool Installed(const QString& family) {
 QString ShippedTexts() {
     QString texts;
     const LanguageIndex index = LanguageIndex::Read(QString::fromUtf8(ORBISK_APP_DIR) + "/Languages/");
-    for (const TLanguageEntry& language : index.Entries()) {
+    for (const LanguageEntry& language : index.Entries()) {
         const IniFile file = IniFile::Load(language.IslPath);
         for (const char* section : {"Messages", "FrmDUruzazivu", "FrmPress", "FrmAutoCut"})
             for (const QString& line : file.SectionLines(section)) texts += SplitAtFirst(line, "=").first;
@@ -65,7 +65,7 @@ QString CharactersShownAsBoxes(const QFont& font, const QString& text) {
 TEST(FontSubstitutes, EachDesignedNameShowsItsFirstInstalledStandIn) {
     InstallFontSubstitutes();
     InstallFontSubstitutes();
-    for (const TFontSubstitute& entry : DesignFontSubstitutes()) {
+    for (const FontSubstitute& entry : DesignFontSubstitutes()) {
         SCOPED_TRACE(entry.Family.toStdString());
         QString expected = Installed(entry.Family) ? entry.Family : QString();
         for (const QString& candidate : entry.Substitutes)
@@ -80,7 +80,7 @@ TEST(FontSubstitutes, NoShippedTextShowsAsBoxesInAnyDesignedFont) {
     InstallFontSubstitutes();
     const QString texts = ShippedTexts();
     ASSERT_TRUE(texts.contains(QString::fromUtf8("视频"))) << "the shipped Chinese file is in the program folder";
-    for (const TFontSubstitute& entry : DesignFontSubstitutes()) {
+    for (const FontSubstitute& entry : DesignFontSubstitutes()) {
         for (const bool bold : {false, true}) {
             QFont font(entry.Family);
             font.setPointSize(9);

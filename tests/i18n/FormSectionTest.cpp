@@ -7,14 +7,14 @@ namespace {
 
 using orbisk::ParseFormLine;
 using orbisk::ParseIntegerValue;
-using orbisk::TFormProperty;
+using orbisk::FormProperty;
 
 struct LineCase {
     const char* name;
     const char* line;
     const char* component;
     const char* propertyName;
-    TFormProperty property;
+    FormProperty property;
     const char* value;
 };
 
@@ -32,19 +32,19 @@ TEST_P(FormLineTable, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormLineTable,
     ::testing::Values(
-        LineCase{"Caption", "BtnAdd.Caption=Add", "BtnAdd", "Caption", TFormProperty::Caption, "Add"},
-        LineCase{"BlanksTrimmed", "  BtnAdd . Caption  =  Add files  ", "BtnAdd", "Caption", TFormProperty::Caption,
+        LineCase{"Caption", "BtnAdd.Caption=Add", "BtnAdd", "Caption", FormProperty::Caption, "Add"},
+        LineCase{"BlanksTrimmed", "  BtnAdd . Caption  =  Add files  ", "BtnAdd", "Caption", FormProperty::Caption,
                  "Add files"},
-        LineCase{"ValueKeepsFurtherEquals", "LabelA.Hint=a=b", "LabelA", "Hint", TFormProperty::Hint, "a=b"},
-        LineCase{"QuotedValueKeepsBlanks", "LabelA.Caption=\" x \"", "LabelA", "Caption", TFormProperty::Caption, " x "},
-        LineCase{"PropertyCaseIgnored", "ComboBoxFlip.ITEMS=a||b", "ComboBoxFlip", "ITEMS", TFormProperty::Items, "a||b"},
-        LineCase{"NoDotMeansTheWindow", "Caption=Orbisk", "", "Caption", TFormProperty::Caption, "Orbisk"},
-        LineCase{"EmptyComponentMeansTheWindow", ".Caption=Orbisk", "", "Caption", TFormProperty::Caption, "Orbisk"},
-        LineCase{"NestedPropertyIsOther", "LabelA.Font.Name=Arial", "LabelA", "Font.Name", TFormProperty::Other,
+        LineCase{"ValueKeepsFurtherEquals", "LabelA.Hint=a=b", "LabelA", "Hint", FormProperty::Hint, "a=b"},
+        LineCase{"QuotedValueKeepsBlanks", "LabelA.Caption=\" x \"", "LabelA", "Caption", FormProperty::Caption, " x "},
+        LineCase{"PropertyCaseIgnored", "ComboBoxFlip.ITEMS=a||b", "ComboBoxFlip", "ITEMS", FormProperty::Items, "a||b"},
+        LineCase{"NoDotMeansTheWindow", "Caption=Orbisk", "", "Caption", FormProperty::Caption, "Orbisk"},
+        LineCase{"EmptyComponentMeansTheWindow", ".Caption=Orbisk", "", "Caption", FormProperty::Caption, "Orbisk"},
+        LineCase{"NestedPropertyIsOther", "LabelA.Font.Name=Arial", "LabelA", "Font.Name", FormProperty::Other,
                  "Arial"},
-        LineCase{"UnsupportedProperty", "LabelA.Visible=False", "LabelA", "Visible", TFormProperty::Other, "False"},
-        LineCase{"NoEquals", "LabelA.Caption", "LabelA", "Caption", TFormProperty::Caption, ""},
-        LineCase{"Chinese", "BtnSave.Caption=转换", "BtnSave", "Caption", TFormProperty::Caption, "转换"}),
+        LineCase{"UnsupportedProperty", "LabelA.Visible=False", "LabelA", "Visible", FormProperty::Other, "False"},
+        LineCase{"NoEquals", "LabelA.Caption", "LabelA", "Caption", FormProperty::Caption, ""},
+        LineCase{"Chinese", "BtnSave.Caption=转换", "BtnSave", "Caption", FormProperty::Caption, "转换"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormLine, IntegerPropertiesCarryTheirNumberOrNone) {

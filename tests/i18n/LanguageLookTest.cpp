@@ -29,7 +29,7 @@ class LanguageLookTable : public ::testing::TestWithParam<LookCase> {};
 
 TEST_P(LanguageLookTable, TitleAndFonts) {
     const LookCase& c = GetParam();
-    const TLanguageLook look = LanguageLookOf(QString::fromUtf8(c.language));
+    const LanguageLook look = LanguageLookOf(QString::fromUtf8(c.language));
     EXPECT_EQ(look.Chinese, c.chinese);
     EXPECT_EQ(IsChineseLanguage(QString::fromUtf8(c.language)), c.chinese);
     EXPECT_EQ(look.AppTitle.toStdString(), c.appTitle);

@@ -10,7 +10,7 @@
 namespace {
 
 using orbisk::LoadMessages;
-using orbisk::TMessageCatalogue;
+using orbisk::MessageCatalogue;
 
 QString WriteFile(const char* name, const QByteArray& bytes) {
     const QString path = QString::fromStdString(orbisk::test::TempDir()) + "/" + name;
@@ -23,7 +23,7 @@ QString WriteFile(const char* name, const QByteArray& bytes) {
 TEST(LoadMessages, PresentKeysAbsentKeysAndEmptyValues) {
     const QString path = WriteFile("German.isl", "[FrmDUruzazivu]\nMS_Auto=wrong section\n[messages]\n"
                                                  "ms_auto=Automatisch\nMS_Ready=\nMS_Unknown=x\n");
-    TMessageCatalogue catalogue;
+    MessageCatalogue catalogue;
     catalogue.SetText("MS_Error", "left over from the language before");
     LoadMessages(catalogue, path);
     EXPECT_EQ(catalogue.Text("MS_Auto"), "Automatisch");
@@ -36,7 +36,7 @@ TEST(LoadMessages, PresentKeysAbsentKeysAndEmptyValues) {
 TEST(LoadMessages, GbkFileAndMissingFile) {
     // 就绪 in GBK
     const QString path = WriteFile("Chinese.isl", "[Messages]\r\nMS_Ready=\xbe\xcd\xd0\xf7\r\n");
-    TMessageCatalogue catalogue;
+    MessageCatalogue catalogue;
     LoadMessages(catalogue, path);
     EXPECT_EQ(catalogue.Text("MS_Ready"), QString::fromUtf8("就绪"));
     LoadMessages(catalogue, path + ".missing");

@@ -8,7 +8,7 @@ namespace orbisk {
 namespace {
 
 TEST(MessageCatalogue, HoldsEveryKeyWithItsEnglishText) {
-    TMessageCatalogue catalogue;
+    MessageCatalogue catalogue;
     const std::pair<const char*, const char*> expected[] = {
         {"MS_Auto", "Auto"},
         {"MS_Ready", "Ready"},
@@ -29,15 +29,15 @@ TEST(MessageCatalogue, HoldsEveryKeyWithItsEnglishText) {
         {"MS_InfoStopping", "Stopping..."},
     };
     for (const auto& [key, text] : expected) EXPECT_EQ(catalogue.Text(key), QString::fromUtf8(text)) << key;
-    EXPECT_EQ(TMessageCatalogue::Keys().size(), 29);
-    for (const QString& key : TMessageCatalogue::Keys()) {
+    EXPECT_EQ(MessageCatalogue::Keys().size(), 29);
+    for (const QString& key : MessageCatalogue::Keys()) {
         EXPECT_FALSE(catalogue.Text(key).isEmpty()) << key.toStdString();
-        EXPECT_EQ(catalogue.Text(key), TMessageCatalogue::EnglishText(key));
+        EXPECT_EQ(catalogue.Text(key), MessageCatalogue::EnglishText(key));
     }
 }
 
 TEST(MessageCatalogue, SetsKnownKeysOnlyAndResetsToEnglish) {
-    TMessageCatalogue catalogue;
+    MessageCatalogue catalogue;
     catalogue.SetText("MS_Ready", "");
     catalogue.SetText("MS_Unknown", "x");
     EXPECT_EQ(catalogue.Text("MS_Ready"), "");

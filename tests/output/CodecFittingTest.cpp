@@ -20,21 +20,21 @@ TEST(NearestSampleRate, ClosestRateTiesGoUp) {
 }
 
 TEST(NearestFrameRate, ClosestRateTiesKeepTheEarlier) {
-    const std::vector<TRational> mpeg{{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {60, 1}};
-    EXPECT_EQ(NearestFrameRate(15, mpeg), (TRational{24000, 1001}));
-    EXPECT_EQ(NearestFrameRate(24, mpeg), (TRational{24, 1}));
-    EXPECT_EQ(NearestFrameRate(29, mpeg), (TRational{30000, 1001}));
-    EXPECT_EQ(NearestFrameRate(1000, mpeg), (TRational{60, 1}));
-    EXPECT_EQ(NearestFrameRate(12, {{10, 1}, {14, 1}}), (TRational{10, 1}));
-    EXPECT_EQ(NearestFrameRate(15, {}), (TRational{15, 1}));
+    const std::vector<Rational> mpeg{{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {60, 1}};
+    EXPECT_EQ(NearestFrameRate(15, mpeg), (Rational{24000, 1001}));
+    EXPECT_EQ(NearestFrameRate(24, mpeg), (Rational{24, 1}));
+    EXPECT_EQ(NearestFrameRate(29, mpeg), (Rational{30000, 1001}));
+    EXPECT_EQ(NearestFrameRate(1000, mpeg), (Rational{60, 1}));
+    EXPECT_EQ(NearestFrameRate(12, {{10, 1}, {14, 1}}), (Rational{10, 1}));
+    EXPECT_EQ(NearestFrameRate(15, {}), (Rational{15, 1}));
     EXPECT_EQ(FrameRateText({24000, 1001}), "24000/1001");
     EXPECT_EQ(FrameRateText({25, 1}), "25");
     EXPECT_EQ(FrameRateText({50, 2}), "25");
 }
 
 // A stored MP4 task with every setting on Auto.
-TCusOutputOptions Task(int formatRow, int width, int height, double fps, int sampleRate) {
-    TCusOutputOptions record = NewTaskRecord("/videos/clip.mov");
+TaskSettings Task(int formatRow, int width, int height, double fps, int sampleRate) {
+    TaskSettings record = NewTaskSettings("/videos/clip.mov");
     record.Stored = true;
     record.FormatIndex = formatRow;
     record.OutputDir = "/nonexistent-output/";
@@ -54,16 +54,16 @@ protected:
         withTable.Capabilities = &table;
         without.ProcessorCount = 1;
     }
-    std::string Text(const TCusOutputOptions& record, const TBuildContext& context) {
+    std::string Text(const TaskSettings& record, const BuildContext& context) {
         return BuildOutputOptions(record, context).Options;
     }
     test::FixedCodecCapabilities table;
-    TBuildContext withTable;
-    TBuildContext without;
+    BuildContext withTable;
+    BuildContext without;
 };
 
 TEST_F(SourceValuesFitTheEncoder, SampleRate) {
-    TCusOutputOptions record = Task(1, 640, 480, 25, 22050);  // AVI
+    TaskSettings record = Task(1, 640, 480, 25, 22050);  // AVI
     record.AudioEncoder = "AC3";
     EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), "32000");
     EXPECT_EQ(test::OptionValue(Text(record, without), "-ar"), "22050");
@@ -91,7 +91,7 @@ TEST_F(SourceValuesFitTheEncoder, SampleRateTheContainerTakes) {
         {1, 8000, "8000"},   {3, 8000, "8000"},   {16, 8000, "8000"},
     };
     for (const auto& c : cases) {
-        TCusOutputOptions record = Task(c.row, 640, 480, 25, c.source);
+        TaskSettings record = Task(c.row, 640, 480, 25, c.source);
         EXPECT_EQ(test::OptionValue(Text(record, withTable), "-ar"), c.rate) << c.row << " " << c.source;
     }
 }
@@ -113,18 +113,18 @@ TEST_F(SourceValuesFitTheEncoder, AudioBitRateRaisedToTheEncodersLeast) {
         {5, 12200, "", "12k"},    // MP4's AAC takes it
     };
     for (const auto& c : cases) {
-        TCusOutputOptions record = Task(c.row, 640, 480, 25, 44100);
+        TaskSettings record = Task(c.row, 640, 480, 25, 44100);
         record.SrcAudioBitRate = c.sourceBitRate;
         record.AudioBitRate = c.chosen;
         EXPECT_EQ(test::OptionValue(Text(record, withTable), "-b:a"), c.expected) << c.row << " " << c.sourceBitRate;
     }
-    TCusOutputOptions record = Task(13, 640, 480, 25, 44100);
+    TaskSettings record = Task(13, 640, 480, 25, 44100);
     record.SrcAudioBitRate = 12200;
     EXPECT_EQ(test::OptionValue(Text(record, without), "-b:a"), "12k");
 }
 
 TEST_F(SourceValuesFitTheEncoder, FrameRate) {
-    TCusOutputOptions record = Task(12, 640, 480, 15, 44100);  // MPG, mpeg1video
+    TaskSettings record = Task(12, 640, 480, 15, 44100);  // MPG, mpeg1video
     std::string text = Text(record, withTable);
     EXPECT_EQ(test::OptionValue(text, "-r"), "24000/1001");
     // The automatic bit rate still counts the source's 15 frames: 15*640*480*0.8/4200 = 877.7.
@@ -144,11 +144,11 @@ TEST_F(SourceValuesFitTheEncoder, FrameRate) {
 }
 
 TEST_F(SourceValuesFitTheEncoder, KeptPictureSize) {
-    TCusOutputOptions record = Task(5, 321, 241, 25, 44100);  // MP4, libx264 in yuv420p
+    TaskSettings record = Task(5, 321, 241, 25, 44100);  // MP4, libx264 in yuv420p
     std::string text = Text(record, withTable);
     EXPECT_EQ(test::OptionValue(text, "-vf"), "scale=320:240");
     EXPECT_EQ(text.find("-aspect"), std::string::npos) << text;
-    TOutputValues values = ComputeOutputValues(record, withTable);
+    OutputValues values = ComputeOutputValues(record, withTable);
     EXPECT_EQ(values.Size, "x321x241");
     EXPECT_EQ(values.VBitRate, "238");  // from the source size: 25*321*241*0.8/6490 = 238.4
 

@@ -14,16 +14,16 @@ class FakeEncoder : public IEncoder {
 public:
     struct Task {
         std::string input;
-        TInputOptions inputOptions;
+        TaskInput inputOptions;
         std::string output;
-        TOutputOptions outputOptions;
+        TaskOutput outputOptions;
     };
 
     void SetPoster(Poster) override {}
     void SetOnProgress(ProgressHandler) override {}
     void SetOnTerminate(TerminateHandler) override {}
 
-    int AddTask(const std::string& fileName, const TInputOptions& options) override {
+    int AddTask(const std::string& fileName, const TaskInput& options) override {
         if (failOpen) {
             m_lastError = "No such file or directory";
             return -1;
@@ -31,7 +31,7 @@ public:
         tasks.push_back({fileName, options, {}, {}});
         return static_cast<int>(tasks.size()) - 1;
     }
-    int SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) override {
+    int SetOutput(int taskIndex, const std::string& fileName, const TaskOutput& options) override {
         if (failOutput) {
             m_lastError = "Unknown encoder 'libfoo'";
             return -2;
@@ -47,7 +47,7 @@ public:
         return true;
     }
     int TaskCount() const override { return static_cast<int>(tasks.size()); }
-    bool GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const override {
+    bool GetOutputOptions(int taskIndex, int outputIndex, TaskOutput& options) const override {
         if (taskIndex < 0 || taskIndex >= TaskCount() || outputIndex != 0) return false;
         options = tasks[static_cast<size_t>(taskIndex)].outputOptions;
         return true;
@@ -61,7 +61,7 @@ public:
     void Stop(bool) override {}
     bool Working() const override { return false; }
     std::string LastError() const override { return m_lastError; }
-    void SetThreadPriority(TThreadPriority) override {}
+    void SetThreadPriority(ThreadPriority) override {}
 
     bool failOpen = false;
     bool failOutput = false;
@@ -72,8 +72,8 @@ private:
     std::string m_lastError;
 };
 
-TCusOutputOptions Task(const std::string& source) {
-    TCusOutputOptions record = NewTaskRecord(source);
+TaskSettings Task(const std::string& source) {
+    TaskSettings record = NewTaskSettings(source);
     record.Stored = true;
     record.FormatIndex = 16;  // MP3
     record.OutputDir = "/nonexistent-output/";
@@ -95,7 +95,7 @@ TEST(AddConversionTask, QueuesInputAndOutput) {
 
 TEST(AddConversionTask, QueuedOutputsAreNotReused) {
     FakeEncoder encoder;
-    TBuildContext context;
+    BuildContext context;
     context.QueuedNames = {"/stale/name"};  // replaced by what the encoder holds
     EXPECT_EQ(AddConversionTask(Task("/one/a.avi"), encoder, context), "");
     EXPECT_EQ(AddConversionTask(Task("/two/A.AVI"), encoder, context), "");
@@ -128,7 +128,7 @@ TEST(AddConversionTask, OutputFailureRemovesTheTaskAgain) {
 
 TEST(AddConversionTask, MessagesComeFromTheLanguage) {
     FakeEncoder encoder;
-    TConversionMessages messages{"Fehler beim Öffnen:", "Umwandlung nicht möglich:"};
+    ConversionMessages messages{"Fehler beim Öffnen:", "Umwandlung nicht möglich:"};
     encoder.failOpen = true;
     EXPECT_EQ(AddConversionTask(Task("/v/a.mp4"), encoder, {}, messages),
               "Fehler beim Öffnen: No such file or directory");
@@ -141,7 +141,7 @@ TEST(AddConversionTask, MessagesComeFromTheLanguage) {
 TEST(AddConversionTask, AWatermarkOnWithoutAnImageIsRefusedBeforeAnythingIsQueued) {
     FakeEncoder encoder;
     for (const char* image : {"", "/no/such/logo.png"}) {
-        TCusOutputOptions record = Task("/videos/talk.mp4");
+        TaskSettings record = Task("/videos/talk.mp4");
         record.FormatIndex = 1;  // AVI: a picture the watermark would go on
         record.WatermarkActive = true;
         record.WatermarkFile = image;
@@ -151,7 +151,7 @@ TEST(AddConversionTask, AWatermarkOnWithoutAnImageIsRefusedBeforeAnythingIsQueue
         EXPECT_EQ(encoder.TaskCount(), 0);
     }
     // Sound alone has no picture to lay it on.
-    TCusOutputOptions sound = Task("/videos/talk.mp4");
+    TaskSettings sound = Task("/videos/talk.mp4");
     sound.WatermarkActive = true;
     EXPECT_EQ(AddConversionTask(sound, encoder, {}), "");
 }
@@ -163,12 +163,12 @@ TEST(AddConversionTask, AWatermarkThatCannotBePreparedQueuesNothingAndSaysWhy) {
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(QString::fromStdString(image.string())));
-    TCusOutputOptions record = Task("/v/a.mp4");
+    TaskSettings record = Task("/v/a.mp4");
     record.FormatIndex = 1;  // AVI: a picture to lay the watermark on
     record.WatermarkActive = true;
     record.WatermarkFile = image.string();
     record.SizeScale = 1;
-    TBuildContext context;  // no scratch folder, and why
+    BuildContext context;  // no scratch folder, and why
     context.TmpError = "cannot make the folder /opt/app/Tmp: Permission denied";
     EXPECT_EQ(AddConversionTask(record, encoder, context),
               "Cannot do convert, error: The watermark " + image.string() +

@@ -6,14 +6,14 @@
 
 namespace orbisk {
 
-void PrintTo(const TFrameSize& size, std::ostream* out) { *out << size.Width << "x" << size.Height; }
+void PrintTo(const FrameSize& size, std::ostream* out) { *out << size.Width << "x" << size.Height; }
 
 namespace {
 
 TEST(ParseFrameSize, ReadsWidthAndHeight) {
     const struct {
         const char* text;
-        TFrameSize size;
+        FrameSize size;
     } cases[] = {
         {"320x240", {320, 240}}, {"x640x480", {640, 480}}, {"1136x640", {1136, 640}},
         {"", {10, 10}},          {"640", {10, 10}},        {"x", {10, 10}},
@@ -103,7 +103,7 @@ TEST(BuildFilterChain, FiltersInTheirOrder) {
          "pad=1280:960:0:120:black,scale=320:240,hflip,rotate=3.14159265358979"},
     };
     for (const ChainCase& c : cases) {
-        TFilterChainInput input;
+        FilterChainInput input;
         input.Size = c.size;
         input.SizeMode = c.sizeMode;
         input.SrcWidth = c.srcWidth;
@@ -116,7 +116,7 @@ TEST(BuildFilterChain, FiltersInTheirOrder) {
 }
 
 TEST(BuildFilterChain, FittedSizeScalesAKeptSourcePicture) {
-    TFilterChainInput input;
+    FilterChainInput input;
     input.Size = "x321x241";
     input.SrcWidth = 321;
     input.SrcHeight = 241;
@@ -154,7 +154,7 @@ TEST(BuildFilterChain, PixelsThatAreNotSquareArePlayedShape) {
         {"a quarter turn squares once", "x640x360", 0, "90", 0, 0, "scale=640:640,rotate=1.5707963267949"},
     };
     for (const auto& c : cases) {
-        TFilterChainInput input;
+        FilterChainInput input;
         input.Size = c.size;
         input.SizeMode = c.sizeMode;
         input.SrcWidth = 640;
@@ -176,7 +176,7 @@ TEST(BuildFilterChain, PixelsThatAreNotSquareArePlayedShape) {
 
 TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
     const std::string map = kToneMapFilter;
-    TFilterChainInput input;
+    FilterChainInput input;
     input.Size = "x1920x1080";
     input.SrcWidth = 1920;
     input.SrcHeight = 1080;
@@ -215,7 +215,7 @@ TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
 }
 
 TEST(MakeFilterChainInput, TakesTheTaskValues) {
-    TCusOutputOptions record;
+    TaskSettings record;
     record.SizeMode = 2;
     record.SrcWidth = 720;
     record.SrcHeight = 576;
@@ -228,7 +228,7 @@ TEST(MakeFilterChainInput, TakesTheTaskValues) {
     record.SizeScale = 0.5;
     record.WatermarkX = 12;
     record.WatermarkY = 34;
-    TFilterChainInput input = MakeFilterChainInput(record, "320x240", ".avi", "/app/Tmp/");
+    FilterChainInput input = MakeFilterChainInput(record, "320x240", ".avi", "/app/Tmp/");
     EXPECT_EQ(input.Size, "320x240");
     EXPECT_EQ(input.SizeMode, 2);
     EXPECT_EQ(input.SrcWidth, 720);

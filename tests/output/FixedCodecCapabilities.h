@@ -29,7 +29,7 @@ public:
         return rates;
     }
 
-    std::vector<TRational> FrameRates(const std::string& encoder) const override {
+    std::vector<Rational> FrameRates(const std::string& encoder) const override {
         if (encoder == "mpeg1video" || encoder == "mpeg2video")
             return {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
         return {};

@@ -135,16 +135,16 @@ TEST(FormatCatalogue, FrameRateAndAudioBitRateListsSet3gpApart) {
     EXPECT_EQ(AudioBitRateValues("wav", "audio"), Strings{});
 }
 
-TSettingTexts SelectedTexts(const TSettingLists& lists) {
+SettingTexts SelectedTexts(const SettingLists& lists) {
     return {lists.VideoEncoder.SelectedText(), lists.AudioEncoder.SelectedText(), lists.FrameRate.SelectedText(),
             lists.FrameSize.SelectedText(), lists.AudioBitRate.SelectedText()};
 }
 
-TSettingLists SwitchTo(int row, const TSettingTexts& previous) { return FillSettingLists(Ext(row), Key(row), previous); }
+SettingLists SwitchTo(int row, const SettingTexts& previous) { return FillSettingLists(Ext(row), Key(row), previous); }
 
 TEST(FillSettingLists, EveryListStartsWithTheAutoText) {
-    TSettingLists lists = FillSettingLists("avi", "avi", {}, "Automatisch");
-    for (const TSettingList* list :
+    SettingLists lists = FillSettingLists("avi", "avi", {}, "Automatisch");
+    for (const SettingList* list :
          {&lists.VideoEncoder, &lists.AudioEncoder, &lists.FrameRate, &lists.FrameSize, &lists.AudioBitRate}) {
         EXPECT_EQ(list->Items.front(), "Automatisch");
         EXPECT_EQ(list->Selected, 0);
@@ -153,7 +153,7 @@ TEST(FillSettingLists, EveryListStartsWithTheAutoText) {
 }
 
 TEST(FillSettingLists, VideoEncoderSurvivesFormatSwitchesWhileOffered) {
-    TSettingLists lists = SwitchTo(5, {});
+    SettingLists lists = SwitchTo(5, {});
     lists.VideoEncoder.Selected = 1;
     ASSERT_EQ(lists.VideoEncoder.SelectedText(), "H.264");
 
@@ -170,11 +170,11 @@ TEST(FillSettingLists, VideoEncoderSurvivesFormatSwitchesWhileOffered) {
 }
 
 TEST(FillSettingLists, ChoicesMoveToTheirNewPositions) {
-    TSettingTexts previous;
+    SettingTexts previous;
     previous.AudioEncoder = "MP3";
     previous.FrameRate = "15";
     previous.FrameSize = "640x480";
-    TSettingLists lists = SwitchTo(1, previous);  // AVI: AC3, MP3; general sizes have no 640x480
+    SettingLists lists = SwitchTo(1, previous);  // AVI: AC3, MP3; general sizes have no 640x480
     EXPECT_EQ(lists.AudioEncoder.Selected, 2);
     EXPECT_EQ(lists.FrameRate.Selected, 3);
     EXPECT_EQ(lists.FrameSize.Selected, 0);
@@ -190,7 +190,7 @@ TEST(FillSettingLists, ChoicesMoveToTheirNewPositions) {
 }
 
 TEST(FillSettingLists, AudioBitRateDropsBetween3gpAndOtherFormats) {
-    TSettingTexts previous;
+    SettingTexts previous;
     previous.AudioBitRate = "12.2";
     EXPECT_EQ(SwitchTo(0, previous).AudioBitRate.SelectedText(), "12.2");
     EXPECT_EQ(SwitchTo(5, previous).AudioBitRate.Selected, 0);
@@ -205,9 +205,9 @@ TEST(FillSettingLists, AudioBitRateDropsBetween3gpAndOtherFormats) {
 }
 
 TEST(FillSettingLists, AudioOnlyFormatsOfferNoEncoders) {
-    TSettingTexts previous{"H.264", "AAC", "25", "320x240", "128"};
+    SettingTexts previous{"H.264", "AAC", "25", "320x240", "128"};
     for (int row = 14; row < kFormatCount; ++row) {
-        TSettingLists lists = SwitchTo(row, previous);
+        SettingLists lists = SwitchTo(row, previous);
         EXPECT_EQ(lists.VideoEncoder.Items, (Strings{"Auto"})) << row;
         EXPECT_EQ(lists.AudioEncoder.Items, (Strings{"Auto"})) << row;
         EXPECT_EQ(lists.VideoEncoder.Selected, 0);
@@ -222,14 +222,14 @@ TEST(FillSettingLists, AudioOnlyFormatsOfferNoEncoders) {
 }
 
 TEST(FillSettingLists, AutoTextAsPreviousChoiceSelectsItemZero) {
-    TSettingLists lists = SwitchTo(2, {"Auto", "Auto", "Auto", "Auto", "Auto"});
+    SettingLists lists = SwitchTo(2, {"Auto", "Auto", "Auto", "Auto", "Auto"});
     EXPECT_EQ(lists.VideoEncoder.Selected, 0);
     EXPECT_EQ(lists.FrameSize.Selected, 0);
     EXPECT_EQ(lists.AudioBitRate.Selected, 0);
 }
 
 TEST(MakeSettingList, FixedListsSelectAutoAtStart) {
-    TSettingList list = MakeSettingList(VideoBitRateValues(), "");
+    SettingList list = MakeSettingList(VideoBitRateValues(), "");
     EXPECT_EQ(list.Items.size(), 30u);
     EXPECT_EQ(list.Selected, 0);
     list = MakeSettingList(ChannelValues(), "Stereo");

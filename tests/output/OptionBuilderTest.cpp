@@ -15,8 +15,8 @@ constexpr int64_t kSecond = 1000000;
 
 // A stored task with every setting on Auto, from a 640x480 source at 25 fps
 // with 128 kbit/s audio at 44100 Hz.
-TCusOutputOptions AutoTask(int formatRow) {
-    TCusOutputOptions record = NewTaskRecord("/videos/clip.avi");
+TaskSettings AutoTask(int formatRow) {
+    TaskSettings record = NewTaskSettings("/videos/clip.avi");
     record.Stored = true;
     record.FormatIndex = formatRow;
     record.OutputDir = "/nonexistent-output/";
@@ -32,13 +32,13 @@ TCusOutputOptions AutoTask(int formatRow) {
     return record;
 }
 
-TBuildContext FourProcessors() {
-    TBuildContext context;
+BuildContext FourProcessors() {
+    BuildContext context;
     context.ProcessorCount = 4;
     return context;
 }
 
-std::string OutputText(const TCusOutputOptions& record, const TBuildContext& context = FourProcessors()) {
+std::string OutputText(const TaskSettings& record, const BuildContext& context = FourProcessors()) {
     return BuildOutputOptions(record, context).Options;
 }
 
@@ -49,7 +49,7 @@ bool Has(const std::string& text, const std::string& option) {
 // The three examples every reader of the rules starts from. The encoders
 // accept every value in them, so asking the encoders changes nothing.
 TEST(BuildOutputOptions, WorkedExamplesWithAllAuto) {
-    using Field = std::string TOutputValues::*;
+    using Field = std::string OutputValues::*;
     const struct {
         const char* name;
         int row;
@@ -65,13 +65,13 @@ TEST(BuildOutputOptions, WorkedExamplesWithAllAuto) {
          29.97,
          128000,
          44100,
-         {{&TOutputValues::Size, "x640x480"},
-          {&TOutputValues::Rate, "30"},
-          {&TOutputValues::VCodec, "libx264"},
-          {&TOutputValues::VBitRate, "1136"},
-          {&TOutputValues::ABitRate, "128"},
-          {&TOutputValues::ASampleRate, "44100"},
-          {&TOutputValues::ACodec, "libmp3lame"}},
+         {{&OutputValues::Size, "x640x480"},
+          {&OutputValues::Rate, "30"},
+          {&OutputValues::VCodec, "libx264"},
+          {&OutputValues::VBitRate, "1136"},
+          {&OutputValues::ABitRate, "128"},
+          {&OutputValues::ASampleRate, "44100"},
+          {&OutputValues::ACodec, "libmp3lame"}},
          "",
          " -b:a 128k -b:v 1136k -ar 44100 -r 30 -c:a libmp3lame -c:v libx264 -threads 4 -pix_fmt yuv420p -sn"},
         {"3GP",
@@ -79,11 +79,11 @@ TEST(BuildOutputOptions, WorkedExamplesWithAllAuto) {
          25,
          128000,
          44100,
-         {{&TOutputValues::Size, "176x144"},
-          {&TOutputValues::Aspect, "176:144"},
-          {&TOutputValues::Rate, "15"},
-          {&TOutputValues::VCodec, "h263"},
-          {&TOutputValues::VBitRate, "122"}},
+         {{&OutputValues::Size, "176x144"},
+          {&OutputValues::Aspect, "176:144"},
+          {&OutputValues::Rate, "15"},
+          {&OutputValues::VCodec, "h263"},
+          {&OutputValues::VBitRate, "122"}},
          "",
          " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263"
          " -vf \"scale=176:144\" -sn"},
@@ -91,17 +91,17 @@ TEST(BuildOutputOptions, WorkedExamplesWithAllAuto) {
     };
     for (const auto& example : examples) {
         SCOPED_TRACE(example.name);
-        TCusOutputOptions record = AutoTask(example.row);
+        TaskSettings record = AutoTask(example.row);
         record.SrcFrameRate = example.srcFrameRate;
         record.SrcAudioBitRate = example.srcAudioBitRate;
         record.SrcSampleRate = example.srcSampleRate;
-        const TOutputValues values = ComputeOutputValues(record, FourProcessors());
+        const OutputValues values = ComputeOutputValues(record, FourProcessors());
         for (const auto& [field, expected] : example.values) EXPECT_EQ(values.*field, expected);
         EXPECT_EQ(BuildInputOptions(record).Options, example.input);
         EXPECT_EQ(BuildInputOptions(record).FileName, "/videos/clip.avi");
         EXPECT_EQ(OutputText(record), example.output);
         test::FixedCodecCapabilities capabilities;
-        TBuildContext context = FourProcessors();
+        BuildContext context = FourProcessors();
         context.Capabilities = &capabilities;
         EXPECT_EQ(OutputText(record, context), example.output);
     }
@@ -148,8 +148,8 @@ TEST(BuildOutputOptions, EveryFormatWithAllAuto) {
     };
     for (const AutoRow& r : rows) {
         SCOPED_TRACE(GetFormatInfo(r.row, kFormatDescription));
-        TCusOutputOptions record = AutoTask(r.row);
-        TOutputValues values = ComputeOutputValues(record, FourProcessors());
+        TaskSettings record = AutoTask(r.row);
+        OutputValues values = ComputeOutputValues(record, FourProcessors());
         EXPECT_EQ(values.VCodec, r.vcodec);
         EXPECT_EQ(values.ACodec, r.acodec);
         EXPECT_EQ(values.Size, r.size);
@@ -168,7 +168,7 @@ TEST(BuildOutputOptions, EveryFormatWithAllAuto) {
 }
 
 TEST(BuildOutputOptions, ThreeGpLimits) {
-    TCusOutputOptions record = AutoTask(0);
+    TaskSettings record = AutoTask(0);
     record.FrameRate = "25";
     EXPECT_TRUE(Has(OutputText(record), "-r 15"));
     record.FrameRate = "12";
@@ -188,7 +188,7 @@ TEST(BuildOutputOptions, ThreeGpLimits) {
 }
 
 TEST(BuildOutputOptions, SourceWithoutFrameRateGetsARateEncodersAccept) {
-    TCusOutputOptions record = AutoTask(5);  // MP4
+    TaskSettings record = AutoTask(5);  // MP4
     record.SrcFrameRate = 0;                 // the stream stated 0/0
     std::string text = OutputText(record);
     EXPECT_TRUE(Has(text, "-r 25")) << text;
@@ -212,21 +212,21 @@ TEST(BuildOutputOptions, AutoFrameRateStaysInsideTheLimits) {
         {187, 11, "30"},  {60, 10, "30"},   {1200, 11, "30"},  {24, 8, "24"},
     };
     for (const auto& c : cases) {
-        TCusOutputOptions record = AutoTask(c.row);
+        TaskSettings record = AutoTask(c.row);
         record.SrcFrameRate = c.source;
         const std::string text = OutputText(record);
         EXPECT_TRUE(Has(text, std::string("-r ") + c.rate))
             << c.source << " fps into " << GetFormatInfo(c.row, kFormatKey) << ": " << text;
     }
     // A typed rate is passed on as it is: the engine's limit answers it.
-    TCusOutputOptions typed = AutoTask(5);
+    TaskSettings typed = AutoTask(5);
     typed.SrcFrameRate = 187;
     typed.FrameRate = "1200";
     EXPECT_TRUE(Has(OutputText(typed), "-r 1200"));
 }
 
 TEST(BuildOutputOptions, ChosenSettingsPassThrough) {
-    TCusOutputOptions record = AutoTask(1);  // AVI
+    TaskSettings record = AutoTask(1);  // AVI
     record.VideoEncoder = "H.264";
     record.FrameSize = "320x240";
     record.SizeMode = 1;
@@ -253,7 +253,7 @@ TEST(BuildOutputOptions, AudioBitRateFallbacks) {
         {"0", 160000, "-b:a 160k"},
     };
     for (const auto& c : cases) {
-        TCusOutputOptions record = AutoTask(5);
+        TaskSettings record = AutoTask(5);
         record.AudioBitRate = c.chosen;
         record.SrcAudioBitRate = c.source;
         EXPECT_TRUE(OutputText(record).starts_with(std::string(" ") + c.expected + " "))
@@ -262,7 +262,7 @@ TEST(BuildOutputOptions, AudioBitRateFallbacks) {
 }
 
 TEST(BuildOutputOptions, SampleRateFallbacks) {
-    TCusOutputOptions record = AutoTask(2);  // FLV always 44100 on Auto
+    TaskSettings record = AutoTask(2);  // FLV always 44100 on Auto
     record.SrcSampleRate = 48000;
     EXPECT_TRUE(Has(OutputText(record), "-ar 44100"));
     record = AutoTask(1);
@@ -291,7 +291,7 @@ TEST(BuildOutputOptions, WavKeepsTheSourcesRateAndChannelsWithinThePanel) {
         {11025, 1, "", 2, "11025", "2"},
     };
     for (const auto& c : cases) {
-        TCusOutputOptions record = AutoTask(17);
+        TaskSettings record = AutoTask(17);
         record.SrcSampleRate = c.srcRate;
         record.SrcChannels = c.srcChannels;
         record.SrcAudioBitRate = 1411200;
@@ -327,7 +327,7 @@ TEST(BuildOutputOptions, AudioEncoderNames) {
         {14, "MP3", "aac"},
     };
     for (const auto& c : cases) {
-        TCusOutputOptions record = AutoTask(c.row);
+        TaskSettings record = AutoTask(c.row);
         record.AudioEncoder = c.chosen;
         std::string text = OutputText(record);
         EXPECT_TRUE(Has(text, std::string("-c:a ") + c.codec)) << c.chosen << ": " << text;
@@ -349,15 +349,15 @@ TEST(BuildOutputOptions, VideoEncoderNames) {
         {7, "", "mpeg4"},         {6, "", "libx264"},
     };
     for (const auto& c : cases) {
-        TCusOutputOptions record = AutoTask(c.row);
+        TaskSettings record = AutoTask(c.row);
         record.VideoEncoder = c.chosen;
         EXPECT_EQ(ComputeOutputValues(record, FourProcessors()).VCodec, c.codec) << c.chosen;
     }
 }
 
 TEST(BuildOutputOptions, X264ThreadsFollowTheProcessorCount) {
-    TCusOutputOptions record = AutoTask(5);
-    TBuildContext context;
+    TaskSettings record = AutoTask(5);
+    BuildContext context;
     context.ProcessorCount = 1;
     EXPECT_FALSE(Has(OutputText(record, context), "-threads"));
     EXPECT_TRUE(Has(OutputText(record, context), "-pix_fmt yuv420p"));
@@ -372,7 +372,7 @@ TEST(BuildOutputOptions, X264ThreadsFollowTheProcessorCount) {
 }
 
 TEST(BuildOutputOptions, PspH264WithAutoSize) {
-    TCusOutputOptions record = AutoTask(10);
+    TaskSettings record = AutoTask(10);
     std::string text = OutputText(record);
     EXPECT_TRUE(Has(text, "-aspect 320:240")) << text;
     EXPECT_TRUE(Has(text, "-f psp")) << text;
@@ -381,7 +381,7 @@ TEST(BuildOutputOptions, PspH264WithAutoSize) {
 }
 
 TEST(BuildOutputOptions, SidewaysRotationGivesHeightToWidthAspect) {
-    TCusOutputOptions record = AutoTask(5);
+    TaskSettings record = AutoTask(5);
     record.Rotate = "90";
     std::string text = OutputText(record);
     EXPECT_TRUE(Has(text, "-aspect 480:640")) << text;
@@ -405,10 +405,10 @@ TEST(BuildOutputOptions, SidewaysRotationGivesHeightToWidthAspect) {
 // typed by name, which may keep HDR.
 TEST(BuildOutputOptions, HdrSourcesAreToneMappedForEveryVideoRow) {
     const std::string colours = kToneMappedColourOptions;
-    for (TDynamicRange range : {TDynamicRange::HdrPq, TDynamicRange::HdrHlg}) {
+    for (DynamicRange range : {DynamicRange::HdrPq, DynamicRange::HdrHlg}) {
         for (int row = 0; row < kFormatCount; ++row) {
             SCOPED_TRACE(std::string(DynamicRangeName(range)) + " " + GetFormatInfo(row, kFormatDescription));
-            TCusOutputOptions record = AutoTask(row);
+            TaskSettings record = AutoTask(row);
             const std::string sdrGraph = test::OptionValue(OutputText(record), "-vf");
             record.SrcDynamicRange = range;
             record.SrcColorPrimaries = "bt2020";
@@ -428,19 +428,19 @@ TEST(BuildOutputOptions, HdrSourcesAreToneMappedForEveryVideoRow) {
 
     // A source without primaries or matrix tags has them assumed, or the
     // mapping could not run.
-    TCusOutputOptions untagged = AutoTask(12);
-    untagged.SrcDynamicRange = TDynamicRange::HdrPq;
+    TaskSettings untagged = AutoTask(12);
+    untagged.SrcDynamicRange = DynamicRange::HdrPq;
     EXPECT_EQ(test::OptionValue(OutputText(untagged), "-vf"), ToneMapFilterFor(false, false));
 
-    TCusOutputOptions typed = AutoTask(5);
-    typed.SrcDynamicRange = TDynamicRange::HdrPq;
+    TaskSettings typed = AutoTask(5);
+    typed.SrcDynamicRange = DynamicRange::HdrPq;
     typed.VideoEncoder = "libx265";
     EXPECT_EQ(OutputText(typed).find("-vf"), std::string::npos);
     EXPECT_EQ(OutputText(typed).find("-color_"), std::string::npos);
 
     // Cut to a chosen size: the size rules act on the mapped picture.
-    TCusOutputOptions cut = AutoTask(5);
-    cut.SrcDynamicRange = TDynamicRange::HdrHlg;
+    TaskSettings cut = AutoTask(5);
+    cut.SrcDynamicRange = DynamicRange::HdrHlg;
     cut.SrcColorPrimaries = "bt2020";
     cut.SrcColorMatrix = "bt2020nc";
     cut.SrcWidth = 1280;
@@ -512,7 +512,7 @@ TEST(BuildOptions, ClipOptions) {
     };
     for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TCusOutputOptions record = AutoTask(5);
+        TaskSettings record = AutoTask(5);
         record.CutEnabled = c.enabled;
         record.CutChecked = c.checked;
         record.ClipStart = c.start;
@@ -527,7 +527,7 @@ TEST(BuildOptions, ClipOptions) {
 }
 
 TEST(BuildInputOptions, ForcedFormatComesFirst) {
-    TCusOutputOptions record = AutoTask(16);
+    TaskSettings record = AutoTask(16);
     record.SourceFormat = "mpegts";
     record.CutEnabled = record.CutChecked = true;
     record.ClipStart = 300 * kSecond;
@@ -537,7 +537,7 @@ TEST(BuildInputOptions, ForcedFormatComesFirst) {
 }
 
 TEST(UseOutputSeek, OnlyWithinTheFirstMinute) {
-    TCusOutputOptions record;
+    TaskSettings record;
     record.ClipStart = 60 * kSecond;
     record.ClipSeekStart = 0;
     EXPECT_TRUE(UseOutputSeek(record));

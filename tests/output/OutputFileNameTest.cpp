@@ -118,8 +118,8 @@ TEST_F(OutputFileName, LongSourceNamesAreCutBetweenCharacters) {
         EXPECT_LE(name.size() - dir.size(), kMaxPlainPartialBase);
         // The partial file fits too, so the output can be written.
         int code = 0;
-        TPartialFile file;
-        EXPECT_EQ(file.Create(name, code), TPartialFile::TOutcome::Created) << code;
+        PartialFile file;
+        EXPECT_EQ(file.Create(name, code), PartialFile::Outcome::Created) << code;
     }
     // The number and extension stay when the name is taken.
     Touch(chinese(77) + "_new001.mp4");

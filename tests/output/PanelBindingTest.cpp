@@ -9,8 +9,8 @@
 namespace orbisk {
 namespace {
 
-TPanelValues SomePanel() {
-    TPanelValues panel;
+PanelValues SomePanel() {
+    PanelValues panel;
     panel.OutputFolder = "/home/u/Videos";
     panel.FormatIndex = 1;
     panel.VideoEncoder = {3, "XviD"};
@@ -32,8 +32,8 @@ TPanelValues SomePanel() {
     return panel;
 }
 
-TPreviewValues SomePreview() {
-    TPreviewValues preview;
+PreviewValues SomePreview() {
+    PreviewValues preview;
     preview.TrackMax = 250;
     preview.TrackPos = 25;
     preview.TrackSelStart = 10;
@@ -51,7 +51,7 @@ TPreviewValues SomePreview() {
 }
 
 TEST(PanelBinding, StoresEveryFieldOfAValidTask) {
-    TCusOutputOptions record = NewTaskRecord("/v/a.avi");
+    TaskSettings record = NewTaskSettings("/v/a.avi");
     StorePanelIntoTask(SomePanel(), SomePreview(), record);
     EXPECT_TRUE(record.Stored);
     EXPECT_EQ(record.OutputDir, "/home/u/Videos/");
@@ -82,7 +82,7 @@ TEST(PanelBinding, StoresEveryFieldOfAValidTask) {
 }
 
 TEST(PanelBinding, LeavesATaskThatIsNotValidAlone) {
-    TCusOutputOptions record = NewTaskRecord("/v/a.mp3");
+    TaskSettings record = NewTaskSettings("/v/a.mp3");
     record.Valid = false;
     StorePanelIntoTask(SomePanel(), SomePreview(), record);
     EXPECT_FALSE(record.Stored);
@@ -91,13 +91,13 @@ TEST(PanelBinding, LeavesATaskThatIsNotValidAlone) {
 }
 
 TEST(PanelBinding, HiddenRotationDisabledWatermarkAndEmptyFolder) {
-    TPanelValues panel = SomePanel();
+    PanelValues panel = SomePanel();
     panel.OutputFolder = "";
     panel.RotateVisible = false;
     panel.WatermarkEnabled = false;
-    TPreviewValues preview = SomePreview();
+    PreviewValues preview = SomePreview();
     preview.FirstFrameTime = kUnknownFirstFrame;
-    TCusOutputOptions record = NewTaskRecord("/v/a.avi");
+    TaskSettings record = NewTaskSettings("/v/a.avi");
     StorePanelIntoTask(panel, preview, record);
     EXPECT_EQ(record.OutputDir, "");  // not a lone slash
     EXPECT_EQ(record.Rotate, "0");

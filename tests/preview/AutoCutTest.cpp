@@ -8,8 +8,8 @@ namespace {
 constexpr int64_t Second = 1000000;
 
 // A stored task carrying a clip from earlier marks that the cuts may keep.
-TCusOutputOptions StoredTask(int64_t duration, int32_t trackMax) {
-    TCusOutputOptions record = NewTaskRecord("/videos/episode.mkv");
+TaskSettings StoredTask(int64_t duration, int32_t trackMax) {
+    TaskSettings record = NewTaskSettings("/videos/episode.mkv");
     record.Stored = true;
     record.Duration = duration;
     record.TrackMax = trackMax;
@@ -31,11 +31,11 @@ struct ClipFields {
     int32_t trackSelEnd;
 };
 
-ClipFields FieldsOf(const TCusOutputOptions& r) {
+ClipFields FieldsOf(const TaskSettings& r) {
     return {r.ClipStart, r.ClipSeekStart, r.ClipEnd, r.ClipStartAdjusted, r.TrackSelStart, r.TrackSelEnd};
 }
 
-void ExpectFields(const TCusOutputOptions& r, const ClipFields& e) {
+void ExpectFields(const TaskSettings& r, const ClipFields& e) {
     EXPECT_EQ(r.ClipStart, e.clipStart);
     EXPECT_EQ(r.ClipSeekStart, e.clipSeekStart);
     EXPECT_EQ(r.ClipEnd, e.clipEnd);
@@ -78,7 +78,7 @@ TEST(AutoCutTest, CutsHeadAndEndOfStoredTasks) {
     };
     for (const AutoCutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TCusOutputOptions record = StoredTask(c.duration, c.trackMax);
+        TaskSettings record = StoredTask(c.duration, c.trackMax);
         ApplyAutoCut(record, c.head, c.end);
         EXPECT_TRUE(record.CutEnabled);
         EXPECT_TRUE(record.CutChecked);
@@ -88,7 +88,7 @@ TEST(AutoCutTest, CutsHeadAndEndOfStoredTasks) {
 }
 
 TEST(AutoCutTest, OldEndBeforeNewStartShowsTotalTime) {
-    TCusOutputOptions record = StoredTask(50 * Second, 1250);
+    TaskSettings record = StoredTask(50 * Second, 1250);
     record.ClipEnd = 30 * Second;
     ApplyAutoCut(record, 40, 20);
     EXPECT_EQ(record.ClipStart, 40 * Second);
@@ -97,11 +97,11 @@ TEST(AutoCutTest, OldEndBeforeNewStartShowsTotalTime) {
 }
 
 TEST(AutoCutTest, LeavesUnusableAndNeverShownTasksAlone) {
-    TCusOutputOptions invalid = StoredTask(300 * Second, 7500);
+    TaskSettings invalid = StoredTask(300 * Second, 7500);
     invalid.Valid = false;
-    TCusOutputOptions notStored = StoredTask(300 * Second, 7500);
+    TaskSettings notStored = StoredTask(300 * Second, 7500);
     notStored.Stored = false;
-    for (TCusOutputOptions* record : {&invalid, &notStored}) {
+    for (TaskSettings* record : {&invalid, &notStored}) {
         ApplyAutoCut(*record, 30, 60);
         EXPECT_FALSE(record->CutEnabled);
         EXPECT_FALSE(record->CutChecked);
@@ -126,7 +126,7 @@ TEST(AutoCutTest, ClipTimeTextNeedsClipOnAndInOrder) {
     };
     for (const Case& c : cases) EXPECT_EQ(ClipTimeText(c.clipOn, c.start, c.end, "TOTAL"), c.text);
 
-    TCusOutputOptions record = StoredTask(90 * Second, 2250);
+    TaskSettings record = StoredTask(90 * Second, 2250);
     record.CutEnabled = true;  // enabled but not ticked
     EXPECT_EQ(ClipTimeText(record, "TOTAL"), "TOTAL");
     record.CutChecked = true;

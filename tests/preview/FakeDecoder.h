@@ -146,9 +146,9 @@ public:
     MOCK_METHOD(int, AudioStreamCount, (), (const, override));
     MOCK_METHOD(int, FirstVideoStream, (), (const, override));
     MOCK_METHOD(int, FirstAudioStream, (), (const, override));
-    MOCK_METHOD(TFileStreamInfo, GetFileStreamInfo, (), (override));
-    MOCK_METHOD(TVideoStreamInfo, GetVideoStreamInfo, (int), (override));
-    MOCK_METHOD(TAudioStreamInfo, GetAudioStreamInfo, (int), (override));
+    MOCK_METHOD(FileStreamInfo, GetFileStreamInfo, (), (override));
+    MOCK_METHOD(VideoStreamInfo, GetVideoStreamInfo, (int), (override));
+    MOCK_METHOD(AudioStreamInfo, GetAudioStreamInfo, (int), (override));
     MOCK_METHOD(bool, Seek, (int64_t, int), (override));
     MOCK_METHOD(bool, Decode, (int), (override));
     MOCK_METHOD(int64_t, FramePTS, (), (const, override));
@@ -156,7 +156,7 @@ public:
     MOCK_METHOD(bool, SeekNextKeyFrame, (int), (override));
     MOCK_METHOD(bool, DecodePreviousFrame, (int), (override));
     MOCK_METHOD(bool, SeekPreviousKeyFrame, (int), (override));
-    MOCK_METHOD(bool, CopyFrameToBitmap, (TBitmap&), (override));
+    MOCK_METHOD(bool, CopyFrameToBitmap, (Bitmap&), (override));
     MOCK_METHOD(std::string, LastError, (), (const, override));
 
     // Every moving call, in order: "seek> 1000000", "seek< 1000000 fail", "seek* ..",

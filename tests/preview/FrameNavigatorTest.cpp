@@ -43,7 +43,7 @@ protected:
 
     FrameModel model;
     NiceMock<MockDecoder> decoder;
-    TFrameNavigator navigator{decoder};
+    FrameNavigator navigator{decoder};
 };
 
 // ---------------------------------------------------------------- exact positioning
@@ -320,14 +320,14 @@ TEST(PlanSliderMoveTest, ExactOnlyBeyondTheLastKeyFrame) {
         {4000 * kMs, 4000 * kMs, false},
     };
     for (const Case& c : cases) {
-        const TSliderMove move = PlanSliderMove(10, 40, c.time, c.lastKeyTime);
-        EXPECT_EQ(move.Kind, TSliderMove::Jump);
+        const SliderMove move = PlanSliderMove(10, 40, c.time, c.lastKeyTime);
+        EXPECT_EQ(move.Kind, SliderMove::Jump);
         EXPECT_EQ(move.Exact, c.exact) << c.time << " after " << c.lastKeyTime;
         EXPECT_TRUE(move.Backward);
     }
     EXPECT_FALSE(PlanSliderMove(42, 40, 0, 0).Backward);
-    EXPECT_EQ(PlanSliderMove(32767, 32766, 0, 0).Kind, TSliderMove::StepForward);
-    EXPECT_EQ(PlanSliderMove(0, 1, 0, 0).Kind, TSliderMove::StepBack);
+    EXPECT_EQ(PlanSliderMove(32767, 32766, 0, 0).Kind, SliderMove::StepForward);
+    EXPECT_EQ(PlanSliderMove(0, 1, 0, 0).Kind, SliderMove::StepBack);
 }
 
 // ---------------------------------------------------------------- clip start
@@ -373,7 +373,7 @@ TEST_F(ResolveClipTest, EndsAreFramesStartGetsItsKeyFrame) {
         {0, 9000 * kMs, 0, 0, 0, 2900 * kMs, 0},  // an end past the last frame takes the last frame
     };
     for (const Case& c : cases) {
-        const TResolvedClip clip = ResolveClip(decoder, c.start, c.end, c.firstFrame);
+        const ResolvedClip clip = ResolveClip(decoder, c.start, c.end, c.firstFrame);
         ASSERT_TRUE(clip.Ok) << clip.Error;
         EXPECT_EQ(clip.ClipStart, c.clipStart);
         EXPECT_EQ(clip.ClipSeekStart, c.seekStart);
@@ -395,7 +395,7 @@ TEST_F(ResolveClipTest, RangesWithoutAFrameAfterTheStartFail) {
 TEST_F(ResolveClipTest, UnseekableSourceNamesTheDecodersReason) {
     RefuseSeeks(RefuseForward | RefuseBackward | RefuseAny);
     EXPECT_CALL(decoder, LastError()).WillRepeatedly(Return("Seek() failed"));
-    const TResolvedClip clip = ResolveClip(decoder, 1000 * kMs, 2000 * kMs, 0);
+    const ResolvedClip clip = ResolveClip(decoder, 1000 * kMs, 2000 * kMs, 0);
     EXPECT_FALSE(clip.Ok);
     EXPECT_NE(clip.Error.find("00:00:02.000"), std::string::npos) << clip.Error;
     EXPECT_NE(clip.Error.find("Seek() failed"), std::string::npos) << clip.Error;

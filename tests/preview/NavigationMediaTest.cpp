@@ -65,7 +65,7 @@ protected:
         decoder = CreateFfmpegDecoder();
         probe = ProbeSource(*decoder, path);
         ASSERT_EQ(probe.Outcome, ProbeVideo) << probe.Error;
-        navigator = std::make_unique<TFrameNavigator>(*decoder);
+        navigator = std::make_unique<FrameNavigator>(*decoder);
     }
 
     int Count() const { return static_cast<int>(times.size()); }
@@ -102,8 +102,8 @@ protected:
     std::vector<int64_t> times;
     std::vector<bool> keys;
     std::unique_ptr<IDecoder> decoder;
-    TSourceProbe probe;
-    std::unique_ptr<TFrameNavigator> navigator;
+    SourceProbe probe;
+    std::unique_ptr<FrameNavigator> navigator;
 };
 
 TEST_P(NavigationMediaTest, ProbeFindsTheFirstFrameAndTheLastKeyFrame) {
@@ -171,7 +171,7 @@ TEST_P(NavigationMediaTest, PreviousKeyFrameGoesToAKeyFrameBeforeTheFrameOnShow)
 }
 
 TEST_P(NavigationMediaTest, NextKeyFrameGoesToTheKeyFrameAfterTheFrameOnShow) {
-    const TVideoStreamInfo video = decoder->GetVideoStreamInfo(-1);
+    const VideoStreamInfo video = decoder->GetVideoStreamInfo(-1);
     ASSERT_GT(video.FrameRate.num, 0);
     // The decoder seeks one frame duration (by the stated rate) past the frame on show.
     const int64_t step = int64_t{1000000} * video.FrameRate.den / video.FrameRate.num;
@@ -234,14 +234,14 @@ TEST_P(NavigationMediaTest, ClipStartKeepsTheKeyFrameToSeekFrom) {
 TEST_P(NavigationMediaTest, ResolveClipTakesTheFramesAtTheGivenTimes) {
     const int start = Count() / 3 + 1;
     const int end = 2 * Count() / 3 + 1;
-    const TResolvedClip clip = ResolveClip(*decoder, times[start] - 1, times[end] - 1, probe.FirstFrameTime);
+    const ResolvedClip clip = ResolveClip(*decoder, times[start] - 1, times[end] - 1, probe.FirstFrameTime);
     ASSERT_TRUE(clip.Ok) << clip.Error;
     EXPECT_EQ(clip.ClipStart, times[start]);
     EXPECT_EQ(clip.ClipEnd, times[end]);
     EXPECT_EQ(clip.ClipSeekStart, times[KeyBefore(start, true)]);
     EXPECT_EQ(clip.ClipStartAdjusted, clip.ClipStart);
 
-    const TResolvedClip toTheEnd = ResolveClip(*decoder, 0, times.back() + 10000000, probe.FirstFrameTime);
+    const ResolvedClip toTheEnd = ResolveClip(*decoder, 0, times.back() + 10000000, probe.FirstFrameTime);
     ASSERT_TRUE(toTheEnd.Ok) << toTheEnd.Error;
     EXPECT_EQ(toTheEnd.ClipStart, times.front());
     EXPECT_EQ(toTheEnd.ClipEnd, times.back());

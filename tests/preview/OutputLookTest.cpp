@@ -37,9 +37,9 @@ QImage MarkedFrame() {
     return frame;
 }
 
-TOutputLookPanel Panel(const std::string& ext, const std::string& key, const std::string& size, int mode,
+OutputLookPanel Panel(const std::string& ext, const std::string& key, const std::string& size, int mode,
                        int sourceWidth, int sourceHeight) {
-    TOutputLookPanel panel;
+    OutputLookPanel panel;
     panel.Ext = ext;
     panel.Key = key;
     panel.FrameSizeIndex = size.empty() ? 0 : 3;
@@ -54,7 +54,7 @@ TOutputLookPanel Panel(const std::string& ext, const std::string& key, const std
 TEST(OutputGeometry, TargetSizeByFormatAndSizeList) {
     struct Case {
         const char* name;
-        TOutputLookPanel panel;
+        OutputLookPanel panel;
         int w, h;
     } cases[] = {
         {"3gp auto", Panel("3gp", "3gp", "", 0, 1280, 720), 176, 144},
@@ -67,35 +67,35 @@ TEST(OutputGeometry, TargetSizeByFormatAndSizeList) {
         {"avi chosen", Panel("avi", "avi", "320x240", 0, 640, 480), 320, 240},
     };
     for (const Case& c : cases) {
-        const TOutputGeometry geometry = OutputGeometry(c.panel);
-        EXPECT_EQ(geometry.W, c.w) << c.name;
-        EXPECT_EQ(geometry.H, c.h) << c.name;
+        const OutputGeometry geometry = ComputeOutputGeometry(c.panel);
+        EXPECT_EQ(geometry.Width, c.w) << c.name;
+        EXPECT_EQ(geometry.Height, c.h) << c.name;
     }
 
-    TOutputLookPanel hidden = Panel("avi", "avi", "320x240", 0, 640, 480);
+    OutputLookPanel hidden = Panel("avi", "avi", "320x240", 0, 640, 480);
     hidden.FrameSizeVisible = false;
-    EXPECT_EQ(OutputGeometry(hidden).W, 640) << "a hidden size list counts as Auto";
+    EXPECT_EQ(ComputeOutputGeometry(hidden).Width, 640) << "a hidden size list counts as Auto";
 }
 
 TEST(OutputGeometry, TurnFlipAndRuleWithTheirFallbacks) {
-    TOutputLookPanel panel = Panel("mp4", "mp4", "320x240", 2, 640, 480);
+    OutputLookPanel panel = Panel("mp4", "mp4", "320x240", 2, 640, 480);
     panel.RotateText = "90";
     panel.FlipIndex = 1;
-    EXPECT_EQ(OutputGeometry(panel), (TOutputGeometry{240, 320, 90, 1, 2, 0, 0})) << "sideways swaps W and H";
+    EXPECT_EQ(ComputeOutputGeometry(panel), (OutputGeometry{240, 320, 90, 1, 2, 0, 0})) << "sideways swaps W and H";
 
     panel.RotateEnabled = false;
     panel.FlipIndex = 7;
     panel.SizeModeIndex = -1;
-    EXPECT_EQ(OutputGeometry(panel), (TOutputGeometry{320, 240, 0, 0, 0, 0, 0}))
+    EXPECT_EQ(ComputeOutputGeometry(panel), (OutputGeometry{320, 240, 0, 0, 0, 0, 0}))
         << "a disabled turn is none; unknown flips and rules count as 0";
 }
 
 TEST(OutputGeometry, WatermarkPlaceOnTheSourcePicture) {
-    TOutputLookPanel panel = Panel("mp4", "mp4", "", 0, 640, 480);
+    OutputLookPanel panel = Panel("mp4", "mp4", "", 0, 640, 480);
     panel.Watermark = {true, 100, 40, 0.5, 640, 480, 8, 10, 6};
-    const TOutputGeometry geometry = OutputGeometry(panel);
-    EXPECT_EQ(geometry.X, 640 - 50 - 10);
-    EXPECT_EQ(geometry.Y, 480 - 20 - 6);
+    const OutputGeometry geometry = ComputeOutputGeometry(panel);
+    EXPECT_EQ(geometry.WatermarkX, 640 - 50 - 10);
+    EXPECT_EQ(geometry.WatermarkY, 480 - 20 - 6);
 }
 
 TEST(DrawOutputLook, CutFillsTheFrameAndCutsTheSides) {

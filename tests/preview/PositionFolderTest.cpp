@@ -10,7 +10,7 @@ namespace {
 // A drag as the window sees it: the positions the mouse produced while each
 // handled one was being decoded, and what ends up handled.
 std::vector<int32_t> Drag(const std::vector<std::vector<int32_t>>& bursts) {
-    TPositionFolder folder;
+    PositionFolder folder;
     std::vector<int32_t> handled;
     for (const std::vector<int32_t>& burst : bursts) {
         for (int32_t position : burst)
@@ -28,7 +28,7 @@ TEST(PositionFolder, PositionsArrivingDuringOneAreFoldedIntoTheLatest) {
 
 TEST(PositionFolder, AQuietSliderHandlesEachMoveAtOnce) {
     EXPECT_EQ(Drag({{5}, {6}, {7}}), (std::vector<int32_t>{5, 6, 7}));
-    TPositionFolder folder;
+    PositionFolder folder;
     EXPECT_TRUE(folder.Arrive(1));
     EXPECT_FALSE(folder.Settle()) << "nothing kept: the folder is idle again";
     EXPECT_FALSE(folder.Busy());
@@ -36,7 +36,7 @@ TEST(PositionFolder, AQuietSliderHandlesEachMoveAtOnce) {
 }
 
 TEST(PositionFolder, ResetDropsAKeptPosition) {
-    TPositionFolder folder;
+    PositionFolder folder;
     EXPECT_TRUE(folder.Arrive(1));
     EXPECT_FALSE(folder.Arrive(9));
     folder.Reset();

@@ -53,7 +53,7 @@ TEST_P(ProbeOutcomeTest, ClassifiesTheFile) {
     const OutcomeCase& c = GetParam();
     const std::string path = c.make();
     std::unique_ptr<IDecoder> decoder = CreateFfmpegDecoder();
-    const TSourceProbe probe = ProbeSource(*decoder, path);
+    const SourceProbe probe = ProbeSource(*decoder, path);
     EXPECT_EQ(probe.Outcome, c.outcome) << probe.FormatName << " " << probe.Error;
     if (c.outcome == ProbeVideo) {
         EXPECT_GT(decoder->VideoStreamCount(), 0) << "a video source stays open";
@@ -117,9 +117,9 @@ TEST_P(SourceFactsTest, MatchFfprobe) {
     ASSERT_TRUE(judge.ok);
 
     std::unique_ptr<IDecoder> decoder = CreateFfmpegDecoder();
-    const TSourceProbe probe = ProbeSource(*decoder, path);
+    const SourceProbe probe = ProbeSource(*decoder, path);
     ASSERT_EQ(probe.Outcome, ProbeVideo) << probe.Error;
-    TCusOutputOptions record = NewTaskRecord(path);
+    TaskSettings record = NewTaskSettings(path);
     ReadSourceFacts(*decoder, record);
 
     EXPECT_EQ(record.SourceFormat, "") << "the format was detected, not forced";
@@ -167,9 +167,9 @@ TEST(ProbeFifo, ASilentFifoFailsWithAReasonInBoundedTimeAndTheInterruptEndsItAtO
     const int limit = IDecoder::kIdleLimitMs;
     for (bool withWriter : {false, true}) {
         const int writer = withWriter ? open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
-        TFFDecoder decoder;
+        MediaDecoder decoder;
         const auto start = Clock::now();
-        const TSourceProbe probe = ProbeSource(decoder, fifo);
+        const SourceProbe probe = ProbeSource(decoder, fifo);
         const auto took = Clock::now() - start;
         if (writer >= 0) close(writer);
         EXPECT_EQ(probe.Outcome, ProbeUnusable) << "writer " << withWriter;
@@ -180,14 +180,14 @@ TEST(ProbeFifo, ASilentFifoFailsWithAReasonInBoundedTimeAndTheInterruptEndsItAtO
     }
 
     std::atomic<bool> interrupt{false};
-    TFFDecoder decoder;
+    MediaDecoder decoder;
     decoder.SetInterrupt(&interrupt);
     std::thread trip([&interrupt] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         interrupt = true;
     });
     const auto start = Clock::now();
-    const TSourceProbe probe = ProbeSource(decoder, fifo);
+    const SourceProbe probe = ProbeSource(decoder, fifo);
     const auto took = Clock::now() - start;
     trip.join();
     EXPECT_EQ(probe.Outcome, ProbeUnusable);

@@ -39,7 +39,7 @@ TEST_P(ProbeClassifyTest, FirstMatchWinsAndOnlyAVideoStaysOpen) {
     ON_CALL(decoder, AudioStreamCount()).WillByDefault(Return(c.audioStreams));
     EXPECT_CALL(decoder, CloseFile()).Times(c.outcome == ProbeVideo ? 0 : 1);
 
-    const TSourceProbe probe = ProbeSource(decoder, "in.bin");
+    const SourceProbe probe = ProbeSource(decoder, "in.bin");
     EXPECT_EQ(probe.Outcome, c.outcome);
     EXPECT_EQ(probe.FormatName, c.format);
     EXPECT_EQ(probe.Error.empty(), c.outcome != ProbeUnusable);
@@ -67,7 +67,7 @@ TEST(ProbeSourceTest, UnopenableSourceKeepsTheDecodersReason) {
     EXPECT_CALL(decoder, LastError()).WillRepeatedly(Return("Unknown input format: bad.xyz"));
     EXPECT_CALL(decoder, CloseFile()).Times(1);
     EXPECT_CALL(decoder, Seek(_, _)).Times(0);
-    const TSourceProbe probe = ProbeSource(decoder, "bad.xyz");
+    const SourceProbe probe = ProbeSource(decoder, "bad.xyz");
     EXPECT_EQ(probe.Outcome, ProbeUnusable);
     EXPECT_EQ(probe.Error, "Unknown input format: bad.xyz");
 }
@@ -84,14 +84,14 @@ protected:
         ON_CALL(decoder, AudioStreamCount()).WillByDefault(Return(1));
         ON_CALL(decoder, FirstVideoStream()).WillByDefault(Return(1));
         ON_CALL(decoder, FirstAudioStream()).WillByDefault(Return(0));
-        TVideoStreamInfo video;
+        VideoStreamInfo video;
         video.Duration = -1;
         video.FrameRate = {10, 1};
         ON_CALL(decoder, GetVideoStreamInfo(_)).WillByDefault(Return(video));
     }
 
     void SourceDuration(int64_t duration) {
-        TFileStreamInfo file;
+        FileStreamInfo file;
         file.Duration = duration;
         ON_CALL(decoder, GetFileStreamInfo()).WillByDefault(Return(file));
     }
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(ProbeVideoTest, LastKeyFrameFromASeekToTheEndThenBackToTheStart) {
     SourceDuration(1500 * kMs);  // a container that understates its length
-    const TSourceProbe probe = ProbeSource(decoder, "v.mkv");
+    const SourceProbe probe = ProbeSource(decoder, "v.mkv");
     EXPECT_EQ(probe.Outcome, ProbeVideo);
     EXPECT_EQ(probe.VideoStreamIndex, 1);
     EXPECT_EQ(probe.AudioStreamIndex, 0);
@@ -118,7 +118,7 @@ TEST_F(ProbeVideoTest, FailedSeekToTheEndMeansNoLastKeyFrame) {
     SourceDuration(3000 * kMs);
     // A source whose end cannot be sought (the decoder itself lands past-the-end seeks on the last key frame).
     model.refuseSeek = [](int64_t time, int flags) { return flags == SeekForward && time == 3000 * kMs; };
-    const TSourceProbe probe = ProbeSource(decoder, "v.mkv");
+    const SourceProbe probe = ProbeSource(decoder, "v.mkv");
     EXPECT_EQ(probe.LastKeyTime, -1);
     EXPECT_EQ(probe.FirstFrameTime, 0);
     EXPECT_EQ(decoder.log, (std::vector<std::string>{"seek> 3000000 fail", "decode 0"}));
@@ -127,7 +127,7 @@ TEST_F(ProbeVideoTest, FailedSeekToTheEndMeansNoLastKeyFrame) {
 TEST_F(ProbeVideoTest, SeekWithoutAFrameAfterItLeavesTheUnsetTime) {
     SourceDuration(1500 * kMs);
     model.refuseDecode = [](int64_t pts) { return pts == 2000 * kMs; };
-    const TSourceProbe probe = ProbeSource(decoder, "v.mkv");
+    const SourceProbe probe = ProbeSource(decoder, "v.mkv");
     EXPECT_EQ(probe.LastKeyTime, kNoTime);
     EXPECT_EQ(probe.FirstFrameTime, 0);
 }
@@ -135,7 +135,7 @@ TEST_F(ProbeVideoTest, SeekWithoutAFrameAfterItLeavesTheUnsetTime) {
 TEST_F(ProbeVideoTest, UndecodableFirstFrameLeavesItUnknown) {
     SourceDuration(3000 * kMs);
     model.refuseDecode = [](int64_t pts) { return pts == 0; };
-    const TSourceProbe probe = ProbeSource(decoder, "v.mkv");
+    const SourceProbe probe = ProbeSource(decoder, "v.mkv");
     EXPECT_EQ(probe.Outcome, ProbeVideo);
     EXPECT_FALSE(probe.FirstFrameDecoded);
     EXPECT_EQ(probe.FirstFrameTime, kUnknownFirstFrame);
@@ -145,7 +145,7 @@ TEST_F(ProbeVideoTest, StepCountFollowsTheFrameRate) {
     struct Case {
         int64_t sourceDuration;
         int64_t streamDuration;
-        TRational rate;
+        Rational rate;
         int64_t steps;
     };
     const Case cases[] = {
@@ -155,7 +155,7 @@ TEST_F(ProbeVideoTest, StepCountFollowsTheFrameRate) {
     };
     for (const Case& c : cases) {
         SourceDuration(c.sourceDuration);
-        TVideoStreamInfo video;
+        VideoStreamInfo video;
         video.Duration = c.streamDuration;
         video.FrameRate = c.rate;
         ON_CALL(decoder, GetVideoStreamInfo(_)).WillByDefault(Return(video));
@@ -166,7 +166,7 @@ TEST_F(ProbeVideoTest, StepCountFollowsTheFrameRate) {
 TEST(ReadSourceFactsTest, CopiesTheOpenSourcesFacts) {
     struct Case {
         const char* name;
-        TRational rate;
+        Rational rate;
         bool audio;
         double frameRate;
     };
@@ -179,16 +179,16 @@ TEST(ReadSourceFactsTest, CopiesTheOpenSourcesFacts) {
         SCOPED_TRACE(c.name);
         NiceMock<MockDecoder> decoder;
         ON_CALL(decoder, ForcedFormatName()).WillByDefault(Return(""));
-        TFileStreamInfo file;
+        FileStreamInfo file;
         file.Duration = 12345678;
         ON_CALL(decoder, GetFileStreamInfo()).WillByDefault(Return(file));
-        TVideoStreamInfo video;
+        VideoStreamInfo video;
         video.Width = 640;
         video.Height = 360;
         video.FrameRate = c.rate;
         video.BitRate = 1200000;
         EXPECT_CALL(decoder, GetVideoStreamInfo(-1)).WillOnce(Return(video));
-        TAudioStreamInfo audio;  // -1 everywhere: what the decoder says without audio
+        AudioStreamInfo audio;  // -1 everywhere: what the decoder says without audio
         if (c.audio) {
             audio.BitRate = 128000;
             audio.SampleRate = 44100;
@@ -196,7 +196,7 @@ TEST(ReadSourceFactsTest, CopiesTheOpenSourcesFacts) {
         }
         EXPECT_CALL(decoder, GetAudioStreamInfo(-1)).WillOnce(Return(audio));
 
-        TCusOutputOptions record = NewTaskRecord("/media/in.mp4");
+        TaskSettings record = NewTaskSettings("/media/in.mp4");
         record.SourceFormat = "stale";
         ReadSourceFacts(decoder, record);
         EXPECT_EQ(record.SourceFormat, "");

@@ -11,7 +11,7 @@ namespace orbisk {
 
 namespace {
 
-struct TBatchState {
+struct BatchState {
     int TaskCount = 0;
     int Unfinished = 0;  // tasks that failed or were stopped
     bool Ended = false;
@@ -19,31 +19,31 @@ struct TBatchState {
 
 }  // namespace
 
-int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
-    TProgressLine line(stderr, quiet);
-    TBatchState state;
+int RunBatch(EngineEncoder& encoder, MainThreadQueue& events, bool quiet) {
+    ProgressLine line(stderr, quiet);
+    BatchState state;
     state.TaskCount = encoder.TaskCount();
-    TOutputsInProgress writing;
-    const TInterruptCleanup cleanup([&writing] { writing.RemoveAll(); });
+    OutputsInProgress writing;
+    const InterruptCleanup cleanup([&writing] { writing.RemoveAll(); });
 
     // The name the task was queued with, until its events name the file it
     // made (the next free number when another run took that name meanwhile).
     auto outputName = [&encoder](int task, const std::string& written) {
         if (!written.empty()) return written;
-        TOutputOptions options;
+        TaskOutput options;
         encoder.GetOutputOptions(task, 0, options);
         return options.FileName;
     };
     int running = 1;  // the number of the task the last progress event came from
     const auto showStopping = [&] { line.Show(TaskTag(running, state.TaskCount) + kStoppingText); };
-    encoder.SetOnProgress([&](const TProgressInfo& info) {
+    encoder.SetOnProgress([&](const ProgressInfo& info) {
         const std::string name = outputName(info.TaskIndex, info.FileName);
         writing.Writing(info.FileName);
         running = info.TaskIndex + 1;
         if (Interrupted()) return showStopping();
         line.Update(info.TaskIndex + 1, state.TaskCount, info, name);
     });
-    encoder.SetOnTerminate([&](const TTerminateInfo& info) {
+    encoder.SetOnTerminate([&](const TerminateInfo& info) {
         if (info.TaskIndex < 0) {
             state.Ended = true;
             return;
@@ -53,7 +53,7 @@ int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet) {
         writing.Ended(info.FileName);
         line.Finish(info.TaskIndex + 1, state.TaskCount, info, name);
     });
-    encoder.SetThreadPriority(TThreadPriority::Normal);
+    encoder.SetThreadPriority(ThreadPriority::Normal);
 
     const auto forgetHandlers = [&encoder] {
         // The handlers hold this call's locals.

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "MainThreadQueue.h"
-#include "engine/api/FFEncoder.h"
+#include "engine/api/EngineEncoder.h"
 
 namespace orbisk {
 
 // events must be the encoder's poster. Returns kExitCompleted (ToolExit) when
 // every task completed, kExitFailed when one failed, InterruptExitCode() when
 // an interrupt stopped the run before every task completed.
-int RunBatch(TFFEncoder& encoder, MainThreadQueue& events, bool quiet);
+int RunBatch(EngineEncoder& encoder, MainThreadQueue& events, bool quiet);
 
 }  // namespace orbisk

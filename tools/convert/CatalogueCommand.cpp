@@ -13,7 +13,7 @@
 #include "Interrupts.h"
 #include "ScratchFolder.h"
 #include "ToolPaths.h"
-#include "engine/api/FFEncoder.h"
+#include "engine/api/EngineEncoder.h"
 #include "engine/api/PartialFile.h"
 #include "output/ConversionTask.h"
 #include "output/OptionBuilder.h"
@@ -43,7 +43,7 @@ std::string NumberText(double value) {
     return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
 }
 
-void PrintFacts(const TCusOutputOptions& r) {
+void PrintFacts(const TaskSettings& r) {
     std::printf("SourceFormat: %s\n", r.SourceFormat.c_str());
     std::printf("Duration: %lld\n", static_cast<long long>(r.Duration));
     std::printf("SrcWidth: %d\n", r.SrcWidth);
@@ -56,7 +56,7 @@ void PrintFacts(const TCusOutputOptions& r) {
     std::printf("SrcDynamicRange: %s\n", DynamicRangeName(r.SrcDynamicRange));
 }
 
-std::string OutcomeReason(const TSourceProbe& probe) {
+std::string OutcomeReason(const SourceProbe& probe) {
     switch (probe.Outcome) {
         case ProbeStillPicture: return "a still picture, not converted";
         case ProbeAudioOnly: return "no video stream (audio only), not converted";
@@ -72,14 +72,14 @@ void PrintCatalogueUsage(std::FILE* out, int32_t formatIndex) {
     PrintRawUsage(out);
 }
 
-int RunCatalogueCommand(const TToolCommandLine& line) {
-    const TConvertParse parse = ParseConvertArguments(line, CurrentFolder());
+int RunCatalogueCommand(const ToolCommandLine& line) {
+    const ConvertParse parse = ParseConvertArguments(line, CurrentFolder());
     if (!parse.Ok) {
         Complain(parse.Error);
         return kExitUsage;
     }
-    const TConvertRequest& request = parse.Request;
-    if (request.Mode == TConvertMode::Help) {
+    const ConvertRequest& request = parse.Request;
+    if (request.Mode == ConvertMode::Help) {
         PrintCatalogueUsage(stdout, request.Settings.Panel.FormatIndex);
         return kExitCompleted;
     }
@@ -87,7 +87,7 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
     MainThreadQueue events;
     // Declared after the queue: the encoder, destroyed first, joins its workers
     // before the queue they post into goes away.
-    TFFEncoder encoder;
+    EngineEncoder encoder;
     encoder.SetPoster(events.MakePoster());
     if (!encoder.LoadLibraries(LibAvFolder()) || !encoder.Decoder()) {
         Complain(encoder.LastError());
@@ -95,20 +95,20 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
     }
     IDecoder& decoder = *encoder.Decoder();
 
-    TScratchFolder scratch(TmpFolders());
-    const TInterruptCleanup cleanup([&scratch] { scratch.Remove(); });
+    ScratchFolder scratch(TmpFolders());
+    const InterruptCleanup cleanup([&scratch] { scratch.Remove(); });
     if (request.Settings.Panel.WatermarkActive && scratch.Path().empty()) {
         Complain("cannot prepare the watermark: " + scratch.Error());
         return kExitFailed;
     }
-    TBuildContext context;
+    BuildContext context;
     context.Capabilities = encoder.Capabilities();
     context.TmpDir = scratch.Path();
     context.TmpError = scratch.Error();
 
     // Before names are planned: a partial file a killed run left would keep
     // its name reserved until the first task's own clean-up.
-    if (request.Mode == TConvertMode::Convert) RemoveAbandonedPartialFiles(request.Settings.Panel.OutputDir);
+    if (request.Mode == ConvertMode::Convert) RemoveAbandonedPartialFiles(request.Settings.Panel.OutputDir);
 
     bool skipped = false;
     std::vector<std::string> queueErrors;
@@ -116,15 +116,15 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
         // Checked between files: a prepared picture is removed with the
         // scratch folder on the way out.
         if (Interrupted()) break;
-        const TSourceProbe probe = ProbeSource(decoder, file);
-        if (request.Mode == TConvertMode::Inspect) std::printf("outcome: %d\n", probe.Outcome);
+        const SourceProbe probe = ProbeSource(decoder, file);
+        if (request.Mode == ConvertMode::Inspect) std::printf("outcome: %d\n", probe.Outcome);
         if (probe.Outcome != ProbeVideo) {
             Complain(file + ": " + OutcomeReason(probe));
             skipped = true;
             continue;
         }
-        if (request.Mode == TConvertMode::Inspect) {
-            TCusOutputOptions facts = NewTaskRecord(file);
+        if (request.Mode == ConvertMode::Inspect) {
+            TaskSettings facts = NewTaskSettings(file);
             ReadSourceFacts(decoder, facts);
             PrintFacts(facts);
             const std::string method = decoder.GetFileStreamInfo().DurationMethod;
@@ -132,18 +132,18 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
             CheckStream(stdout);
             continue;
         }
-        const TCommandLineTask task = StoreCommandLineTask(decoder, probe, file, request.Settings);
+        const CommandLineTask task = StoreCommandLineTask(decoder, probe, file, request.Settings);
         if (!task.Ok) {
             Complain(file + ": " + task.Error);
             skipped = true;
             continue;
         }
-        if (request.Mode == TConvertMode::Plan) {
+        if (request.Mode == ConvertMode::Plan) {
             // Later files of the run see the earlier ones' names as queued, so
             // the plan names the files a conversion would write.
-            const TInputOptions input = BuildInputOptions(task.Record);
+            const TaskInput input = BuildInputOptions(task.Record);
             std::string buildError;
-            const TOutputOptions output =
+            const TaskOutput output =
                 scratch.Preparing([&] { return BuildOutputOptions(task.Record, context, &buildError); });
             if (!buildError.empty()) {
                 Complain(file + ": " + buildError);
@@ -167,7 +167,7 @@ int RunCatalogueCommand(const TToolCommandLine& line) {
         return InterruptExitCode();
     }
 
-    if (request.Mode != TConvertMode::Convert) return skipped ? kExitFailed : kExitCompleted;
+    if (request.Mode != ConvertMode::Convert) return skipped ? kExitFailed : kExitCompleted;
 
     // As in the window: a task that cannot be queued fails alone, with its
     // reason, and the others convert.

@@ -15,7 +15,7 @@ namespace orbisk {
 // (ToolExit): kExitCompleted when every task completed, kExitFailed when a
 // task failed or a file was skipped, kExitUsage for a bad command line, and
 // InterruptExitCode() when interrupted.
-int RunCatalogueCommand(const TToolCommandLine& line);
+int RunCatalogueCommand(const ToolCommandLine& line);
 
 // The tool's whole help: this mode with the value lists of the format at
 // formatIndex (by default the panel's start-up format), then --raw.

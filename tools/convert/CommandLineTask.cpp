@@ -19,10 +19,10 @@ int32_t SliderMark(int64_t time, int32_t trackMax, int64_t duration) {
 
 }  // namespace
 
-TCommandLineTask StoreCommandLineTask(IDecoder& decoder, const TSourceProbe& probe, const std::string& fileName,
-                                      const TConvertSettings& settings) {
-    TCommandLineTask task;
-    TCusOutputOptions& record = task.Record;
+CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe, const std::string& fileName,
+                                      const ConvertSettings& settings) {
+    CommandLineTask task;
+    TaskSettings& record = task.Record;
     // The settings were checked against the format: a format that allows no
     // rotation, or shows no video settings, only ever carries "0" there.
     record = settings.Panel;
@@ -45,7 +45,7 @@ TCommandLineTask StoreCommandLineTask(IDecoder& decoder, const TSourceProbe& pro
     record.ClipStartAdjusted = record.ClipStart;
 
     if (settings.ClipGiven) {
-        TResolvedClip clip = ResolveClip(decoder, settings.ClipFrom, settings.ClipTo, probe.FirstFrameTime);
+        ResolvedClip clip = ResolveClip(decoder, settings.ClipFrom, settings.ClipTo, probe.FirstFrameTime);
         if (!clip.Ok) {
             task.Error = clip.Error;
             return task;
@@ -60,7 +60,7 @@ TCommandLineTask StoreCommandLineTask(IDecoder& decoder, const TSourceProbe& pro
         record.PreviewPos = record.ClipStart;  // Set Start leaves the preview on the start frame
     }
 
-    TWatermarkLayout layout;
+    WatermarkLayout layout;
     layout.Shown = settings.Panel.WatermarkActive;
     layout.ImageWidth = settings.WatermarkWidth;
     layout.ImageHeight = settings.WatermarkHeight;
@@ -70,7 +70,7 @@ TCommandLineTask StoreCommandLineTask(IDecoder& decoder, const TSourceProbe& pro
     layout.Position = settings.Panel.WatermarkPos;
     layout.MarginX = settings.Panel.MarginX;
     layout.MarginY = settings.Panel.MarginY;
-    const TWatermarkPoint point = WatermarkPosition(layout);
+    const WatermarkPoint point = WatermarkPosition(layout);
     record.WatermarkX = point.X;
     record.WatermarkY = point.Y;
 

@@ -8,20 +8,20 @@
 #include "ConvertSettings.h"
 #include "engine/api/Decoder.h"
 #include "preview/SourceProbe.h"
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 namespace orbisk {
 
-struct TCommandLineTask {
+struct CommandLineTask {
     bool Ok = false;
     std::string Error;  // why the clip could not be placed on this source
-    TCusOutputOptions Record;
+    TaskSettings Record;
 };
 
 // The decoder holds fileName as ProbeSource left it for a video source (probe).
 // The record is Valid and Stored; an Auto Cut asked for is applied last, as the
 // dialog works on stored tasks.
-TCommandLineTask StoreCommandLineTask(IDecoder& decoder, const TSourceProbe& probe, const std::string& fileName,
-                                      const TConvertSettings& settings);
+CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe, const std::string& fileName,
+                                      const ConvertSettings& settings);
 
 }  // namespace orbisk

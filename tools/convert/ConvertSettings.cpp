@@ -149,7 +149,7 @@ bool PickOutputDir(Validator& check, const std::string& currentDir, std::string&
     return true;
 }
 
-bool PickWatermark(Validator& check, TConvertSettings& s) {
+bool PickWatermark(Validator& check, ConvertSettings& s) {
     const bool detailGiven = check.Has("--watermark-position") || check.Has("--watermark-margin") ||
                              check.Has("--watermark-scale");
     if (!check.Has("--watermark")) {
@@ -186,7 +186,7 @@ bool PickWatermark(Validator& check, TConvertSettings& s) {
     return true;
 }
 
-bool PickClip(Validator& check, TConvertSettings& s) {
+bool PickClip(Validator& check, ConvertSettings& s) {
     if (!check.Has("--clip")) return true;
     std::string first, second;
     auto from = SplitPair(check.Value("--clip"), first, second) ? ParseDecimal(first) : std::nullopt;
@@ -200,7 +200,7 @@ bool PickClip(Validator& check, TConvertSettings& s) {
     return true;
 }
 
-bool Validate(Validator& check, const std::string& currentDir, TConvertSettings& s) {
+bool Validate(Validator& check, const std::string& currentDir, ConvertSettings& s) {
     if (!PickFormat(check, s.Panel.FormatIndex)) return false;
     const std::string ext = GetFormatInfo(s.Panel.FormatIndex, kFormatExt);
     const std::string key = GetFormatInfo(s.Panel.FormatIndex, kFormatKey);
@@ -253,25 +253,25 @@ bool Validate(Validator& check, const std::string& currentDir, TConvertSettings&
 
 }  // namespace
 
-TCusOutputOptions DefaultPanel() {
-    TCusOutputOptions panel;
+TaskSettings DefaultPanel() {
+    TaskSettings panel;
     panel.FormatIndex = 5;
     panel.Rotate = "0";
     panel.SizeScale = 1.0;
     return panel;
 }
 
-TConvertParse ParseConvertArguments(const TToolCommandLine& line, const std::string& currentDir) {
-    TConvertParse result;
-    TConvertRequest& request = result.Request;
+ConvertParse ParseConvertArguments(const ToolCommandLine& line, const std::string& currentDir) {
+    ConvertParse result;
+    ConvertRequest& request = result.Request;
     request.Quiet = line.Quiet;
     request.Files = line.Words;
 
-    TConvertSettings& settings = request.Settings;
+    ConvertSettings& settings = request.Settings;
     Validator check(line.Settings);
-    if (line.Mode == TToolMode::Help) {
+    if (line.Mode == ToolMode::Help) {
         // The help shows the lists of the format asked for, so a bad one still matters.
-        request.Mode = TConvertMode::Help;
+        request.Mode = ConvertMode::Help;
         if (!PickFormat(check, settings.Panel.FormatIndex)) {
             result.Error = check.Error();
             return result;
@@ -279,9 +279,9 @@ TConvertParse ParseConvertArguments(const TToolCommandLine& line, const std::str
         result.Ok = true;
         return result;
     }
-    request.Mode = line.Mode == TToolMode::Plan      ? TConvertMode::Plan
-                   : line.Mode == TToolMode::Inspect ? TConvertMode::Inspect
-                                                     : TConvertMode::Convert;
+    request.Mode = line.Mode == ToolMode::Plan      ? ConvertMode::Plan
+                   : line.Mode == ToolMode::Inspect ? ConvertMode::Inspect
+                                                     : ConvertMode::Convert;
     if (!Validate(check, currentDir, settings)) {
         result.Error = check.Error();
         return result;

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "ToolCommandLine.h"
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 namespace orbisk {
 
 // The panel as the program shows it at start-up: MP4, every list on Auto.
-TCusOutputOptions DefaultPanel();
+TaskSettings DefaultPanel();
 
 // What the panel would hold, in the form StoreTask writes it into a record
 // (list texts exactly as the lists spell them, "" for Auto), plus what the
 // preview and the dialogs would contribute.
-struct TConvertSettings {
+struct ConvertSettings {
     // Only the output settings of this record are set; the source facts come
     // from the decoder when each file is stored.
-    TCusOutputOptions Panel = DefaultPanel();
+    TaskSettings Panel = DefaultPanel();
 
     int32_t WatermarkWidth = 0;  // of the image as loaded, before scaling
     int32_t WatermarkHeight = 0;
@@ -35,23 +35,23 @@ struct TConvertSettings {
     int32_t CutTail = 0;
 };
 
-enum class TConvertMode { Convert, Plan, Inspect, Help };
+enum class ConvertMode { Convert, Plan, Inspect, Help };
 
-struct TConvertRequest {
-    TConvertMode Mode = TConvertMode::Convert;
+struct ConvertRequest {
+    ConvertMode Mode = ConvertMode::Convert;
     bool Quiet = false;
-    TConvertSettings Settings;
+    ConvertSettings Settings;
     std::vector<std::string> Files;
 };
 
-struct TConvertParse {
+struct ConvertParse {
     bool Ok = false;
     std::string Error;  // one or more lines, ready to print after the program name
-    TConvertRequest Request;
+    ConvertRequest Request;
 };
 
 // line: a command line read for the catalogue's modes (Convert, Plan, Inspect,
 // Help). currentDir is the default output folder.
-TConvertParse ParseConvertArguments(const TToolCommandLine& line, const std::string& currentDir);
+ConvertParse ParseConvertArguments(const ToolCommandLine& line, const std::string& currentDir);
 
 }  // namespace orbisk

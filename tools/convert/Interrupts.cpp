@@ -114,12 +114,12 @@ std::string InterruptText() {
     }
 }
 
-TInterruptCleanup::TInterruptCleanup(std::function<void()> cleanup) : m_cleanup(std::move(cleanup)) {
+InterruptCleanup::InterruptCleanup(std::function<void()> cleanup) : m_cleanup(std::move(cleanup)) {
     std::lock_guard lock(g_cleanupMutex);
     g_cleanups.push_back(&m_cleanup);
 }
 
-TInterruptCleanup::~TInterruptCleanup() {
+InterruptCleanup::~InterruptCleanup() {
     std::lock_guard lock(g_cleanupMutex);
     g_cleanups.erase(std::remove(g_cleanups.begin(), g_cleanups.end(), &m_cleanup), g_cleanups.end());
 }

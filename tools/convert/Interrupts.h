@@ -57,13 +57,13 @@ std::string InterruptText();
 // this object lives. It runs on the watcher thread, so it must be safe to run
 // while the thread that registered it is busy; the owner's destructor waits
 // while it runs (and the process then ends).
-class TInterruptCleanup {
+class InterruptCleanup {
 public:
-    explicit TInterruptCleanup(std::function<void()> cleanup);
-    ~TInterruptCleanup();
+    explicit InterruptCleanup(std::function<void()> cleanup);
+    ~InterruptCleanup();
 
-    TInterruptCleanup(const TInterruptCleanup&) = delete;
-    TInterruptCleanup& operator=(const TInterruptCleanup&) = delete;
+    InterruptCleanup(const InterruptCleanup&) = delete;
+    InterruptCleanup& operator=(const InterruptCleanup&) = delete;
 
 private:
     std::function<void()> m_cleanup;

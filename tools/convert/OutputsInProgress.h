@@ -16,7 +16,7 @@
 
 namespace orbisk {
 
-class TOutputsInProgress {
+class OutputsInProgress {
 public:
     // A progress event named this file: its partial file exists and is being written.
     void Writing(const std::string& file) {

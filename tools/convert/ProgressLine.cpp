@@ -20,19 +20,19 @@ std::string TaskTag(int taskNumber, int taskCount) {
     return "[" + std::to_string(taskNumber) + "/" + std::to_string(taskCount) + "] ";
 }
 
-int64_t TaskPercent(const TProgressInfo& info) {
+int64_t TaskPercent(const ProgressInfo& info) {
     if (info.TotalTime > 0) return info.ElapsedTime * 100 / info.TotalTime;
     return 100;
 }
 
-std::string ProgressLineText(int taskNumber, int taskCount, const TProgressInfo& info,
+std::string ProgressLineText(int taskNumber, int taskCount, const ProgressInfo& info,
                              const std::string& outputName) {
     std::string text = TaskTag(taskNumber, taskCount) + std::to_string(TaskPercent(info)) + "% ";
     if (info.FramesPerSecond < 0) return text + "Locating...";
     return text + BaseName(outputName) + " " + std::to_string(info.FramesPerSecond) + "FPS";
 }
 
-std::string RawProgressText(const TProgressInfo& info) {
+std::string RawProgressText(const ProgressInfo& info) {
     std::string percent = "  ?%";
     if (info.TotalTime > 0) {
         char text[24];
@@ -45,15 +45,15 @@ std::string RawProgressText(const TProgressInfo& info) {
     return percent + "  " + TimeText(info.ElapsedTime) + " / " + total + "  " + speed;
 }
 
-TProgressLine::TProgressLine(std::FILE* out, bool quiet)
+ProgressLine::ProgressLine(std::FILE* out, bool quiet)
     : m_out(out), m_quiet(quiet), m_interactive(isatty(fileno(out)) != 0) {}
 
-void TProgressLine::Update(int taskNumber, int taskCount, const TProgressInfo& info, const std::string& outputName) {
+void ProgressLine::Update(int taskNumber, int taskCount, const ProgressInfo& info, const std::string& outputName) {
     if (m_quiet || !m_interactive) return;
     Show(ProgressLineText(taskNumber, taskCount, info, outputName));
 }
 
-void TProgressLine::Show(std::string text) {
+void ProgressLine::Show(std::string text) {
     if (m_quiet || !m_interactive) return;
     // Blanks wipe what a longer previous line left behind.
     size_t length = text.size();
@@ -63,7 +63,7 @@ void TProgressLine::Show(std::string text) {
     m_shownLength = length;
 }
 
-void TProgressLine::Finish(int taskNumber, int taskCount, const TTerminateInfo& info, const std::string& outputName) {
+void ProgressLine::Finish(int taskNumber, int taskCount, const TerminateInfo& info, const std::string& outputName) {
     ClearRunningLine();
     std::string text = TaskTag(taskNumber, taskCount) + BaseName(outputName);
     if (info.Failed) {
@@ -79,14 +79,14 @@ void TProgressLine::Finish(int taskNumber, int taskCount, const TTerminateInfo& 
     CheckStream(m_out);
 }
 
-void TProgressLine::Keep() {
+void ProgressLine::Keep() {
     if (m_shownLength == 0) return;
     std::fputc('\n', m_out);
     CheckStream(m_out);
     m_shownLength = 0;
 }
 
-void TProgressLine::ClearRunningLine() {
+void ProgressLine::ClearRunningLine() {
     if (m_shownLength == 0) return;
     std::fprintf(m_out, "\r%s\r", std::string(m_shownLength, ' ').c_str());
     CheckStream(m_out);

@@ -13,10 +13,10 @@ namespace orbisk {
 
 // Percentage of one task as the window computes it: elapsed over expected,
 // truncated and not clamped; 100 when the total is not known.
-int64_t TaskPercent(const TProgressInfo& info);
+int64_t TaskPercent(const ProgressInfo& info);
 
 // "Locating..." while no video frame has been counted, else the output's name.
-std::string ProgressLineText(int taskNumber, int taskCount, const TProgressInfo& info,
+std::string ProgressLineText(int taskNumber, int taskCount, const ProgressInfo& info,
                              const std::string& outputName);
 
 // "[2/4] " for the second task of four.
@@ -26,16 +26,16 @@ std::string TaskTag(int taskNumber, int taskCount);
 inline constexpr const char* kStoppingText = "Stopping...";
 
 // --raw's line: "  50%  00:00:00.500 / 00:00:01.000  25 fps".
-std::string RawProgressText(const TProgressInfo& info);
+std::string RawProgressText(const ProgressInfo& info);
 
-class TProgressLine {
+class ProgressLine {
 public:
     // quiet drops the running line and the lines of completed tasks; failures
     // are always told.
-    TProgressLine(std::FILE* out, bool quiet);
+    ProgressLine(std::FILE* out, bool quiet);
 
-    void Update(int taskNumber, int taskCount, const TProgressInfo& info, const std::string& outputName);
-    void Finish(int taskNumber, int taskCount, const TTerminateInfo& info, const std::string& outputName);
+    void Update(int taskNumber, int taskCount, const ProgressInfo& info, const std::string& outputName);
+    void Finish(int taskNumber, int taskCount, const TerminateInfo& info, const std::string& outputName);
 
     // The running line: rewritten in place on a terminal, never written
     // anywhere else (to a file or a pipe a line rewritten twice a second is

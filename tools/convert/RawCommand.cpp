@@ -8,7 +8,7 @@
 #include "ProgressLine.h"
 #include "ToolCommandLine.h"
 #include "ToolPaths.h"
-#include "engine/api/FFEncoder.h"
+#include "engine/api/EngineEncoder.h"
 
 namespace orbisk {
 
@@ -40,23 +40,23 @@ int RunRawCommand(const std::vector<std::string>& words, bool quiet) {
     MainThreadQueue events;
     // Declared after the queue: the encoder, destroyed first, joins its workers
     // before the queue they post into goes away.
-    TFFEncoder encoder;
+    EngineEncoder encoder;
     if (!encoder.LoadLibraries(LibAvFolder())) {
         std::fprintf(stderr, "orbisk-convert: %s\n", encoder.LastError().c_str());
         return kExitFailed;
     }
 
-    TOutputsInProgress writing;
-    const TInterruptCleanup cleanup([&writing] { writing.RemoveAll(); });
-    TProgressLine line(stderr, quiet);
+    OutputsInProgress writing;
+    const InterruptCleanup cleanup([&writing] { writing.RemoveAll(); });
+    ProgressLine line(stderr, quiet);
     bool finished = false;
-    TTerminateInfo outcome;
+    TerminateInfo outcome;
     encoder.SetPoster(events.MakePoster());
-    encoder.SetOnProgress([&](const TProgressInfo& info) {
+    encoder.SetOnProgress([&](const ProgressInfo& info) {
         writing.Writing(info.FileName);
         line.Show(Interrupted() ? std::string(kStoppingText) : RawProgressText(info));
     });
-    encoder.SetOnTerminate([&](const TTerminateInfo& info) {
+    encoder.SetOnTerminate([&](const TerminateInfo& info) {
         if (info.TaskIndex == -1) {
             finished = true;
         } else {
@@ -65,11 +65,11 @@ int RunRawCommand(const std::vector<std::string>& words, bool quiet) {
         }
     });
 
-    if (encoder.AddTask(input, TInputOptions{input, words[1]}) < 0) {
+    if (encoder.AddTask(input, TaskInput{input, words[1]}) < 0) {
         std::fprintf(stderr, "orbisk-convert: %s: %s\n", input.c_str(), encoder.LastError().c_str());
         return kExitFailed;
     }
-    if (encoder.SetOutput(0, output, TOutputOptions{output, words[3]}) < 0) {
+    if (encoder.SetOutput(0, output, TaskOutput{output, words[3]}) < 0) {
         std::fprintf(stderr, "orbisk-convert: %s: %s\n", output.c_str(), encoder.LastError().c_str());
         return kExitFailed;
     }

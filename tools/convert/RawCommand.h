@@ -1,6 +1,6 @@
 // orbisk-convert --raw INPUT "INPUT OPTIONS" OUTPUT "OUTPUT OPTIONS":
 // one task with option texts exactly as the program hands them to the engine,
-// run through TFFEncoder with the engine loaded from the tool's LibAV folder (ToolPaths).
+// run through EngineEncoder with the engine loaded from the tool's LibAV folder (ToolPaths).
 #pragma once
 
 #include <cstdio>

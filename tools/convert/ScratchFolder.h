@@ -14,17 +14,17 @@
 
 namespace orbisk {
 
-class TScratchFolder {
+class ScratchFolder {
 public:
     // Reclaims abandoned folders, then makes this run's folder in the first of
     // tmpDirs that can hold it (making the Tmp folder too when it is missing,
     // for this user only, as every folder the program makes for itself).
-    explicit TScratchFolder(const std::vector<std::string>& tmpDirs);
+    explicit ScratchFolder(const std::vector<std::string>& tmpDirs);
     // Removes the folder with everything in it, and what was abandoned meanwhile.
-    ~TScratchFolder();
+    ~ScratchFolder();
 
-    TScratchFolder(const TScratchFolder&) = delete;
-    TScratchFolder& operator=(const TScratchFolder&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     // The folder with a closing "/"; "" when it could not be made (Error says why).
     const std::string& Path() const { return m_path; }
@@ -44,7 +44,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_tmpDirs;
-    TOwnedScratchFolder m_folder;
+    OwnedScratchFolder m_folder;
     std::string m_path;  // set once, in the constructor
     std::string m_error;
 };

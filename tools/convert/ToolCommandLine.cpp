@@ -57,8 +57,8 @@ const std::vector<std::string>& SettingOptionNames() {
     return names;
 }
 
-TToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
-    TToolCommandLine result;
+ToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
+    ToolCommandLine result;
     const bool raw = RawLeads(args);
 
     QCommandLineParser parser;
@@ -91,9 +91,9 @@ TToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
     for (const QString& word : parser.positionalArguments()) result.Words.push_back(EncodeArgument(word));
 
     if (parser.isSet(help)) {
-        result.Mode = TToolMode::Help;
+        result.Mode = ToolMode::Help;
     } else if (parser.isSet(version)) {
-        result.Mode = TToolMode::Version;
+        result.Mode = ToolMode::Version;
     } else if (parser.isSet(rawOption)) {
         if (!raw) {
             result.Error = "--raw comes first, before its four words (see --help)";
@@ -103,13 +103,13 @@ TToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
             result.Error = "--raw takes no settings, only -q (see --help)";
             return result;
         }
-        result.Mode = TToolMode::Raw;
+        result.Mode = ToolMode::Raw;
     } else if (parser.isSet(plan) && parser.isSet(inspect)) {
         result.Error = "--plan and --inspect cannot be combined";
         return result;
     } else {
-        result.Mode = parser.isSet(plan) ? TToolMode::Plan : parser.isSet(inspect) ? TToolMode::Inspect
-                                                                                   : TToolMode::Convert;
+        result.Mode = parser.isSet(plan) ? ToolMode::Plan : parser.isSet(inspect) ? ToolMode::Inspect
+                                                                                   : ToolMode::Convert;
     }
     result.Ok = true;
     return result;

@@ -23,12 +23,12 @@ enum ToolExit : int {
     kExitUsage = 2,      // the command line was wrong
 };
 
-enum class TToolMode { Convert, Plan, Inspect, Raw, Help, Version };
+enum class ToolMode { Convert, Plan, Inspect, Raw, Help, Version };
 
-struct TToolCommandLine {
+struct ToolCommandLine {
     bool Ok = false;
     std::string Error;  // ready to print after "orbisk-convert: "
-    TToolMode Mode = TToolMode::Convert;
+    ToolMode Mode = ToolMode::Convert;
     bool Quiet = false;
     // The settings given, by option name with its dashes ("--format"), bytes
     // exactly as typed.
@@ -39,7 +39,7 @@ struct TToolCommandLine {
 
 // args: the words after the program name. Help and version win over every
 // other mode; --plan with --inspect, and --raw with any setting, are errors.
-TToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args);
+ToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args);
 
 // The options that take a value, with their dashes.
 const std::vector<std::string>& SettingOptionNames();

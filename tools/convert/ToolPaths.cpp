@@ -17,8 +17,8 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string() : full.substr(0, slash);
 }
 
-TProgramFolders ToolFolders() {
-    return TProgramFolders::Resolve(QFile::decodeName(QByteArray::fromStdString(ExecutableFolder())));
+ProgramFolders ToolFolders() {
+    return ProgramFolders::Resolve(QFile::decodeName(QByteArray::fromStdString(ExecutableFolder())));
 }
 
 std::string LibAvFolder() { return QFile::encodeName(ToolFolders().EngineFolder).toStdString(); }

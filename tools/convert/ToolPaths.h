@@ -14,7 +14,7 @@ namespace orbisk {
 std::string ExecutableFolder();
 
 // The program's folders as seen from ExecutableFolder().
-TProgramFolders ToolFolders();
+ProgramFolders ToolFolders();
 
 // The engine module's folder: LibAV/ beside the tool, or lib/orbisk/LibAV of its prefix.
 std::string LibAvFolder();

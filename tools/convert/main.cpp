@@ -17,16 +17,16 @@ int RunTool(const std::vector<std::string>& args) {
         orbisk::PrintCatalogueUsage(stderr);
         return orbisk::kExitUsage;
     }
-    const orbisk::TToolCommandLine line = orbisk::ReadToolCommandLine(args);
+    const orbisk::ToolCommandLine line = orbisk::ReadToolCommandLine(args);
     if (!line.Ok) {
         std::fprintf(stderr, "orbisk-convert: %s\n", line.Error.c_str());
         return orbisk::kExitUsage;
     }
     switch (line.Mode) {
-        case orbisk::TToolMode::Version:
+        case orbisk::ToolMode::Version:
             std::printf("orbisk-convert %s\n", ORBISK_VERSION);
             return orbisk::kExitCompleted;
-        case orbisk::TToolMode::Raw:
+        case orbisk::ToolMode::Raw:
             return orbisk::RunRawCommand(line.Words, line.Quiet);
         default:
             // --help is read with the settings, so that a --format anywhere

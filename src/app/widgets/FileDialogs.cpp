@@ -6,16 +6,16 @@
 
 namespace orbisk {
 
-TFileDialogs::TFileDialogs(QWidget* parent) : m_parent(parent) {}
+FileDialogs::FileDialogs(QWidget* parent) : m_parent(parent) {}
 
-void TFileDialogs::SetAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
+void FileDialogs::SetAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
 
-QStringList TFileDialogs::GetOpenFileNames(const QString& filter) {
+QStringList FileDialogs::GetOpenFileNames(const QString& filter) {
     if (m_answerer) return m_answerer(OpenFiles, filter);
     return QFileDialog::getOpenFileNames(m_parent, QString(), QString(), filter);
 }
 
-QString TFileDialogs::GetOpenFileName(const QString& filter) {
+QString FileDialogs::GetOpenFileName(const QString& filter) {
     if (m_answerer) {
         const QStringList answer = m_answerer(OpenFile, filter);
         return answer.isEmpty() ? QString() : answer.first();
@@ -23,7 +23,7 @@ QString TFileDialogs::GetOpenFileName(const QString& filter) {
     return QFileDialog::getOpenFileName(m_parent, QString(), QString(), filter);
 }
 
-QString TFileDialogs::GetExistingDirectory(const QString& start) {
+QString FileDialogs::GetExistingDirectory(const QString& start) {
     // A start that names no folder is no start at all.
     const QString initial = QFileInfo(start).isDir() ? start : QString();
     if (m_answerer) {

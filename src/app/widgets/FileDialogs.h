@@ -11,15 +11,15 @@ class QWidget;
 
 namespace orbisk {
 
-class TFileDialogs {
+class FileDialogs {
 public:
-    enum TKind { OpenFiles, OpenFile, ChooseFolder };
+    enum Kind { OpenFiles, OpenFile, ChooseFolder };
 
     // Given the kind, the filter (files) or the starting folder (folder), returns
     // the chosen paths; none for Cancel.
-    using Answerer = std::function<QStringList(TKind kind, const QString& filterOrStart)>;
+    using Answerer = std::function<QStringList(Kind kind, const QString& filterOrStart)>;
 
-    explicit TFileDialogs(QWidget* parent = nullptr);
+    explicit FileDialogs(QWidget* parent = nullptr);
 
     void SetAnswerer(Answerer answerer);
 

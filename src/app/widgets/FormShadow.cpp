@@ -64,7 +64,7 @@ xcb_window_t TopLevelAncestor(xcb_connection_t* connection, xcb_window_t window)
 
 }  // namespace
 
-TFormShadow::TFormShadow()
+FormShadow::FormShadow()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
     setObjectName("FormShadow");
@@ -74,12 +74,12 @@ TFormShadow::TFormShadow()
     setFocusPolicy(Qt::NoFocus);
     // About a frame of the screen: smooth, and no burden on the window system.
     m_systemMove.setInterval(15);
-    connect(&m_systemMove, &QTimer::timeout, this, &TFormShadow::SystemMoveStep);
+    connect(&m_systemMove, &QTimer::timeout, this, &FormShadow::SystemMoveStep);
 }
 
-TFormShadow::~TFormShadow() { SetOwnerForm(nullptr); }
+FormShadow::~FormShadow() { SetOwnerForm(nullptr); }
 
-void TFormShadow::SetOwnerForm(QWidget* owner) {
+void FormShadow::SetOwnerForm(QWidget* owner) {
     if (owner == m_owner) {
         return;
     }
@@ -94,7 +94,7 @@ void TFormShadow::SetOwnerForm(QWidget* owner) {
     RefreshOwnerFrame();
 }
 
-void TFormShadow::SetShadowVisible(bool visible) {
+void FormShadow::SetShadowVisible(bool visible) {
     if (visible == m_shown) {
         return;
     }
@@ -102,7 +102,7 @@ void TFormShadow::SetShadowVisible(bool visible) {
     RefreshOwnerFrame();
 }
 
-void TFormShadow::SetShadowColor(QRgb colour) {
+void FormShadow::SetShadowColor(QRgb colour) {
     if (colour == m_colour) {
         return;
     }
@@ -115,11 +115,11 @@ void TFormShadow::SetShadowColor(QRgb colour) {
     }
 }
 
-QRect TFormShadow::ShadowGeometry(const QRect& ownerFrame) {
+QRect FormShadow::ShadowGeometry(const QRect& ownerFrame) {
     return ownerFrame.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
 }
 
-bool TFormShadow::ShadowsSupported() {
+bool FormShadow::ShadowsSupported() {
     if (g_supportedOverride) {
         return *g_supportedOverride;
     }
@@ -128,9 +128,9 @@ bool TFormShadow::ShadowsSupported() {
     return connection && CompositorRunning(connection);
 }
 
-void TFormShadow::OverrideShadowsSupported(bool supported) { g_supportedOverride = supported; }
+void FormShadow::OverrideShadowsSupported(bool supported) { g_supportedOverride = supported; }
 
-bool TFormShadow::eventFilter(QObject* watched, QEvent* event) {
+bool FormShadow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_owner) {
         switch (event->type()) {
             case QEvent::Show:
@@ -153,15 +153,15 @@ bool TFormShadow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TFormShadow::FollowOwner() { RefreshOwnerFrame(); }
+void FormShadow::FollowOwner() { RefreshOwnerFrame(); }
 
-void TFormShadow::FollowSystemMove() {
+void FormShadow::FollowSystemMove() {
     if (isVisible() && X11Connection()) {
         m_systemMove.start();
     }
 }
 
-void TFormShadow::SystemMoveStep() {
+void FormShadow::SystemMoveStep() {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !m_owner || !isVisible()) {
         m_systemMove.stop();
@@ -193,7 +193,7 @@ void TFormShadow::SystemMoveStep() {
     }
 }
 
-void TFormShadow::RefreshOwnerFrame() {
+void FormShadow::RefreshOwnerFrame() {
     const bool ownerNormal = m_owner && m_owner->isVisible() &&
                              !(m_owner->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     if (!ownerNormal || !m_shown || !ShadowsSupported()) {
@@ -208,7 +208,7 @@ void TFormShadow::RefreshOwnerFrame() {
     PlaceBehindOwner();
 }
 
-void TFormShadow::RenderShadow() {
+void FormShadow::RenderShadow() {
     const QSize wanted = m_owner->size() + QSize(2 * kShadowMargin, 2 * kShadowMargin);
     if (m_picture.size() != wanted) {
         m_dirty = true;
@@ -222,7 +222,7 @@ void TFormShadow::RenderShadow() {
     update();
 }
 
-void TFormShadow::PlaceBehindOwner() {
+void FormShadow::PlaceBehindOwner() {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !m_owner || !m_owner->windowHandle() || !windowHandle()) {
         return;
@@ -236,14 +236,14 @@ void TFormShadow::PlaceBehindOwner() {
     xcb_flush(connection);
 }
 
-std::unique_ptr<TFormShadow> MakeWindowShadow(QWidget& owner) {
-    auto shadow = std::make_unique<TFormShadow>();
+std::unique_ptr<FormShadow> MakeWindowShadow(QWidget& owner) {
+    auto shadow = std::make_unique<FormShadow>();
     shadow->SetOwnerForm(&owner);
     shadow->SetShadowColor(qRgb(128, 128, 128));
     return shadow;
 }
 
-void TFormShadow::paintEvent(QPaintEvent*) {
+void FormShadow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, m_picture);

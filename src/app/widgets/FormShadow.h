@@ -1,4 +1,4 @@
-// TFormShadow: the soft grey drop shadow around a borderless window, drawn by a
+// FormShadow: the soft grey drop shadow around a borderless window, drawn by a
 // translucent, input-transparent window of its own that stays just behind its
 // owner and follows its moves, size, minimising and visibility.
 //
@@ -21,10 +21,10 @@
 
 namespace orbisk {
 
-class TFormShadow : public QWidget {
+class FormShadow : public QWidget {
 public:
-    TFormShadow();
-    ~TFormShadow() override;
+    FormShadow();
+    ~FormShadow() override;
 
     // Attaches the shadow to `owner` (nullptr detaches). The same owner again does
     // nothing.
@@ -77,6 +77,6 @@ private:
 };
 
 // The shadow both windows carry: attached to `owner`, in the program's grey.
-std::unique_ptr<TFormShadow> MakeWindowShadow(QWidget& owner);
+std::unique_ptr<FormShadow> MakeWindowShadow(QWidget& owner);
 
 }  // namespace orbisk

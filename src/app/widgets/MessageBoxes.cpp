@@ -18,19 +18,19 @@ QString WithAccessKey(const QString& name, QChar key) {
 
 }  // namespace
 
-TMessageBoxes::TMessageBoxes(QWidget* parent) : m_parent(parent) {}
+MessageBoxes::MessageBoxes(QWidget* parent) : m_parent(parent) {}
 
-void TMessageBoxes::SetAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
+void MessageBoxes::SetAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
 
-void TMessageBoxes::SetButtonTexts(const TButtonTexts& texts) { m_buttons = texts; }
+void MessageBoxes::SetButtonTexts(const ButtonTexts& texts) { m_buttons = texts; }
 
-void TMessageBoxes::ShowNotice(const QString& text, const QString& caption) { Show(Notice, text, caption); }
+void MessageBoxes::ShowNotice(const QString& text, const QString& caption) { Show(Notice, text, caption); }
 
-bool TMessageBoxes::AskQuestion(const QString& text, const QString& caption) { return Show(Question, text, caption); }
+bool MessageBoxes::AskQuestion(const QString& text, const QString& caption) { return Show(Question, text, caption); }
 
-void TMessageBoxes::ShowError(const QString& text, const QString& caption) { Show(Error, text, caption); }
+void MessageBoxes::ShowError(const QString& text, const QString& caption) { Show(Error, text, caption); }
 
-std::unique_ptr<QMessageBox> TMessageBoxes::MakeBox(TKind kind, const QString& text, const QString& caption) const {
+std::unique_ptr<QMessageBox> MessageBoxes::MakeBox(Kind kind, const QString& text, const QString& caption) const {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     if (kind == Question) {
@@ -57,7 +57,7 @@ std::unique_ptr<QMessageBox> TMessageBoxes::MakeBox(TKind kind, const QString& t
     return box;
 }
 
-bool TMessageBoxes::Show(TKind kind, const QString& text, const QString& caption) {
+bool MessageBoxes::Show(Kind kind, const QString& text, const QString& caption) {
     if (m_answerer) return m_answerer(kind, text, caption);
     const std::unique_ptr<QMessageBox> box = MakeBox(kind, text, caption);
     const int answer = box->exec();

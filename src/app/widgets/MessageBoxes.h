@@ -13,39 +13,39 @@ class QWidget;
 
 namespace orbisk {
 
-class TMessageBoxes {
+class MessageBoxes {
 public:
-    enum TKind { Notice, Question, Error };
+    enum Kind { Notice, Question, Error };
 
     // Receives a box instead of the screen; its result answers a question
     // (true: Yes) and is ignored for the other kinds.
-    using Answerer = std::function<bool(TKind kind, const QString& text, const QString& caption)>;
+    using Answerer = std::function<bool(Kind kind, const QString& text, const QString& caption)>;
 
-    explicit TMessageBoxes(QWidget* parent = nullptr);
+    explicit MessageBoxes(QWidget* parent = nullptr);
 
     void SetAnswerer(Answerer answerer);
 
     // The standard buttons' names in the current language; an empty one keeps Qt's.
-    struct TButtonTexts {
+    struct ButtonTexts {
         QString Ok;
         QString Yes;
         QString No;
     };
-    void SetButtonTexts(const TButtonTexts& texts);
+    void SetButtonTexts(const ButtonTexts& texts);
 
     // The box a kind shows, not yet shown (the answerer is not asked).
-    std::unique_ptr<QMessageBox> MakeBox(TKind kind, const QString& text, const QString& caption) const;
+    std::unique_ptr<QMessageBox> MakeBox(Kind kind, const QString& text, const QString& caption) const;
 
     void ShowNotice(const QString& text, const QString& caption);
     bool AskQuestion(const QString& text, const QString& caption);
     void ShowError(const QString& text, const QString& caption);
 
 private:
-    bool Show(TKind kind, const QString& text, const QString& caption);
+    bool Show(Kind kind, const QString& text, const QString& caption);
 
     QWidget* m_parent;
     Answerer m_answerer;
-    TButtonTexts m_buttons;
+    ButtonTexts m_buttons;
 };
 
 }  // namespace orbisk

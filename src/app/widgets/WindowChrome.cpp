@@ -38,7 +38,7 @@ QIcon SystemButtonIcon(SystemGlyph glyph, QSize size) {
 
 }  // namespace
 
-TWindowChrome::TWindowChrome(QWidget& window, const Parts& parts)
+WindowChrome::WindowChrome(QWidget& window, const Parts& parts)
     : QObject(&window), m_window(window), m_parts(parts) {
     m_window.setWindowFlag(Qt::FramelessWindowHint);
     // Without a frame the window manager may place it anywhere; the design centres it.
@@ -61,11 +61,11 @@ TWindowChrome::TWindowChrome(QWidget& window, const Parts& parts)
     m_shadow = MakeWindowShadow(m_window);
 }
 
-TWindowChrome::~TWindowChrome() {
+WindowChrome::~WindowChrome() {
     if (m_dragStrip) m_dragStrip->removeEventFilter(this);
 }
 
-void TWindowChrome::PaintBackground() {
+void WindowChrome::PaintBackground() {
     const QImage skin = MakeSkinPicture();
     m_parts.imageBkPic->setPixmap(QPixmap::fromImage(skin));
     const QSize size = m_parts.imageBk->size();
@@ -76,7 +76,7 @@ void TWindowChrome::PaintBackground() {
     m_window.setMask(SkinWindowShape(size.width(), size.height()));
 }
 
-void TWindowChrome::StyleSystemButtons() {
+void WindowChrome::StyleSystemButtons() {
     // The hot look is the lit ground under the glyph while the pointer is on it.
     const struct {
         QPushButton* button;
@@ -97,7 +97,7 @@ void TWindowChrome::StyleSystemButtons() {
     }
 }
 
-void TWindowChrome::StartDrag(Qt::MouseButton button, QPoint global) {
+void WindowChrome::StartDrag(Qt::MouseButton button, QPoint global) {
     m_parts.labelFormTop->setProperty("Tag", 1);
     // The window system's own move works where a program may not place its
     // windows itself (Wayland). X11's move ends only on the release of the
@@ -114,7 +114,7 @@ void TWindowChrome::StartDrag(Qt::MouseButton button, QPoint global) {
     m_grip = global - m_window.pos();
 }
 
-void TWindowChrome::EndDrag() {
+void WindowChrome::EndDrag() {
     m_dragButton = Qt::NoButton;
     m_parts.labelFormTop->setProperty("Tag", 0);
     if (m_onDragged) {
@@ -122,7 +122,7 @@ void TWindowChrome::EndDrag() {
     }
 }
 
-bool TWindowChrome::eventFilter(QObject* watched, QEvent* event) {
+bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_parts.labelFormTop) {
         return false;
     }

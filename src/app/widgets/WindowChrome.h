@@ -20,9 +20,9 @@ class QWidget;
 
 namespace orbisk {
 
-class TFormShadow;
+class FormShadow;
 
-class TWindowChrome : public QObject {
+class WindowChrome : public QObject {
 public:
     struct Parts {
         QLabel* imageBk;
@@ -32,14 +32,14 @@ public:
         QPushButton* btnSysClose;
     };
 
-    TWindowChrome(QWidget& window, const Parts& parts);
-    ~TWindowChrome() override;
+    WindowChrome(QWidget& window, const Parts& parts);
+    ~WindowChrome() override;
 
     // Called with the window's new left and top on the first mouse movement over the
     // title strip after a drag, so windows that keep beside it can catch up.
     void SetOnDragged(std::function<void(int left, int top)> handler) { m_onDragged = std::move(handler); }
 
-    TFormShadow* Shadow() const { return m_shadow.get(); }
+    FormShadow* Shadow() const { return m_shadow.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,7 +55,7 @@ private:
     QWidget& m_window;
     Parts m_parts;
     QPointer<QLabel> m_dragStrip;  // the filtered label, which may go first
-    std::unique_ptr<TFormShadow> m_shadow;
+    std::unique_ptr<FormShadow> m_shadow;
     std::function<void(int, int)> m_onDragged;
     // The chrome's own move: the button that holds it and where the pointer
     // grips the window; NoButton while none runs.

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "app/widgets/MessageBoxes.h"
-#include "convert/widgets/FrmPress.h"
+#include "convert/widgets/ProgressWindow.h"
 #include "i18n/MessageCatalogue.h"
 #include "tasks/widgets/TaskListView.h"
 
@@ -22,14 +22,14 @@ QString BoxText(const std::string& text) {
 
 }  // namespace
 
-TBatchConversion::TBatchConversion(TLinks links) : QObject(links.MainWindow), m_links(std::move(links)) {
-    IEncoder& encoder = FFEncoderDo();
+BatchConversion::BatchConversion(Links links) : QObject(links.MainWindow), m_links(std::move(links)) {
+    IEncoder& encoder = Encoder();
     encoder.SetPoster([this](std::function<void()> call) {
         // Queued into the UI thread's event loop; dropped once this object is gone.
         QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
     });
-    encoder.SetOnProgress([this](const TProgressInfo& info) { FFEncoderDoProgress(info); });
-    encoder.SetOnTerminate([this](const TTerminateInfo& info) { FFEncoderDoTerminate(info); });
+    encoder.SetOnProgress([this](const ProgressInfo& info) { EncoderProgress(info); });
+    encoder.SetOnTerminate([this](const TerminateInfo& info) { EncoderTerminate(info); });
 
     // Rows added or removed while a stopped batch still reports: each task keeps
     // naming the row it came from, or none once that row is gone.
@@ -42,17 +42,17 @@ TBatchConversion::TBatchConversion(TLinks links) : QObject(links.MainWindow), m_
     });
 }
 
-TBatchConversion::~TBatchConversion() {
+BatchConversion::~BatchConversion() {
     // Whatever still runs is stopped and waited for; events posted meanwhile die with this object.
     m_driver.StopAndWait();
 }
 
-QString TBatchConversion::Message(const char* key) const {
+QString BatchConversion::Message(const char* key) const {
     return m_links.Messages->Text(QString::fromLatin1(key));
 }
 
-TBatchMessages TBatchConversion::BatchMessages() const {
-    TBatchMessages messages;
+BatchMessages BatchConversion::CatalogueMessages() const {
+    BatchMessages messages;
     messages.Conversion.ErrorOpen = Message("MS_ErrorOpen").toStdString();
     messages.Conversion.ErrorCvt = Message("MS_ErrorCvt").toStdString();
     messages.Conversion.NoWatermarkImage = Message("MS_ErrorWatermark").toStdString();
@@ -60,71 +60,71 @@ TBatchMessages TBatchConversion::BatchMessages() const {
     return messages;
 }
 
-int TBatchConversion::RowCount() const {
+int BatchConversion::RowCount() const {
     return m_links.List->RowCount();
 }
 
-bool TBatchConversion::RowChecked(int row) const {
-    const TTaskItem* item = m_links.List->Row(row);
+bool BatchConversion::RowChecked(int row) const {
+    const TaskItem* item = m_links.List->Row(row);
     return item && item->Checked();
 }
 
-const TCusOutputOptions* TBatchConversion::RowTask(int row) const {
-    const TTaskItem* item = m_links.List->Row(row);
+const TaskSettings* BatchConversion::RowTask(int row) const {
+    const TaskItem* item = m_links.List->Row(row);
     return item ? &item->Record() : nullptr;
 }
 
-void TBatchConversion::SetProgressCell(int row, const std::string& text, const std::string& tip) {
-    if (TTaskItem* item = m_links.List->Row(row)) {
+void BatchConversion::SetProgressCell(int row, const std::string& text, const std::string& tip) {
+    if (TaskItem* item = m_links.List->Row(row)) {
         item->setText(ColProgress, FromUtf8(text));
         item->setToolTip(ColProgress, FromUtf8(tip));
     }
 }
 
-void TBatchConversion::UpdateProgress(int percent, const std::string& output, const std::string& speed,
+void BatchConversion::UpdateProgress(int percent, const std::string& output, const std::string& speed,
                                       const std::string& remaining) {
-    TFrmPress::UpdateProgress(percent, FromUtf8(output), FromUtf8(speed), FromUtf8(remaining));
+    ProgressWindow::UpdateProgress(percent, FromUtf8(output), FromUtf8(speed), FromUtf8(remaining));
 }
 
-void TBatchConversion::SetProgressPercent(int percent) {
-    TFrmPress::SetProgressPercent(percent);
+void BatchConversion::SetProgressPercent(int percent) {
+    ProgressWindow::SetProgressPercent(percent);
 }
 
-void TBatchConversion::ShowCompleted(int errorCount, const std::vector<TBatchFailure>& failures) {
+void BatchConversion::ShowCompleted(int errorCount, const std::vector<BatchFailure>& failures) {
     QStringList reasons, lines;
-    for (const TBatchFailure& failure : failures) {
+    for (const BatchFailure& failure : failures) {
         reasons << FromUtf8(failure.Reason);
         lines << FromUtf8(failure.File + ": " + failure.Reason);
     }
-    TFrmPress::ShowCompleted(errorCount, reasons, lines);
+    ProgressWindow::ShowCompleted(errorCount, reasons, lines);
 }
 
-void TBatchConversion::BtnSaveClick() {
-    TMessageBoxes& boxes = *m_links.Boxes;
-    const TBatchDriver::TCheckResult check =
+void BatchConversion::BtnSaveClick() {
+    MessageBoxes& boxes = *m_links.Boxes;
+    const BatchDriver::CheckResult check =
         m_driver.CheckBeforeQueue(*this, Message("MS_InfoConfirm").toStdString());
-    if (check.Check == TBatchDriver::TCheck::NoFile) {
+    if (check.Check == BatchDriver::Verdict::NoFile) {
         boxes.ShowNotice(Message("MS_InfoNoFile"), Message("MS_Info"));
         return;
     }
-    if (check.Check == TBatchDriver::TCheck::Wait) {
+    if (check.Check == BatchDriver::Verdict::Wait) {
         boxes.ShowNotice(Message("MS_InfoWait"), Message("MS_Info"));
         return;
     }
     if (!boxes.AskQuestion(BoxText(check.Question), Message("MS_Info"))) return;
 
-    const TBatchDriver::TQueueResult queued = m_driver.QueueTasks(*this, m_links.BuildContext(), BatchMessages());
-    if (queued.Outcome == TBatchDriver::TQueueOutcome::Failed) {
+    const BatchDriver::QueueResult queued = m_driver.QueueTasks(*this, m_links.MakeBuildContext(), CatalogueMessages());
+    if (queued.Outcome == BatchDriver::QueueOutcome::Failed) {
         boxes.ShowError(BoxText(queued.Errors), Message("MS_Error"));
         return;
     }
-    if (queued.Outcome == TBatchDriver::TQueueOutcome::NoTasks) {
+    if (queued.Outcome == BatchDriver::QueueOutcome::NoTasks) {
         boxes.ShowNotice(Message("MS_InfoNoTask"), Message("MS_Info"));
         return;
     }
 
     m_links.LockMainWindow();
-    TFrmPress::THooks hooks;
+    ProgressWindow::Hooks hooks;
     hooks.Pause = [this] { m_driver.Pause(); };
     hooks.Resume = [this] { m_driver.Resume(); };
     hooks.Stop = [this] { m_driver.Stop(); };
@@ -134,37 +134,37 @@ void TBatchConversion::BtnSaveClick() {
     hooks.Language = m_links.Language ? m_links.Language() : QString();
     hooks.LanguageFile = m_links.LanguageFile ? m_links.LanguageFile() : QString();
     QWidget* main = m_links.MainWindow;
-    TFrmPress::ShowProgress(main, main->x(), main->y(), std::move(hooks));
+    ProgressWindow::ShowProgress(main, main->x(), main->y(), std::move(hooks));
 
     std::string reason;
     if (!m_driver.Start(*this, reason)) StartRefused(reason);
 }
 
-void TBatchConversion::StartRefused(const std::string& reason) {
-    TFrmPress::CloseProgress();
+void BatchConversion::StartRefused(const std::string& reason) {
+    ProgressWindow::CloseProgress();
     m_links.UnlockMainWindow();
     m_links.Boxes->ShowError(FromUtf8(reason), Message("MS_Error"));
 }
 
-void TBatchConversion::FFEncoderDoProgress(const TProgressInfo& info) {
-    m_driver.OnProgress(info, *this, BatchMessages());
+void BatchConversion::EncoderProgress(const ProgressInfo& info) {
+    m_driver.OnProgress(info, *this, CatalogueMessages());
 }
 
-void TBatchConversion::FFEncoderDoTerminate(const TTerminateInfo& info) {
+void BatchConversion::EncoderTerminate(const TerminateInfo& info) {
     m_driver.OnTerminate(info, *this);
 }
 
-void TBatchConversion::MainWindowMoved() {
+void BatchConversion::MainWindowMoved() {
     const QWidget* main = m_links.MainWindow;
-    TFrmPress::FollowMainWindow(main->x(), main->y());
+    ProgressWindow::FollowMainWindow(main->x(), main->y());
 }
 
-void TBatchConversion::MainWindowClosing() {
+void BatchConversion::MainWindowClosing() {
     // The wait lasts as long as the task's current encoder call; meanwhile
     // the progress window says why nothing moves.
-    if (m_driver.Active()) TFrmPress::ShowStopping();
+    if (m_driver.Active()) ProgressWindow::ShowStopping();
     m_driver.StopAndWait();
-    TFrmPress::CloseProgress();
+    ProgressWindow::CloseProgress();
 }
 
 }  // namespace orbisk

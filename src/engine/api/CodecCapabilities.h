@@ -25,7 +25,7 @@ public:
     virtual std::vector<int> SampleRatesIn(const std::string& encoder, const std::string& container) const = 0;
 
     // Frame rates the encoder accepts. Empty: any rate, or an unknown encoder.
-    virtual std::vector<TRational> FrameRates(const std::string& encoder) const = 0;
+    virtual std::vector<Rational> FrameRates(const std::string& encoder) const = 0;
 
     // The picture size closest to width x height that the encoder accepts in
     // pixel format pixFmt ("" means the format the encoder would choose).

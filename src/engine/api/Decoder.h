@@ -1,6 +1,6 @@
 // The decoder used to probe and preview one source at a time.
 //
-// Ownership: created through IEngineModule (or TFFEncoder::Decoder), owned by its creator.
+// Ownership: created through IEngineModule (or EngineEncoder::Decoder), owned by its creator.
 // Threads: not thread-safe; the program calls it from the UI thread only. No method throws.
 // Failures: false, -1 or an empty value, with the reason in LastError().
 //
@@ -19,7 +19,7 @@ namespace orbisk {
 
 // Seek flags, as FFmpeg's: forward lands on the key frame at or after the target,
 // backward on the key frame at or before it, any on any frame.
-enum TSeekFlags : int { SeekForward = 0, SeekBackward = 1, SeekAny = 4 };
+enum SeekFlags : int { SeekForward = 0, SeekBackward = 1, SeekAny = 4 };
 
 // Whether a detected format name is a still picture: FFmpeg opens some pictures
 // with "image2" and others (PNG, BMP, TIFF, WebP...) with a demuxer of their own,
@@ -59,10 +59,10 @@ public:
     virtual int FirstVideoStream() const = 0;
     virtual int FirstAudioStream() const = 0;
 
-    virtual TFileStreamInfo GetFileStreamInfo() = 0;
+    virtual FileStreamInfo GetFileStreamInfo() = 0;
     // stream -1: FirstVideoStream() / FirstAudioStream().
-    virtual TVideoStreamInfo GetVideoStreamInfo(int stream = -1) = 0;
-    virtual TAudioStreamInfo GetAudioStreamInfo(int stream = -1) = 0;
+    virtual VideoStreamInfo GetVideoStreamInfo(int stream = -1) = 0;
+    virtual AudioStreamInfo GetAudioStreamInfo(int stream = -1) = 0;
 
     // Every seek clears the current frame, also one that fails.
     virtual bool Seek(int64_t time, int flags) = 0;
@@ -78,7 +78,7 @@ public:
     // RGB copy of the current frame, turned upright as the stream asks (a phone's
     // portrait clip comes out portrait) and stretched to the width it plays at
     // (a widescreen DVD comes out wide), so its size is GetVideoStreamInfo's.
-    virtual bool CopyFrameToBitmap(TBitmap& bitmap) = 0;
+    virtual bool CopyFrameToBitmap(Bitmap& bitmap) = 0;
 
     virtual std::string LastError() const = 0;
 };

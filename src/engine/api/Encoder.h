@@ -1,6 +1,6 @@
 // The batch encoder: a queue of transcoding tasks run on worker threads.
 //
-// Ownership: the owner creates one IEncoder (through IEngineModule or TFFEncoder)
+// Ownership: the owner creates one IEncoder (through IEngineModule or EngineEncoder)
 // and destroys it; destroying it stops running tasks and waits for their threads.
 //
 // Threads: every method is called from the owner's thread only. No method throws.
@@ -33,8 +33,8 @@ namespace orbisk {
 
 class IEncoder {
 public:
-    using ProgressHandler = std::function<void(const TProgressInfo&)>;
-    using TerminateHandler = std::function<void(const TTerminateInfo&)>;
+    using ProgressHandler = std::function<void(const ProgressInfo&)>;
+    using TerminateHandler = std::function<void(const TerminateInfo&)>;
 
     virtual ~IEncoder() = default;
 
@@ -45,22 +45,22 @@ public:
 
     // Queues a source. Returns the new task's index (0 or more), or -1 when the
     // source cannot be opened with those options (LastError says why).
-    virtual int AddTask(const std::string& fileName, const TInputOptions& options) = 0;
+    virtual int AddTask(const std::string& fileName, const TaskInput& options) = 0;
 
     // Sets the output of a queued task. 0 or more on success, negative when the
     // output cannot be set up (unknown option, encoder or format; LastError names it).
     // With options.TakeNextFreeNumber a name found taken when the task creates
     // its file moves on to the next number of its series; the events name the
-    // file written (TProgressInfo::FileName, TTerminateInfo::FileName).
+    // file written (ProgressInfo::FileName, TerminateInfo::FileName).
     // An unknown task gives -1 and "The task #%d had been released.".
-    virtual int SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) = 0;
+    virtual int SetOutput(int taskIndex, const std::string& fileName, const TaskOutput& options) = 0;
 
     // Releases a task; the tasks behind it move down one index.
     virtual bool RemoveTask(int taskIndex) = 0;
     virtual int TaskCount() const = 0;
 
     // A copy of what SetOutput stored; empty values and false for an unknown task.
-    virtual bool GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const = 0;
+    virtual bool GetOutputOptions(int taskIndex, int outputIndex, TaskOutput& options) const = 0;
 
     // Releases all tasks, empties LastError and leaves the Working state.
     // Refused while Working unless every task has already ended.
@@ -85,7 +85,7 @@ public:
 
     virtual bool Working() const = 0;
     virtual std::string LastError() const = 0;
-    virtual void SetThreadPriority(TThreadPriority priority) = 0;
+    virtual void SetThreadPriority(ThreadPriority priority) = 0;
 };
 
 }  // namespace orbisk

@@ -24,25 +24,25 @@ inline constexpr int kMaxThreads = 128;
 
 // Input side of one task: the source file and its option text in ffmpeg
 // command-line syntax (split with SplitCommandLine, then read as ffmpeg reads it).
-struct TInputOptions {
+struct TaskInput {
     std::string FileName;  // UTF-8 path
     std::string Options;
 };
 
 // Output side of one task.
-struct TOutputOptions {
+struct TaskOutput {
     std::string FileName;  // UTF-8 path
     std::string Options;
     // The name was picked as the first free one of a numbered series
     // ("NAME_new001.EXT"). It is only created when the task runs, and by then
     // another task or program may have taken it: the task then takes the next
     // free number of the series instead of failing, and its events name the
-    // file written (TProgressInfo::FileName). False: a taken name fails the task.
+    // file written (ProgressInfo::FileName). False: a taken name fails the task.
     bool TakeNextFreeNumber = false;
 };
 
 // Delivered at most every 500 ms per running task, and once more with the final figures.
-struct TProgressInfo {
+struct ProgressInfo {
     int TaskIndex = -1;
     int FramesPerSecond = -1;  // rounded encoding speed; -1 until a video frame was counted, and for outputs without video
     int64_t ElapsedTime = 0;   // output time reached, microseconds
@@ -51,7 +51,7 @@ struct TProgressInfo {
     int64_t OutputBytes = 0;   // bytes written so far
     int Batch = 0;             // the run it belongs to: IEncoder::CurrentBatch() after its StartTask
     // The output file being written, by its final name: the name asked for,
-    // or the next free number when it was taken (TOutputOptions::
+    // or the next free number when it was taken (TaskOutput::
     // TakeNextFreeNumber). While the task runs the file is its hidden partial
     // file (PartialFile.h: PartialFileName), renamed once complete. The first
     // event of a task comes as soon as the partial file exists, before the
@@ -61,33 +61,33 @@ struct TProgressInfo {
 };
 
 // Delivered once per task when it ends, in the order tasks end, then once with TaskIndex -1.
-struct TTerminateInfo {
+struct TerminateInfo {
     int TaskIndex = -1;
     bool Completed = false;  // ran to its end, output finished (trailer written)
     bool Failed = false;     // ended with an error; FailureText says which
     std::string FailureText;
-    int Batch = 0;  // the run it belongs to, as in TProgressInfo
-    // The output file the task created, as in TProgressInfo (under its final
+    int Batch = 0;  // the run it belongs to, as in ProgressInfo
+    // The output file the task created, as in ProgressInfo (under its final
     // name when Completed, else removed again); "" when it ended before
     // creating one.
     std::string FileName;
 };
 
-enum class TThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest };
+enum class ThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest };
 
 // How the engine hands an event to its owner: the owner supplies a poster that
 // queues the given callable to run later on the owner's thread (the window posts
 // into the Qt event loop). IEncoder says what a poster may and must not do.
 using Poster = std::function<void(std::function<void()>)>;
 
-struct TRational {
+struct Rational {
     int num = 0;
     int den = 1;
-    friend bool operator==(const TRational&, const TRational&) = default;
+    friend bool operator==(const Rational&, const Rational&) = default;
 };
 
 // What a decoder reports about the open file.
-struct TFileStreamInfo {
+struct FileStreamInfo {
     int64_t StartTime = kNoTime;  // microseconds on the container's clock; kNoTime when unknown
     int64_t Duration = -1;        // microseconds; -1 when neither the container nor the stream tells
     int64_t BitRate = -1;         // bit/s
@@ -98,7 +98,7 @@ struct TFileStreamInfo {
     std::vector<std::pair<std::string, std::string>> Tags;
 };
 
-struct TVideoStreamInfo {
+struct VideoStreamInfo {
     int StreamIndex = -1;
     int64_t Duration = -1;  // microseconds; -1 when unknown
     // The size the picture plays at: turned upright by the stream's rotation and
@@ -110,7 +110,7 @@ struct TVideoStreamInfo {
     // to Width x Height unless the pixels are not square.
     int PixelWidth = -1;
     int PixelHeight = -1;
-    TRational FrameRate{0, 1};  // average rate when both parts are non-zero, else the base rate (may be 0/0)
+    Rational FrameRate{0, 1};  // average rate when both parts are non-zero, else the base rate (may be 0/0)
     int64_t BitRate = -1;       // bit/s
     std::string CodecName;
     std::string PixelFormat;
@@ -121,7 +121,7 @@ struct TVideoStreamInfo {
     std::string ColorMatrix;
 };
 
-struct TAudioStreamInfo {
+struct AudioStreamInfo {
     int StreamIndex = -1;
     int64_t Duration = -1;
     int64_t BitRate = -1;  // bit/s; -1 when there is no such stream
@@ -133,7 +133,7 @@ struct TAudioStreamInfo {
 // How wide a picture stored `width` pixels wide plays with sample aspect sar:
 // the stored width for a square or unknown aspect, else the stretched width
 // rounded to the nearest even number (4:2:0 pictures cannot be odd), at least 2.
-inline int DisplayedWidth(int width, TRational sar) {
+inline int DisplayedWidth(int width, Rational sar) {
     if (width <= 0 || sar.num <= 0 || sar.den <= 0 || sar.num == sar.den) return width;
     const long double stretched = static_cast<long double>(width) * sar.num / sar.den;
     const long double pairs = stretched / 2 + 0.5L;
@@ -143,7 +143,7 @@ inline int DisplayedWidth(int width, TRational sar) {
 }
 
 // An RGB picture copied out of the decoder: 3 bytes a pixel, rows of Stride bytes.
-struct TBitmap {
+struct Bitmap {
     int Width = 0;
     int Height = 0;
     int Stride = 0;

@@ -100,25 +100,25 @@ int RemoveAbandonedPartialFiles(const std::string& folder) {
     return removed;
 }
 
-TPartialFile::~TPartialFile() { Discard(); }
+PartialFile::~PartialFile() { Discard(); }
 
-TPartialFile::TOutcome TPartialFile::Create(const std::string& finalPath, int& errorCode) {
+PartialFile::Outcome PartialFile::Create(const std::string& finalPath, int& errorCode) {
     Discard();
     m_final = finalPath;
     m_partial = PartialFileName(finalPath);
     for (;;) {
         struct stat info;
-        if (::lstat(m_final.c_str(), &info) == 0) return TOutcome::Taken;
+        if (::lstat(m_final.c_str(), &info) == 0) return Outcome::Taken;
         if (errno != ENOENT) {
             errorCode = errno;
-            return TOutcome::Failed;
+            return Outcome::Failed;
         }
         // O_EXCL: "is it free" and "take it" in one step, never through a link.
         const int fd = ::open(m_partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST) return TOutcome::Taken;
+            if (errno == EEXIST) return Outcome::Taken;
             errorCode = errno;
-            return TOutcome::Failed;
+            return Outcome::Failed;
         }
         // Blocking: only a clean-up holds another's lock, and only for a moment.
         int locked;
@@ -128,19 +128,19 @@ TPartialFile::TOutcome TPartialFile::Create(const std::string& finalPath, int& e
         struct stat own, there;
         if (locked == 0 && ::fstat(fd, &own) == 0 && ::lstat(m_partial.c_str(), &there) == 0 && SameFile(own, there)) {
             m_fd = fd;
-            return TOutcome::Created;
+            return Outcome::Created;
         }
         const int code = errno;
         ::close(fd);
         // A clean-up took it for abandoned before we locked it: make it again.
         if (locked != 0) {
             errorCode = code;
-            return TOutcome::Failed;
+            return Outcome::Failed;
         }
     }
 }
 
-int TPartialFile::CommitAs(const std::string& finalPath) {
+int PartialFile::CommitAs(const std::string& finalPath) {
     if (m_fd < 0) return EBADF;
     // On disk before it has its final name: after a power cut the final name
     // still means a whole file.
@@ -153,7 +153,7 @@ int TPartialFile::CommitAs(const std::string& finalPath) {
     return 0;
 }
 
-void TPartialFile::Discard() {
+void PartialFile::Discard() {
     if (m_fd >= 0) {
         // Removed while still locked, so no clean-up can mistake it for another's.
         ::unlink(m_partial.c_str());
@@ -161,7 +161,7 @@ void TPartialFile::Discard() {
     }
 }
 
-void TPartialFile::Close() {
+void PartialFile::Close() {
     ::close(m_fd);
     m_fd = -1;
 }

@@ -49,17 +49,17 @@ int RemoveAbandonedPartialFiles(const std::string& folder);
 std::string CutAtCharacter(const std::string& text, std::size_t maxBytes);
 
 // One output's partial file, from its exclusive creation to its rename.
-class TPartialFile {
+class PartialFile {
 public:
-    TPartialFile() = default;
-    TPartialFile(const TPartialFile&) = delete;
-    TPartialFile& operator=(const TPartialFile&) = delete;
-    ~TPartialFile();  // removes a partial file not committed
+    PartialFile() = default;
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+    ~PartialFile();  // removes a partial file not committed
 
-    enum class TOutcome { Created, Taken, Failed };
+    enum class Outcome { Created, Taken, Failed };
     // Creates finalPath's partial file exclusively and locks it. Taken when
     // anything exists under either name; Failed sets errorCode (errno).
-    TOutcome Create(const std::string& finalPath, int& errorCode);
+    Outcome Create(const std::string& finalPath, int& errorCode);
 
     const std::string& Path() const { return m_partial; }
     const std::string& FinalPath() const { return m_final; }

@@ -47,7 +47,7 @@ bool BatchEncoder::RefuseWhileWorking(const char* operation) {
     return true;
 }
 
-int BatchEncoder::AddTask(const std::string& fileName, const TInputOptions& options) {
+int BatchEncoder::AddTask(const std::string& fileName, const TaskInput& options) {
     {
         std::lock_guard lock(m_mutex);
         if (RefuseWhileWorking("AddTask")) return -1;
@@ -77,7 +77,7 @@ int BatchEncoder::AddTask(const std::string& fileName, const TInputOptions& opti
     return static_cast<int>(m_tasks.size()) - 1;
 }
 
-int BatchEncoder::SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) {
+int BatchEncoder::SetOutput(int taskIndex, const std::string& fileName, const TaskOutput& options) {
     std::lock_guard lock(m_mutex);
     if (RefuseWhileWorking("SetOutput")) return -1;
     if (taskIndex < 0 || taskIndex >= static_cast<int>(m_tasks.size())) {
@@ -124,9 +124,9 @@ int BatchEncoder::TaskCount() const {
     return static_cast<int>(m_tasks.size());
 }
 
-bool BatchEncoder::GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const {
+bool BatchEncoder::GetOutputOptions(int taskIndex, int outputIndex, TaskOutput& options) const {
     std::lock_guard lock(m_mutex);
-    options = TOutputOptions{};
+    options = TaskOutput{};
     if (outputIndex != 0 || taskIndex < 0 || taskIndex >= static_cast<int>(m_tasks.size())) return false;
     const EncoderTask& task = *m_tasks[taskIndex];
     if (!task.hasOutput) return false;
@@ -173,7 +173,7 @@ std::string BatchEncoder::LastError() const {
     return m_lastError;
 }
 
-void BatchEncoder::SetThreadPriority(TThreadPriority priority) {
+void BatchEncoder::SetThreadPriority(ThreadPriority priority) {
     std::lock_guard lock(m_mutex);
     m_priority = priority;
 }
@@ -183,7 +183,7 @@ bool BatchEncoder::AllEnded() const { return m_endedCount == m_tasks.size(); }
 void BatchEncoder::QueueFinalEvent() {
     if (!m_working || m_finalQueued || !AllEnded()) return;
     m_finalQueued = true;
-    TTerminateInfo final;
+    TerminateInfo final;
     final.Batch = m_batch;
     m_outbox.QueueTerminate(final);
 }
@@ -274,7 +274,7 @@ void BatchEncoder::Stop(bool wait) {
             } else if (task.state == TaskState::Queued) {
                 task.state = TaskState::Ended;
                 ++m_endedCount;
-                TTerminateInfo info;
+                TerminateInfo info;
                 info.Batch = m_batch;
                 info.TaskIndex = static_cast<int>(i);
                 m_outbox.QueueTerminate(info);
@@ -292,7 +292,7 @@ void BatchEncoder::Stop(bool wait) {
     JoinWorkers(std::move(workers));
 }
 
-void BatchEncoder::WorkerMain(TThreadPriority priority) {
+void BatchEncoder::WorkerMain(ThreadPriority priority) {
     ApplyThreadPriority(priority);
     for (;;) {
         int index = -1;
@@ -319,8 +319,8 @@ void BatchEncoder::WorkerMain(TThreadPriority priority) {
     }
 }
 
-TProgressInfo BatchEncoder::MakeProgress(int index, const TranscodeProgress& figures) const {
-    TProgressInfo info;
+ProgressInfo BatchEncoder::MakeProgress(int index, const TranscodeProgress& figures) const {
+    ProgressInfo info;
     info.Batch = m_batch;
     info.TaskIndex = index;
     info.FileName = figures.outputFile;
@@ -338,7 +338,7 @@ TProgressInfo BatchEncoder::MakeProgress(int index, const TranscodeProgress& fig
 
 void BatchEncoder::RunTask(int index, EncoderTask& task) {
     TaskRunner runner(m_functions, kProgressInterval);
-    TTerminateInfo end = runner.Run(index, task, [&](const TranscodeProgress& figures) {
+    TerminateInfo end = runner.Run(index, task, [&](const TranscodeProgress& figures) {
         {
             std::lock_guard lock(m_mutex);
             m_outbox.QueueProgress(MakeProgress(index, figures));

@@ -33,11 +33,11 @@ public:
     void SetOnProgress(ProgressHandler handler) override;
     void SetOnTerminate(TerminateHandler handler) override;
 
-    int AddTask(const std::string& fileName, const TInputOptions& options) override;
-    int SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) override;
+    int AddTask(const std::string& fileName, const TaskInput& options) override;
+    int SetOutput(int taskIndex, const std::string& fileName, const TaskOutput& options) override;
     bool RemoveTask(int taskIndex) override;
     int TaskCount() const override;
-    bool GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const override;
+    bool GetOutputOptions(int taskIndex, int outputIndex, TaskOutput& options) const override;
     bool ClearTasks() override;
 
     bool StartTask(int parallel) override;
@@ -49,7 +49,7 @@ public:
 
     bool Working() const override;
     std::string LastError() const override;
-    void SetThreadPriority(TThreadPriority priority) override;
+    void SetThreadPriority(ThreadPriority priority) override;
 
     // Shortest time between two progress events of one task.
     static constexpr std::chrono::milliseconds kProgressInterval{500};
@@ -60,9 +60,9 @@ private:
     bool AllEnded() const;
     // Queues the final (-1) event once, for whoever ends the last task.
     void QueueFinalEvent();
-    TProgressInfo MakeProgress(int index, const TranscodeProgress& figures) const;
+    ProgressInfo MakeProgress(int index, const TranscodeProgress& figures) const;
 
-    void WorkerMain(TThreadPriority priority);
+    void WorkerMain(ThreadPriority priority);
     void RunTask(int index, EncoderTask& task);
     void JoinWorkers(std::vector<std::thread> workers);
 
@@ -73,7 +73,7 @@ private:
     std::vector<std::unique_ptr<EncoderTask>> m_tasks;
     std::vector<std::thread> m_workers;
     std::string m_lastError;
-    TThreadPriority m_priority = TThreadPriority::Normal;
+    ThreadPriority m_priority = ThreadPriority::Normal;
     int m_batch = 0;
     bool m_working = false;
     bool m_paused = false;

@@ -16,7 +16,7 @@ struct EncoderTask {
 
     InputSpec inputSpec;
     bool hasOutput = false;
-    TOutputOptions output;
+    TaskOutput output;
     OutputSpec outputSpec;
 
     TaskState state = TaskState::Queued;

@@ -24,13 +24,13 @@ bool EventOutbox::HasPoster() const {
     return static_cast<bool>(m_poster);
 }
 
-void EventOutbox::QueueProgress(const TProgressInfo& info) {
+void EventOutbox::QueueProgress(const ProgressInfo& info) {
     std::lock_guard lock(m_mutex);
     // The call carries copies, never the encoder: it may run after the encoder is gone.
     if (m_onProgress) m_queue.push_back([handler = m_onProgress, info] { handler(info); });
 }
 
-void EventOutbox::QueueTerminate(const TTerminateInfo& info) {
+void EventOutbox::QueueTerminate(const TerminateInfo& info) {
     std::lock_guard lock(m_mutex);
     if (m_onTerminate) m_queue.push_back([handler = m_onTerminate, info] { handler(info); });
 }

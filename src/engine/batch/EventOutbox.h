@@ -23,8 +23,8 @@ public:
     bool HasPoster() const;
 
     // Queue an event for the handler set now; nothing when it is not set.
-    void QueueProgress(const TProgressInfo& info);
-    void QueueTerminate(const TTerminateInfo& info);
+    void QueueProgress(const ProgressInfo& info);
+    void QueueTerminate(const TerminateInfo& info);
 
     // Hands every queued event to the poster. Returns at once when another thread
     // is handing over: that thread takes these events too.

@@ -8,7 +8,7 @@ namespace orbisk {
 TaskRunner::TaskRunner(const TaskFunctions& functions, std::chrono::milliseconds interval)
     : m_functions(functions), m_interval(interval) {}
 
-TTerminateInfo TaskRunner::Run(int index, EncoderTask& task, const Report& report) {
+TerminateInfo TaskRunner::Run(int index, EncoderTask& task, const Report& report) {
     auto lastReport = EncoderTask::Clock::time_point{};
     ProgressSink sink = [&](const TranscodeProgress& figures) {
         m_last = figures;
@@ -19,7 +19,7 @@ TTerminateInfo TaskRunner::Run(int index, EncoderTask& task, const Report& repor
         report(figures);
     };
 
-    TTerminateInfo end;
+    TerminateInfo end;
     end.TaskIndex = index;
     // Nothing thrown by the conversion may leave the worker thread.
     try {

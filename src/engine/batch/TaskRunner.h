@@ -19,7 +19,7 @@ public:
 
     // Runs the task to its end; nothing thrown by the conversion leaves it. The
     // record has TaskIndex `index`; its Batch is the caller's to fill in.
-    TTerminateInfo Run(int index, EncoderTask& task, const Report& report);
+    TerminateInfo Run(int index, EncoderTask& task, const Report& report);
 
     // Whether the run reported figures at all, and the last ones (also those the
     // interval held back): the final progress event.

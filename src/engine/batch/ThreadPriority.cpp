@@ -8,21 +8,21 @@ namespace orbisk {
 
 namespace {
 
-int NiceValue(TThreadPriority priority) {
+int NiceValue(ThreadPriority priority) {
     switch (priority) {
-        case TThreadPriority::Idle: return 19;
-        case TThreadPriority::Lowest: return 10;
-        case TThreadPriority::Lower: return 5;
-        case TThreadPriority::Normal: return 0;
-        case TThreadPriority::Higher: return -5;
-        case TThreadPriority::Highest: return -10;
+        case ThreadPriority::Idle: return 19;
+        case ThreadPriority::Lowest: return 10;
+        case ThreadPriority::Lower: return 5;
+        case ThreadPriority::Normal: return 0;
+        case ThreadPriority::Higher: return -5;
+        case ThreadPriority::Highest: return -10;
     }
     return 0;
 }
 
 }  // namespace
 
-void ApplyThreadPriority(TThreadPriority priority) {
+void ApplyThreadPriority(ThreadPriority priority) {
     auto threadId = static_cast<id_t>(syscall(SYS_gettid));
     int wanted = NiceValue(priority);
     if (getpriority(PRIO_PROCESS, threadId) != wanted) setpriority(PRIO_PROCESS, threadId, wanted);

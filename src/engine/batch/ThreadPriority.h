@@ -7,6 +7,6 @@ namespace orbisk {
 
 // On Linux a nice value belongs to a thread. Raising the priority needs a
 // privilege the program usually lacks; the thread then runs at normal priority.
-void ApplyThreadPriority(TThreadPriority priority);
+void ApplyThreadPriority(ThreadPriority priority);
 
 }  // namespace orbisk

@@ -17,8 +17,8 @@ size_t FrameBytes(const AVFrame* frame) {
 
 namespace {
 
-TCachedFrame MakeEntry(const AVFrame* frame, int64_t time, bool key) {
-    TCachedFrame entry;
+CachedFrame MakeEntry(const AVFrame* frame, int64_t time, bool key) {
+    CachedFrame entry;
     entry.Time = time;
     entry.Key = key;
     entry.Frame.reset(av_frame_clone(frame));
@@ -35,7 +35,7 @@ void DecodedFrameCache::Clear() {
 }
 
 int64_t DecodedFrameCache::Append(const AVFrame* frame, int64_t time, bool key) {
-    TCachedFrame entry = MakeEntry(frame, time, key);
+    CachedFrame entry = MakeEntry(frame, time, key);
     if (!entry.Frame) return -1;
     m_bytes += entry.Bytes;
     m_frames.push_back(std::move(entry));
@@ -60,7 +60,7 @@ int64_t DecodedFrameCache::FindExact(int64_t time) const {
 
 int64_t DecodedFrameCache::FindAtOrBefore(int64_t time) const {
     auto it = std::upper_bound(m_frames.begin(), m_frames.end(), time,
-                               [](int64_t t, const TCachedFrame& entry) { return t < entry.Time; });
+                               [](int64_t t, const CachedFrame& entry) { return t < entry.Time; });
     if (it == m_frames.begin()) return -1;
     return m_first + static_cast<int64_t>(it - m_frames.begin()) - 1;
 }

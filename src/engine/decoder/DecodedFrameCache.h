@@ -19,7 +19,7 @@
 
 namespace orbisk {
 
-struct TCachedFrame {
+struct CachedFrame {
     int64_t Time = 0;     // media time, microseconds
     bool Key = false;
     FramePtr Frame;  // owned reference
@@ -43,9 +43,9 @@ public:
     int64_t First() const { return m_first; }
     int64_t End() const { return m_first + static_cast<int64_t>(m_frames.size()); }
     bool Has(int64_t seq) const { return seq >= First() && seq < End(); }
-    const TCachedFrame& At(int64_t seq) const { return m_frames[static_cast<size_t>(seq - m_first)]; }
-    const TCachedFrame& Back() const { return m_frames.back(); }
-    const TCachedFrame& Front() const { return m_frames.front(); }
+    const CachedFrame& At(int64_t seq) const { return m_frames[static_cast<size_t>(seq - m_first)]; }
+    const CachedFrame& Back() const { return m_frames.back(); }
+    const CachedFrame& Front() const { return m_frames.front(); }
 
     // Adds a reference to `frame` after the last frame; returns its sequence number,
     // or -1 when FFmpeg has no memory for the reference (nothing is added then).
@@ -70,7 +70,7 @@ public:
     size_t DropBack(size_t count);
 
 private:
-    std::deque<TCachedFrame> m_frames;
+    std::deque<CachedFrame> m_frames;
     int64_t m_first = int64_t{1} << 40;  // far from 0, so that -1 never names a frame
     size_t m_bytes = 0;
     size_t m_limit;

@@ -20,7 +20,7 @@ namespace {
 constexpr int64_t kPacketsToCheck = 64;
 
 // What the packets of one stream read so far tell, on the stream's clock.
-struct TPacketSpan {
+struct PacketSpan {
     int64_t Packets = 0;
     int64_t Start = AV_NOPTS_VALUE;  // the earliest stamp
     int64_t End = AV_NOPTS_VALUE;    // the latest stamp plus its packet's duration
@@ -78,7 +78,7 @@ private:
     InputContextPtr m_format;
     int m_stream;
     int64_t m_frameTicks = 0;  // one frame on the stream's clock; 0 when the rate is unknown
-    TPacketSpan m_span;
+    PacketSpan m_span;
 };
 
 bool HasDuration(const AVFormatContext* format) {
@@ -93,9 +93,9 @@ int64_t BitRateOver(const AVFormatContext* format, int64_t duration) {
 
 }  // namespace
 
-TDurationFinding FindDuration(const AVFormatContext* format, int videoStream, const std::string& fileName,
+DurationFinding FindDuration(const AVFormatContext* format, int videoStream, const std::string& fileName,
                               const std::string& formatName, const std::atomic<bool>* stop) {
-    TDurationFinding finding;
+    DurationFinding finding;
     if (!format) return finding;
     const bool known = HasDuration(format);
     const bool estimate = known && format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
@@ -125,7 +125,7 @@ TDurationFinding FindDuration(const AVFormatContext* format, int videoStream, co
     if (estimate && video->codecpar->bit_rate <= kMostPlausibleBitRate && format->bit_rate <= kMostPlausibleBitRate) {
         // A plausible rate: the estimate stands unless the first packets already outlast it.
         const int64_t estimated = format->duration;
-        const bool outlasts = reading.ReadUntil([&](const TPacketSpan& span) {
+        const bool outlasts = reading.ReadUntil([&](const PacketSpan& span) {
             std::string unused;
             return span.Packets >= kPacketsToCheck || reading.Covered(unused) > estimated;
         });
@@ -135,7 +135,7 @@ TDurationFinding FindDuration(const AVFormatContext* format, int videoStream, co
             return finding;
         }
     }
-    reading.ReadUntil([](const TPacketSpan&) { return false; });
+    reading.ReadUntil([](const PacketSpan&) { return false; });
     finding.Replaced = true;
     finding.Duration = reading.Covered(finding.Method);
     finding.FileBitRate = BitRateOver(format, finding.Duration);

@@ -24,7 +24,7 @@ inline constexpr const char* kDurationFromFrameCount = "frames counted";
 // raw stream carries stay well below it, and the MPEG variable-rate marker is above.
 inline constexpr int64_t kMostPlausibleBitRate = 100'000'000;
 
-struct TDurationFinding {
+struct DurationFinding {
     bool Replaced = false;  // the container's figures were wrong or missing and these replace them
     int64_t Duration = -1;  // microseconds; -1 when not even the stream tells
     std::string Method;     // one of the kDurationFrom* names; "" when nothing is known
@@ -40,7 +40,7 @@ struct TDurationFinding {
 // A missing duration means reading every packet of the stream. A source that
 // is no regular file is never opened again: its figures are left as found.
 // `stop` (may be null) ends that reading at once when set.
-TDurationFinding FindDuration(const AVFormatContext* format, int videoStream, const std::string& fileName,
+DurationFinding FindDuration(const AVFormatContext* format, int videoStream, const std::string& fileName,
                               const std::string& formatName, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace orbisk

@@ -22,7 +22,7 @@ void FrameConverter::Reset() {
     m_mapped.reset();
 }
 
-bool FrameConverter::ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap, std::string& error) {
+bool FrameConverter::ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, std::string& error) {
     if (!IsHdrFrame(frame) || frame->width <= 0 || frame->height <= 0) return Convert(frame, sar, false, bitmap, error);
     if (!m_mapped) m_mapped = MakeFrame();
     if (!m_mapped) {
@@ -43,7 +43,7 @@ bool FrameConverter::ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap,
     return converted;
 }
 
-bool FrameConverter::Convert(const AVFrame* frame, TRational sar, bool bt709, TBitmap& bitmap, std::string& error) {
+bool FrameConverter::Convert(const AVFrame* frame, Rational sar, bool bt709, Bitmap& bitmap, std::string& error) {
     const int width = std::max(frame->width, 0);
     const int height = std::max(frame->height, 0);
     const int outWidth = DisplayedWidth(width, sar);
@@ -93,12 +93,12 @@ bool FrameConverter::Convert(const AVFrame* frame, TRational sar, bool bt709, TB
     return true;
 }
 
-void FrameConverter::TurnUpright(TBitmap& bitmap, TUprightTurn turn) {
-    if (turn == TUprightTurn::None || turn == TUprightTurn::OddAngle) return;
+void FrameConverter::TurnUpright(Bitmap& bitmap, UprightTurn turn) {
+    if (turn == UprightTurn::None || turn == UprightTurn::OddAngle) return;
     const int w = bitmap.Width;
     const int h = bitmap.Height;
     const bool swap = SwapsSides(turn);
-    TBitmap turned;
+    Bitmap turned;
     turned.Width = swap ? h : w;
     turned.Height = swap ? w : h;
     turned.Stride = turned.Width * 3;
@@ -109,13 +109,13 @@ void FrameConverter::TurnUpright(TBitmap& bitmap, TUprightTurn turn) {
             int sx = x;
             int sy = y;
             switch (turn) {
-                case TUprightTurn::Clockwise: sx = y; sy = h - 1 - x; break;
-                case TUprightTurn::CounterClockwise: sx = w - 1 - y; sy = x; break;
-                case TUprightTurn::Transpose: sx = y; sy = x; break;
-                case TUprightTurn::AntiTranspose: sx = w - 1 - y; sy = h - 1 - x; break;
-                case TUprightTurn::HalfTurn: sx = w - 1 - x; sy = h - 1 - y; break;
-                case TUprightTurn::MirrorLeftRight: sx = w - 1 - x; break;
-                case TUprightTurn::MirrorTopBottom: sy = h - 1 - y; break;
+                case UprightTurn::Clockwise: sx = y; sy = h - 1 - x; break;
+                case UprightTurn::CounterClockwise: sx = w - 1 - y; sy = x; break;
+                case UprightTurn::Transpose: sx = y; sy = x; break;
+                case UprightTurn::AntiTranspose: sx = w - 1 - y; sy = h - 1 - x; break;
+                case UprightTurn::HalfTurn: sx = w - 1 - x; sy = h - 1 - y; break;
+                case UprightTurn::MirrorLeftRight: sx = w - 1 - x; break;
+                case UprightTurn::MirrorTopBottom: sy = h - 1 - y; break;
                 default: break;
             }
             const uint8_t* from = bitmap.Pixels.data() + static_cast<size_t>(sy) * bitmap.Stride + sx * 3;

@@ -23,15 +23,15 @@ public:
     // plays with sample aspect sar (DisplayedWidth) and as high as it is stored;
     // an HDR picture is tone-mapped first. On failure the bitmap has that size,
     // is black, and error says why. The frame itself is left as it is.
-    bool ToRgb(const AVFrame* frame, TRational sar, TBitmap& bitmap, std::string& error);
+    bool ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, std::string& error);
     void Reset();
 
     // Turns an RGB bitmap as the stream asks, so the preview shows it upright
     // (an odd angle stays as decoded: only the transcoder's filter can turn it).
-    static void TurnUpright(TBitmap& bitmap, TUprightTurn turn);
+    static void TurnUpright(Bitmap& bitmap, UprightTurn turn);
 
 private:
-    bool Convert(const AVFrame* frame, TRational sar, bool bt709, TBitmap& bitmap, std::string& error);
+    bool Convert(const AVFrame* frame, Rational sar, bool bt709, Bitmap& bitmap, std::string& error);
 
     ScalerPtr m_scaler;
     int m_width = 0;

@@ -3,7 +3,7 @@
 // (exactly, even where the demuxer only seeks approximately), and walking
 // forward from there into a run of frames. It owns the reader and the key-frame
 // index; which frames are kept and where a seek lands is the decoder's
-// (TFFDecoder) business.
+// (MediaDecoder) business.
 //
 // Times are media times (VideoReader). One thread at a time, the decoder's.
 #pragma once

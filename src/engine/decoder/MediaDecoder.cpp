@@ -18,38 +18,38 @@ constexpr const char* kPreviousKeyFailure = "Could not seek to the previous key-
 
 }  // namespace
 
-std::string TFFDecoder::Message(const char* operation, const std::string& what) {
+std::string MediaDecoder::Message(const char* operation, const std::string& what) {
     return std::string(kClassName) + "." + operation + ": " + what;
 }
 
-std::string TFFDecoder::DecodeMessage(const std::string& what) { return Message(kDecodeOperation, what); }
+std::string MediaDecoder::DecodeMessage(const std::string& what) { return Message(kDecodeOperation, what); }
 
-std::string TFFDecoder::SeekMessage(const std::string& what) { return Message("Seek()", what); }
+std::string MediaDecoder::SeekMessage(const std::string& what) { return Message("Seek()", what); }
 
-TReaderThreads DefaultDecoderThreads() {
-    TReaderThreads threads;
+ReaderThreads DefaultDecoderThreads() {
+    ReaderThreads threads;
     threads.Count = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     threads.Type = FF_THREAD_FRAME;
     return threads;
 }
 
-std::unique_ptr<IDecoder> CreateFfmpegDecoder() { return std::make_unique<TFFDecoder>(); }
+std::unique_ptr<IDecoder> CreateFfmpegDecoder() { return std::make_unique<MediaDecoder>(); }
 
-std::unique_ptr<IDecoder> CreateFfmpegDecoder(const TDecoderSettings& settings) {
-    return std::make_unique<TFFDecoder>(settings);
+std::unique_ptr<IDecoder> CreateFfmpegDecoder(const DecoderSettings& settings) {
+    return std::make_unique<MediaDecoder>(settings);
 }
 
-TFFDecoder::TFFDecoder(const TDecoderSettings& settings)
+MediaDecoder::MediaDecoder(const DecoderSettings& settings)
     : m_settings(settings), m_cache(settings.CacheBytes) {}
 
-TFFDecoder::~TFFDecoder() { CloseFile(); }
+MediaDecoder::~MediaDecoder() { CloseFile(); }
 
-bool TFFDecoder::Fail(const std::string& text) {
+bool MediaDecoder::Fail(const std::string& text) {
     m_lastError = text;
     return false;
 }
 
-bool TFFDecoder::FailDecode(int code) {
+bool MediaDecoder::FailDecode(int code) {
     if (code == AVERROR_EOF) return Fail(DecodeMessage("stream eof reached."));
     if (code == AVERROR(EAGAIN)) return Fail(DecodeMessage("no data, please try again."));
     return Fail(DecodeMessage("unknown error #" + std::to_string(code) + ". " + AvErrorText(code)));
@@ -57,7 +57,7 @@ bool TFFDecoder::FailDecode(int code) {
 
 // ---- Opening and stream facts -------------------------------------------------------------
 
-bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& formatName) {
+bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& formatName) {
     CloseFile();
     m_forcedFormat = formatName;
     std::string error = m_walker.Reader().Open(fileName, formatName, m_interrupt, kIdleLimitMs);
@@ -79,11 +79,11 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
     return true;
 }
 
-void TFFDecoder::CloseFile() {
+void MediaDecoder::CloseFile() {
     m_walker.Close();
-    m_upright = TUprightTurn::None;
-    m_sampleAspect = TRational{1, 1};
-    m_duration = TDurationFinding();
+    m_upright = UprightTurn::None;
+    m_sampleAspect = Rational{1, 1};
+    m_duration = DurationFinding();
     m_cache.Clear();
     m_converter.Reset();
     m_forcedFormat.clear();
@@ -97,24 +97,24 @@ void TFFDecoder::CloseFile() {
     m_runEndsStream = false;
 }
 
-std::string TFFDecoder::FormatName() const { return m_walker.Reader().FormatName(); }
+std::string MediaDecoder::FormatName() const { return m_walker.Reader().FormatName(); }
 
-const AVFormatContext* TFFDecoder::LoadedFormat() const {
+const AVFormatContext* MediaDecoder::LoadedFormat() const {
     if (m_walker.Reader().Format()) return m_walker.Reader().Format();
     m_lastError = "file not loaded.";
     return nullptr;
 }
 
-int TFFDecoder::VideoStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_VIDEO); }
+int MediaDecoder::VideoStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_VIDEO); }
 
-int TFFDecoder::AudioStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_AUDIO); }
+int MediaDecoder::AudioStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_AUDIO); }
 
-int TFFDecoder::FirstVideoStream() const { return LoadedFormat() ? m_videoStream : -1; }
+int MediaDecoder::FirstVideoStream() const { return LoadedFormat() ? m_videoStream : -1; }
 
-int TFFDecoder::FirstAudioStream() const { return LoadedFormat() ? m_audioStream : -1; }
+int MediaDecoder::FirstAudioStream() const { return LoadedFormat() ? m_audioStream : -1; }
 
-TFileStreamInfo TFFDecoder::GetFileStreamInfo() {
-    TFileStreamInfo info = ReadFileStreamInfo(LoadedFormat());
+FileStreamInfo MediaDecoder::GetFileStreamInfo() {
+    FileStreamInfo info = ReadFileStreamInfo(LoadedFormat());
     if (!LoadedFormat()) return info;
     info.DurationMethod = m_duration.Method;
     if (m_duration.Replaced) {
@@ -124,9 +124,9 @@ TFileStreamInfo TFFDecoder::GetFileStreamInfo() {
     return info;
 }
 
-TVideoStreamInfo TFFDecoder::GetVideoStreamInfo(int stream) {
+VideoStreamInfo MediaDecoder::GetVideoStreamInfo(int stream) {
     std::string error;
-    TVideoStreamInfo info =
+    VideoStreamInfo info =
         ReadVideoStreamInfo(LoadedFormat(), stream, m_videoStream, error);
     if (!error.empty()) m_lastError = error;
     // The stream whose packets replaced the container's figures has them as its own.
@@ -137,9 +137,9 @@ TVideoStreamInfo TFFDecoder::GetVideoStreamInfo(int stream) {
     return info;
 }
 
-TAudioStreamInfo TFFDecoder::GetAudioStreamInfo(int stream) {
+AudioStreamInfo MediaDecoder::GetAudioStreamInfo(int stream) {
     std::string error;
-    TAudioStreamInfo info =
+    AudioStreamInfo info =
         ReadAudioStreamInfo(LoadedFormat(), stream, m_audioStream, error);
     if (!error.empty()) m_lastError = error;
     return info;
@@ -147,19 +147,19 @@ TAudioStreamInfo TFFDecoder::GetAudioStreamInfo(int stream) {
 
 // ---- Current frame --------------------------------------------------------------------------
 
-bool TFFDecoder::CheckVideo(const char* operation) {
+bool MediaDecoder::CheckVideo(const char* operation) {
     if (!m_walker.Reader().Format()) return Fail("file not loaded.");
     if (m_walker.Reader().VideoStream() < 0) return Fail(Message(operation, m_videoError));
     return true;
 }
 
-bool TFFDecoder::CheckSeekable(const char* operation) {
+bool MediaDecoder::CheckSeekable(const char* operation) {
     if (!CheckVideo(operation)) return false;
     if (IsStillPictureFormat(FormatName())) return Fail(SeekMessage("a still picture cannot be sought."));
     return true;
 }
 
-void TFFDecoder::SetCurrent(int64_t seq) {
+void MediaDecoder::SetCurrent(int64_t seq) {
     m_current = seq;
     m_next = seq + 1;
     m_lastFrameTime = m_cache.At(seq).Time;
@@ -169,9 +169,9 @@ void TFFDecoder::SetCurrent(int64_t seq) {
     }
 }
 
-void TFFDecoder::ClearCurrent() { m_current = -1; }
+void MediaDecoder::ClearCurrent() { m_current = -1; }
 
-void TFFDecoder::StartNewRun() {
+void MediaDecoder::StartNewRun() {
     m_cache.Clear();
     m_current = -1;
     m_next = m_cache.End();
@@ -179,11 +179,11 @@ void TFFDecoder::StartNewRun() {
     m_runEndsStream = false;
 }
 
-int64_t TFFDecoder::FramePTS() const { return HasCurrent() ? m_cache.At(m_current).Time : kNoTime; }
+int64_t MediaDecoder::FramePTS() const { return HasCurrent() ? m_cache.At(m_current).Time : kNoTime; }
 
-bool TFFDecoder::FrameIsKey() const { return HasCurrent() && m_cache.At(m_current).Key; }
+bool MediaDecoder::FrameIsKey() const { return HasCurrent() && m_cache.At(m_current).Key; }
 
-bool TFFDecoder::CopyFrameToBitmap(TBitmap& bitmap) {
+bool MediaDecoder::CopyFrameToBitmap(Bitmap& bitmap) {
     if (!HasCurrent()) return Fail("picture not ready, please decode first");
     std::string error;
     if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), m_sampleAspect, bitmap, error)) return Fail(error);
@@ -193,7 +193,7 @@ bool TFFDecoder::CopyFrameToBitmap(TBitmap& bitmap) {
 
 // ---- Seeking --------------------------------------------------------------------------------
 
-bool TFFDecoder::Seek(int64_t time, int flags) {
+bool MediaDecoder::Seek(int64_t time, int flags) {
     ClearCurrent();
     if (!CheckSeekable("Seek()")) return false;
     // Beyond the limit no frame can lie, and the landings subtract margins from time.
@@ -205,7 +205,7 @@ bool TFFDecoder::Seek(int64_t time, int flags) {
 
 // ---- Stepping -------------------------------------------------------------------------------
 
-bool TFFDecoder::Decode(int stream) {
+bool MediaDecoder::Decode(int stream) {
     if (!CheckVideo(kDecodeOperation)) return false;
     if (stream >= 0 && stream != m_walker.Reader().VideoStream())
         return Fail(DecodeMessage("stream #" + std::to_string(stream) + " is not the decoded video stream."));
@@ -223,7 +223,7 @@ bool TFFDecoder::Decode(int stream) {
     return true;
 }
 
-bool TFFDecoder::SeekNextKeyFrame(int stream) {
+bool MediaDecoder::SeekNextKeyFrame(int stream) {
     const int64_t current = FramePTS();
     const int64_t base = current != kNoTime && current > 0 ? current : 0;
     ClearCurrent();
@@ -232,7 +232,7 @@ bool TFFDecoder::SeekNextKeyFrame(int stream) {
     return Decode(stream);
 }
 
-bool TFFDecoder::DecodePreviousFrame(int stream) {
+bool MediaDecoder::DecodePreviousFrame(int stream) {
     if (!CheckVideo("DecodePreviousFrame()")) return false;
     if (HasCurrent() && m_current > m_cache.First()) {
         SetCurrent(m_current - 1);
@@ -288,7 +288,7 @@ bool TFFDecoder::DecodePreviousFrame(int stream) {
     return true;
 }
 
-bool TFFDecoder::SeekPreviousKeyFrame(int stream) {
+bool MediaDecoder::SeekPreviousKeyFrame(int stream) {
     const int64_t time = HasCurrent() ? m_cache.At(m_current).Time : m_lastFrameTime;
     if (!CheckVideo("SeekPreviousKeyFrame()")) return Fail(kPreviousKeyFailure + m_lastError);
     if (time == kNoTime) return Fail(std::string(kPreviousKeyFailure) + "picture not ready, please decode first");
@@ -300,7 +300,7 @@ bool TFFDecoder::SeekPreviousKeyFrame(int stream) {
 
 // ---- Reading --------------------------------------------------------------------------------
 
-int TFFDecoder::PullNext(int64_t& seq) {
+int MediaDecoder::PullNext(int64_t& seq) {
     int ret = m_walker.ReadOne();
     if (ret < 0) return ret;
     seq = m_cache.Append(m_walker.Frame(), m_walker.FrameTime(), m_walker.FrameKey());
@@ -310,14 +310,14 @@ int TFFDecoder::PullNext(int64_t& seq) {
     return AVERROR(ENOMEM);
 }
 
-int TFFDecoder::WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalker::Visitor& visit, int64_t skipBefore) {
+int MediaDecoder::WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalker::Visitor& visit, int64_t skipBefore) {
     const int ret = m_walker.WalkFrom(run, time, visit, skipBefore);
     // A frame lost on its way into the cache leaves the reader one frame ahead of it.
     if (ret == AVERROR(ENOMEM) && &run == &m_cache) m_readerFollows = false;
     return ret;
 }
 
-int64_t TFFDecoder::SkipLimit(int64_t time, int64_t share) const {
+int64_t MediaDecoder::SkipLimit(int64_t time, int64_t share) const {
     // How far back from `time` the cache can hold frames; older ones need not all be decoded.
     size_t frameBytes = HasCurrent() ? m_cache.At(m_current).Bytes : 0;
     if (frameBytes == 0 && !m_cache.Empty()) frameBytes = m_cache.Back().Bytes;
@@ -332,7 +332,7 @@ int64_t TFFDecoder::SkipLimit(int64_t time, int64_t share) const {
     return time - std::max(span, kAtLeast);
 }
 
-bool TFFDecoder::RepositionAfterRun() {
+bool MediaDecoder::RepositionAfterRun() {
     const int64_t last = m_cache.Back().Time;
     // The key frame of the last cached frame's group: in the run itself, else from the index.
     int64_t key = last;
@@ -365,7 +365,7 @@ bool TFFDecoder::RepositionAfterRun() {
 
 // ---- Landing --------------------------------------------------------------------------------
 
-bool TFFDecoder::LandOnKnownKey(int64_t key) {
+bool MediaDecoder::LandOnKnownKey(int64_t key) {
     const int64_t cached = m_cache.FindExact(key);
     if (cached >= 0 && m_cache.At(cached).Key) {
         m_next = cached;
@@ -385,7 +385,7 @@ bool TFFDecoder::LandOnKnownKey(int64_t key) {
     return true;
 }
 
-bool TFFDecoder::LandBackward(int64_t time) {
+bool MediaDecoder::LandBackward(int64_t time) {
     if (!m_cache.Empty() && m_cache.Front().Time <= time) {
         const int64_t key = m_cache.KeyAtOrBefore(m_cache.FindAtOrBefore(time));
         int64_t sure = 0;
@@ -402,7 +402,7 @@ bool TFFDecoder::LandBackward(int64_t time) {
     int64_t landing = -1;
     int64_t landingTime = kNoTime;
     const int ret = WalkRun(m_cache, time, [&](int64_t seq) {
-        const TCachedFrame& frame = m_cache.At(seq);
+        const CachedFrame& frame = m_cache.At(seq);
         if (landing >= 0 && frame.Time > time) return Walk::Stop;
         if (landing < 0 || frame.Key) landing = seq, landingTime = frame.Time;
         // After a coarse landing, later key frames up to the target may still come.
@@ -417,7 +417,7 @@ bool TFFDecoder::LandBackward(int64_t time) {
     return true;
 }
 
-bool TFFDecoder::LandForward(int64_t time, bool strict) {
+bool MediaDecoder::LandForward(int64_t time, bool strict) {
     if (!m_cache.Empty() && m_cache.Front().Time <= time) {
         int64_t from = std::max(m_cache.FindAtOrBefore(time), m_cache.First());
         if (m_cache.At(from).Time < time) ++from;
@@ -458,7 +458,7 @@ bool TFFDecoder::LandForward(int64_t time, bool strict) {
             StartNewRun();
         int64_t seq = -1;
         while (ret >= 0 && (ret = PullNext(seq)) >= 0) {
-            const TCachedFrame& frame = m_cache.At(seq);
+            const CachedFrame& frame = m_cache.At(seq);
             if (frame.Time >= time && frame.Key) {
                 m_next = seq;
                 return true;
@@ -472,7 +472,7 @@ bool TFFDecoder::LandForward(int64_t time, bool strict) {
     return LandBackward(time);
 }
 
-bool TFFDecoder::LandAny(int64_t time) {
+bool MediaDecoder::LandAny(int64_t time) {
     if (!m_cache.Empty() && m_cache.Front().Time <= time && (time < m_cache.Back().Time || m_runEndsStream)) {
         m_next = std::max(m_cache.FindAtOrBefore(time), m_cache.First());
         return true;

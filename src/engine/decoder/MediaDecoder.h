@@ -49,20 +49,20 @@ namespace orbisk {
 // the time of a next frame and of an exact seek, and add well under a millisecond to a
 // key-frame seek. Four made walks faster still but key-frame seeks slower, and the
 // program must feel quick on two cores.
-TReaderThreads DefaultDecoderThreads();
+ReaderThreads DefaultDecoderThreads();
 
-struct TDecoderSettings {
+struct DecoderSettings {
     size_t CacheBytes = size_t{256} << 20;  // decoded pictures kept around the current frame
-    TReaderThreads Threads = DefaultDecoderThreads();
+    ReaderThreads Threads = DefaultDecoderThreads();
 };
 
 std::unique_ptr<IDecoder> CreateFfmpegDecoder();
-std::unique_ptr<IDecoder> CreateFfmpegDecoder(const TDecoderSettings& settings);
+std::unique_ptr<IDecoder> CreateFfmpegDecoder(const DecoderSettings& settings);
 
-class TFFDecoder final : public IDecoder {
+class MediaDecoder final : public IDecoder {
 public:
-    explicit TFFDecoder(const TDecoderSettings& settings = {});
-    ~TFFDecoder() override;
+    explicit MediaDecoder(const DecoderSettings& settings = {});
+    ~MediaDecoder() override;
 
     bool LoadFile(const std::string& fileName, const std::string& formatName = "") override;
     void CloseFile() override;
@@ -75,9 +75,9 @@ public:
     int FirstVideoStream() const override;
     int FirstAudioStream() const override;
 
-    TFileStreamInfo GetFileStreamInfo() override;
-    TVideoStreamInfo GetVideoStreamInfo(int stream = -1) override;
-    TAudioStreamInfo GetAudioStreamInfo(int stream = -1) override;
+    FileStreamInfo GetFileStreamInfo() override;
+    VideoStreamInfo GetVideoStreamInfo(int stream = -1) override;
+    AudioStreamInfo GetAudioStreamInfo(int stream = -1) override;
 
     bool Seek(int64_t time, int flags) override;
     bool Decode(int stream = -1) override;
@@ -88,7 +88,7 @@ public:
     bool DecodePreviousFrame(int stream = -1) override;
     bool SeekPreviousKeyFrame(int stream = -1) override;
 
-    bool CopyFrameToBitmap(TBitmap& bitmap) override;
+    bool CopyFrameToBitmap(Bitmap& bitmap) override;
 
     std::string LastError() const override { return m_lastError; }
 
@@ -96,12 +96,12 @@ public:
     long long DecodedFrameCount() const { return m_walker.DecodedFrames(); }
 
     // The class name that the messages of this decoder begin with.
-    static constexpr const char* kClassName = "TFFDecoder";
+    static constexpr const char* kClassName = "MediaDecoder";
 
 private:
     using Walk = FrameWalker::Walk;
 
-    // "TFFDecoder.<operation>: what", the form of every failure text of this class.
+    // "MediaDecoder.<operation>: what", the form of every failure text of this class.
     static std::string Message(const char* operation, const std::string& what);
     static std::string DecodeMessage(const std::string& what);
     static std::string SeekMessage(const std::string& what);
@@ -133,7 +133,7 @@ private:
                 int64_t skipBefore = VideoReader::kNoSkip);
     int64_t SkipLimit(int64_t time, int64_t share) const;
 
-    TDecoderSettings m_settings;
+    DecoderSettings m_settings;
     FrameWalker m_walker;
     DecodedFrameCache m_cache;
     FrameConverter m_converter;
@@ -144,9 +144,9 @@ private:
     std::string m_videoError;  // why the video stream cannot be decoded, "" when it can
     int m_videoStream = -1;    // the streams a conversion takes (SourceOpener::ChooseStream)
     int m_audioStream = -1;
-    TUprightTurn m_upright = TUprightTurn::None;  // how copies are turned to show upright
-    TRational m_sampleAspect{1, 1};               // how copies are stretched to play as meant
-    TDurationFinding m_duration;  // the duration found when the source was opened
+    UprightTurn m_upright = UprightTurn::None;  // how copies are turned to show upright
+    Rational m_sampleAspect{1, 1};               // how copies are stretched to play as meant
+    DurationFinding m_duration;  // the duration found when the source was opened
 
     int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none
     int64_t m_next = -1;             // sequence number the next Decode returns (may be m_cache.End())

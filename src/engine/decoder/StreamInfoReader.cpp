@@ -56,8 +56,8 @@ int CountStreams(const AVFormatContext* format, int mediaType) {
     return count;
 }
 
-TFileStreamInfo ReadFileStreamInfo(const AVFormatContext* format) {
-    TFileStreamInfo info;
+FileStreamInfo ReadFileStreamInfo(const AVFormatContext* format) {
+    FileStreamInfo info;
     if (!format) return info;
     if (format->start_time != AV_NOPTS_VALUE) info.StartTime = format->start_time;
     if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) info.Duration = format->duration;
@@ -68,7 +68,7 @@ TFileStreamInfo ReadFileStreamInfo(const AVFormatContext* format) {
     return info;
 }
 
-TRational StreamSampleAspect(const AVFormatContext* format, const AVStream* stream) {
+Rational StreamSampleAspect(const AVFormatContext* format, const AVStream* stream) {
     if (!format || !stream) return {1, 1};
     // FFmpeg only reads both, yet declares them writable.
     const AVRational sar = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(format),
@@ -77,8 +77,8 @@ TRational StreamSampleAspect(const AVFormatContext* format, const AVStream* stre
     return {sar.num, sar.den};
 }
 
-TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error) {
-    TVideoStreamInfo info;
+VideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error) {
+    VideoStreamInfo info;
     const AVStream* st = ResolveStream(format, stream, current, AVMEDIA_TYPE_VIDEO, "video", error);
     if (!st) return info;
     const AVCodecParameters* par = st->codecpar;
@@ -93,7 +93,7 @@ TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, 
     info.PixelWidth = swap ? par->height : par->width;
     info.PixelHeight = swap ? par->width : par->height;
     AVRational rate = StreamFrameRate(st);
-    info.FrameRate = TRational{rate.num, rate.den};
+    info.FrameRate = Rational{rate.num, rate.den};
     info.BitRate = KnownOrMinusOne(par->bit_rate);
     info.CodecName = avcodec_get_name(par->codec_id);
     const char* pixel = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
@@ -114,8 +114,8 @@ TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, 
     return info;
 }
 
-TAudioStreamInfo ReadAudioStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error) {
-    TAudioStreamInfo info;
+AudioStreamInfo ReadAudioStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error) {
+    AudioStreamInfo info;
     const AVStream* st = ResolveStream(format, stream, current, AVMEDIA_TYPE_AUDIO, "audio", error);
     if (!st) return info;
     const AVCodecParameters* par = st->codecpar;

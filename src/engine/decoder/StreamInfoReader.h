@@ -15,15 +15,15 @@ namespace orbisk {
 // Attached pictures (an MP3's cover art) are video streams in that list and count.
 int CountStreams(const AVFormatContext* format, int mediaType);
 
-TFileStreamInfo ReadFileStreamInfo(const AVFormatContext* format);
+FileStreamInfo ReadFileStreamInfo(const AVFormatContext* format);
 
 // The shape of the stream's pixels: the container's figure, else the coded one
 // (as the ffmpeg tool reads it); 1:1 when neither tells.
-TRational StreamSampleAspect(const AVFormatContext* format, const AVStream* stream);
+Rational StreamSampleAspect(const AVFormatContext* format, const AVStream* stream);
 
 // stream -1 asks for `current` (the video or audio stream a conversion takes).
 // On failure the record keeps its "unknown" values and error says why.
-TVideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error);
-TAudioStreamInfo ReadAudioStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error);
+VideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error);
+AudioStreamInfo ReadAudioStreamInfo(const AVFormatContext* format, int stream, int current, std::string& error);
 
 }  // namespace orbisk

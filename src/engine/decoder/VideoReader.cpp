@@ -49,7 +49,7 @@ std::string VideoReader::Open(const std::string& fileName, const std::string& fo
     return {};
 }
 
-std::string VideoReader::SelectVideoStream(int stream, const TReaderThreads& threads) {
+std::string VideoReader::SelectVideoStream(int stream, const ReaderThreads& threads) {
     m_codec.reset();
     m_stream = -1;
     if (!m_format || stream < 0 || stream >= static_cast<int>(m_format->nb_streams)) return "no video stream.";

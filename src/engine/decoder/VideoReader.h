@@ -19,7 +19,7 @@
 
 namespace orbisk {
 
-struct TReaderThreads {
+struct ReaderThreads {
     int Count = 1;     // 0 lets FFmpeg choose
     int Type = 0;      // FF_THREAD_FRAME, FF_THREAD_SLICE or both; 0 = FFmpeg's default
 };
@@ -41,7 +41,7 @@ public:
     std::string FormatName() const;
 
     // Chooses the video stream to decode and opens its decoder; "" on success.
-    std::string SelectVideoStream(int stream, const TReaderThreads& threads);
+    std::string SelectVideoStream(int stream, const ReaderThreads& threads);
     int VideoStream() const { return m_stream; }
     AVStream* Stream() const { return m_stream >= 0 ? m_format->streams[m_stream] : nullptr; }
     const AVCodecContext* Codec() const { return m_codec.get(); }

@@ -193,19 +193,19 @@ std::vector<int> FfmpegCodecCapabilities::SampleRatesIn(const std::string& encod
     return rates;
 }
 
-std::vector<TRational> FfmpegCodecCapabilities::FrameRates(const std::string& encoder) const {
+std::vector<Rational> FfmpegCodecCapabilities::FrameRates(const std::string& encoder) const {
     const AVCodec* codec = FindEncoder(encoder);
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO || !codec->supported_framerates) return {};
     {
         std::lock_guard lock(m_mutex);
         if (auto found = m_frameRates.find(encoder); found != m_frameRates.end()) return found->second;
     }
-    std::vector<TRational> rates;
+    std::vector<Rational> rates;
     const AVPixelFormat pixFmt = DefaultPixelFormat(codec);
     for (const AVRational* rate = codec->supported_framerates; rate->num && rate->den; ++rate) {
         if (OpensVideo(codec, pixFmt, 64, 48, *rate, true)) rates.push_back({rate->num, rate->den});
     }
-    std::sort(rates.begin(), rates.end(), [](TRational a, TRational b) {
+    std::sort(rates.begin(), rates.end(), [](Rational a, Rational b) {
         return static_cast<int64_t>(a.num) * b.den < static_cast<int64_t>(b.num) * a.den;
     });
     rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
@@ -342,11 +342,11 @@ int NearestEncoderSampleRate(const std::string& encoder, int wanted) {
     return best == 0 ? wanted : best;
 }
 
-TRational NearestEncoderFrameRate(const std::string& encoder, TRational wanted) {
-    const std::vector<TRational> rates = FfmpegCapabilities().FrameRates(encoder);
+Rational NearestEncoderFrameRate(const std::string& encoder, Rational wanted) {
+    const std::vector<Rational> rates = FfmpegCapabilities().FrameRates(encoder);
     if (rates.empty() || wanted.den == 0) return wanted;
     std::vector<AVRational> list;
-    for (TRational rate : rates) list.push_back({rate.num, rate.den});
+    for (Rational rate : rates) list.push_back({rate.num, rate.den});
     list.push_back({0, 0});
     const int index = av_find_nearest_q_idx({wanted.num, wanted.den}, list.data());
     return rates[static_cast<size_t>(index)];

@@ -29,7 +29,7 @@ public:
 
     // The encoder's listed rates that a trial opening accepts at the default
     // strictness (mpeg1video lists 15/1 among rates it then refuses).
-    std::vector<TRational> FrameRates(const std::string& encoder) const override;
+    std::vector<Rational> FrameRates(const std::string& encoder) const override;
 
     // Fixed sizes for H.263 and H.261 (nearest by area); otherwise the size
     // rounded down to the chroma subsampling of pixFmt, and further down to
@@ -47,7 +47,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::map<std::string, std::vector<int>> m_sampleRates;
     mutable std::map<std::string, std::vector<int>> m_containerRates;
-    mutable std::map<std::string, std::vector<TRational>> m_frameRates;
+    mutable std::map<std::string, std::vector<Rational>> m_frameRates;
     mutable std::map<std::string, bool> m_sizeTrials;
     mutable std::map<std::string, int> m_minimumBitRates;
 };
@@ -70,6 +70,6 @@ int NearestEncoderSampleRate(const std::string& encoder, int wanted);
 
 // The accepted frame rate nearest to wanted, as the ffmpeg tool picks it
 // (av_find_nearest_q_idx); wanted itself when the encoder takes any rate.
-TRational NearestEncoderFrameRate(const std::string& encoder, TRational wanted);
+Rational NearestEncoderFrameRate(const std::string& encoder, Rational wanted);
 
 }  // namespace orbisk

@@ -20,14 +20,14 @@ namespace {
 constexpr int kBufferSize = 1 << 16;
 constexpr int kPollMs = 100;  // how long a stop may wait to be seen
 
-struct TStreamSource {
+struct StreamSource {
     int fd = -1;
     const std::atomic<bool>* stop = nullptr;
     int idleLimitMs = 0;
 };
 
 int ReadStream(void* opaque, uint8_t* buffer, int size) {
-    auto* source = static_cast<TStreamSource*>(opaque);
+    auto* source = static_cast<StreamSource*>(opaque);
     const auto waitStart = std::chrono::steady_clock::now();
     for (;;) {
         if (source->stop && source->stop->load()) return AVERROR_EXIT;
@@ -61,7 +61,7 @@ AVIOContext* OpenStreamSource(const std::string& fileName, const std::atomic<boo
         close(fd);
         return nullptr;
     }
-    auto* source = new TStreamSource{fd, stop, idleLimitMs};
+    auto* source = new StreamSource{fd, stop, idleLimitMs};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     AVIOContext* context =
         buffer ? avio_alloc_context(buffer, kBufferSize, 0, source, &ReadStream, nullptr, nullptr) : nullptr;
@@ -77,7 +77,7 @@ AVIOContext* OpenStreamSource(const std::string& fileName, const std::atomic<boo
 
 void FreeStreamSource(AVIOContext* context) {
     if (!context || context->read_packet != &ReadStream) return;
-    auto* source = static_cast<TStreamSource*>(context->opaque);
+    auto* source = static_cast<StreamSource*>(context->opaque);
     av_freep(&context->buffer);
     avio_context_free(&context);
     close(source->fd);

@@ -12,7 +12,7 @@ extern "C" {
 
 namespace orbisk {
 
-enum class TUprightTurn {
+enum class UprightTurn {
     None,
     Clockwise,         // a quarter turn clockwise (transpose "clock")
     CounterClockwise,  // a quarter turn counter-clockwise (transpose "cclock")
@@ -25,15 +25,15 @@ enum class TUprightTurn {
 };
 
 // The turn the display matrix asks for; None without one.
-TUprightTurn UprightTurnOf(const int32_t* displayMatrix);
-TUprightTurn UprightTurnOf(const AVStream* stream);
+UprightTurn UprightTurnOf(const int32_t* displayMatrix);
+UprightTurn UprightTurnOf(const AVStream* stream);
 // The angle, in degrees clockwise, of an OddAngle turn.
 double UprightAngle(const int32_t* displayMatrix);
 
 // Whether the turn swaps width and height.
-inline bool SwapsSides(TUprightTurn turn) {
-    return turn == TUprightTurn::Clockwise || turn == TUprightTurn::CounterClockwise ||
-           turn == TUprightTurn::Transpose || turn == TUprightTurn::AntiTranspose;
+inline bool SwapsSides(UprightTurn turn) {
+    return turn == UprightTurn::Clockwise || turn == UprightTurn::CounterClockwise ||
+           turn == UprightTurn::Transpose || turn == UprightTurn::AntiTranspose;
 }
 
 }  // namespace orbisk

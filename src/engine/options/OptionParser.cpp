@@ -123,7 +123,7 @@ bool HandleFrameRate(ParseState& s, const OptionWord& w, const std::string& valu
     if (!SpecifierSelectsType(w.specifier, 'v')) return s.UnsupportedSpecifier(w);
     if (!ReadFrameRate(value, s.output.frameRate))
         return s.InvalidValue(w, value, "expected a frame rate such as 25, 30000/1001 or ntsc");
-    const TRational rate = s.output.frameRate;
+    const Rational rate = s.output.frameRate;
     if (static_cast<int64_t>(rate.num) > static_cast<int64_t>(kMaxFrameRate) * rate.den)
         return s.InvalidValue(w, value, "at most " + std::to_string(kMaxFrameRate) + " frames per second");
     return true;

@@ -42,7 +42,7 @@ struct InputSpec {
 
 struct OutputSpec {
     std::string fileName;
-    bool takeNextFreeNumber = false;  // TOutputOptions::TakeNextFreeNumber
+    bool takeNextFreeNumber = false;  // TaskOutput::TakeNextFreeNumber
     std::string format;            // -f: muxer; else guessed from the file name
     int64_t seekStart = kNoTime;   // -ss: decode and drop up to this output time
     int64_t duration = kNoTime;    // -t: length of the output
@@ -54,8 +54,8 @@ struct OutputSpec {
     int64_t audioBitRate = 0;      // -b:a, bit/s; 0 unset
     int sampleRate = 0;            // -ar; 0 unset
     int channels = 0;              // -ac; 0 unset
-    TRational frameRate{0, 0};     // -r; den 0 unset. Set: constant output rate
-    TRational aspect{0, 0};        // -aspect (display aspect); den 0 unset
+    Rational frameRate{0, 0};     // -r; den 0 unset. Set: constant output rate
+    Rational aspect{0, 0};        // -aspect (display aspect); den 0 unset
     std::string pixelFormat;       // -pix_fmt
     int threads = -1;              // -threads; -1 unset, 0 auto
     std::string videoFilter;       // -vf graph, [in]/[out] labels allowed

@@ -46,7 +46,7 @@ int ReadCodecInteger(const char* name, const std::string& text, int64_t& value) 
     return 0;
 }
 
-bool ReadFrameRate(const std::string& text, TRational& rate) {
+bool ReadFrameRate(const std::string& text, Rational& rate) {
     AVRational parsed{0, 1};
     if (text.empty() || av_parse_video_rate(&parsed, text.c_str()) < 0) return false;
     if (parsed.num <= 0 || parsed.den <= 0) return false;
@@ -54,7 +54,7 @@ bool ReadFrameRate(const std::string& text, TRational& rate) {
     return true;
 }
 
-bool ReadAspect(const std::string& text, TRational& aspect) {
+bool ReadAspect(const std::string& text, Rational& aspect) {
     AVRational parsed{0, 1};
     if (text.empty() || av_parse_ratio(&parsed, text.c_str(), 255, 0, nullptr) < 0) return false;
     if (parsed.num <= 0 || parsed.den <= 0) return false;

@@ -22,10 +22,10 @@ bool ReadToolInteger(const std::string& text, int64_t min, int64_t max, int64_t&
 int ReadCodecInteger(const char* name, const std::string& text, int64_t& value);
 
 // -r: a rate, fraction, decimal or abbreviation such as "ntsc" (av_parse_video_rate).
-bool ReadFrameRate(const std::string& text, TRational& rate);
+bool ReadFrameRate(const std::string& text, Rational& rate);
 
 // -aspect: "16:9" or a decimal, reduced to terms up to 255 (av_parse_ratio).
-bool ReadAspect(const std::string& text, TRational& aspect);
+bool ReadAspect(const std::string& text, Rational& aspect);
 
 // 0 when specifier is a stream specifier FFmpeg understands, else its AVERROR.
 int CheckStreamSpecifier(const std::string& specifier);

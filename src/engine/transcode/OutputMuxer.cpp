@@ -92,16 +92,16 @@ bool OutputMuxer::Create(const std::string& fileName, const std::string& format,
     // nothing that exists is ever truncated or written through.
     for (;;) {
         int code = 0;
-        const TPartialFile::TOutcome outcome = m_partial.Create(m_fileName, code);
-        if (outcome == TPartialFile::TOutcome::Created) break;
-        if (outcome == TPartialFile::TOutcome::Taken && nextFreeNumber) {
+        const PartialFile::Outcome outcome = m_partial.Create(m_fileName, code);
+        if (outcome == PartialFile::Outcome::Created) break;
+        if (outcome == PartialFile::Outcome::Taken && nextFreeNumber) {
             std::string next = NextNumberedName(m_fileName);
             if (!next.empty()) {
                 m_fileName = std::move(next);
                 continue;
             }
         }
-        error = outcome == TPartialFile::TOutcome::Taken ? "File '" + m_fileName + "' already exists"
+        error = outcome == PartialFile::Outcome::Taken ? "File '" + m_fileName + "' already exists"
                                                          : AvFailure(m_fileName, AVERROR(code));
         return false;
     }

@@ -110,7 +110,7 @@ private:
     AVIOContext* m_filePb = nullptr;  // the file under the guard; the context's own pb without one
     std::unique_ptr<ProgramStreamGuard> m_guard;
     std::string m_fileName;
-    TPartialFile m_partial;        // the file while it is written
+    PartialFile m_partial;        // the file while it is written
     bool m_created = false;        // the file is ours to delete
     bool m_nextFreeNumber = false; // a numbered name may move on to the next free one
     bool m_headerWritten = false;

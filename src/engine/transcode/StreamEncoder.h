@@ -14,8 +14,8 @@ namespace orbisk {
 struct EncoderSettings {
     int64_t bitRate = 0;           // -b:v / -b:a; 0 the encoder's default
     int threads = -1;              // -threads; -1 unset (FFmpeg's "auto")
-    TRational frameRate{0, 0};     // -r; den 0 unset
-    TRational aspect{0, 0};        // -aspect; den 0 unset
+    Rational frameRate{0, 0};     // -r; den 0 unset
+    Rational aspect{0, 0};        // -aspect; den 0 unset
     bool globalHeader = false;     // the muxer wants codec headers out of band
     Dictionary options;            // codec options that apply to this stream
 };

@@ -72,15 +72,15 @@ bool VideoFilterStage::Configure(const VideoSourceParams& source, const FilterGr
 // every source. The preview decoder turns its copies by the same reading.
 bool VideoFilterStage::AppendAutoRotate(const int32_t* matrix, std::string& error) {
     switch (UprightTurnOf(matrix)) {
-        case TUprightTurn::None: return true;
-        case TUprightTurn::Clockwise: return Append("transpose", "clock", error);
-        case TUprightTurn::CounterClockwise: return Append("transpose", "cclock", error);
-        case TUprightTurn::Transpose: return Append("transpose", "cclock_flip", error);
-        case TUprightTurn::AntiTranspose: return Append("transpose", "clock_flip", error);
-        case TUprightTurn::HalfTurn: return Append("hflip", "", error) && Append("vflip", "", error);
-        case TUprightTurn::MirrorLeftRight: return Append("hflip", "", error);
-        case TUprightTurn::MirrorTopBottom: return Append("vflip", "", error);
-        case TUprightTurn::OddAngle: break;
+        case UprightTurn::None: return true;
+        case UprightTurn::Clockwise: return Append("transpose", "clock", error);
+        case UprightTurn::CounterClockwise: return Append("transpose", "cclock", error);
+        case UprightTurn::Transpose: return Append("transpose", "cclock_flip", error);
+        case UprightTurn::AntiTranspose: return Append("transpose", "clock_flip", error);
+        case UprightTurn::HalfTurn: return Append("hflip", "", error) && Append("vflip", "", error);
+        case UprightTurn::MirrorLeftRight: return Append("hflip", "", error);
+        case UprightTurn::MirrorTopBottom: return Append("vflip", "", error);
+        case UprightTurn::OddAngle: break;
     }
     char angle[64];
     snprintf(angle, sizeof angle, "%f*PI/180", UprightAngle(matrix));

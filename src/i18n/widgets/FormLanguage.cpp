@@ -114,9 +114,9 @@ QSize ControlsExtent(const QWidget& window) {
 
 // What a language file may do along the axis of `property`: a window stays on
 // its screen and keeps room for its controls; a control stays inside its parent.
-TAxisLimits LimitsOf(const QWidget& widget, TFormProperty property) {
-    const bool horizontal = property == TFormProperty::Left || property == TFormProperty::Width;
-    TAxisLimits limits;
+AxisLimits LimitsOf(const QWidget& widget, FormProperty property) {
+    const bool horizontal = property == FormProperty::Left || property == FormProperty::Width;
+    AxisLimits limits;
     if (widget.isWindow() || !widget.parentWidget()) {
         const QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
@@ -127,34 +127,34 @@ TAxisLimits LimitsOf(const QWidget& widget, TFormProperty property) {
         return limits;
     }
     const QSize parent = widget.parentWidget()->size();
-    const bool sizing = property == TFormProperty::Width || property == TFormProperty::Height;
+    const bool sizing = property == FormProperty::Width || property == FormProperty::Height;
     // A length is bounded by the room from where the control starts.
     const int start = sizing ? std::max(horizontal ? widget.x() : widget.y(), 0) : 0;
     limits.Room = (horizontal ? parent.width() : parent.height()) - start;
     return limits;
 }
 
-bool SetGeometryPart(QObject* target, TFormProperty property, int requested) {
+bool SetGeometryPart(QObject* target, FormProperty property, int requested) {
     auto* widget = qobject_cast<QWidget*>(target);
     if (!widget) return false;
-    const TAxisLimits limits = LimitsOf(*widget, property);
+    const AxisLimits limits = LimitsOf(*widget, property);
     int value = requested;
     switch (property) {
-        case TFormProperty::Left: value = BoundStart(requested, widget->width(), limits); break;
-        case TFormProperty::Top: value = BoundStart(requested, widget->height(), limits); break;
-        case TFormProperty::Width:
-        case TFormProperty::Height: value = BoundLength(requested, limits); break;
+        case FormProperty::Left: value = BoundStart(requested, widget->width(), limits); break;
+        case FormProperty::Top: value = BoundStart(requested, widget->height(), limits); break;
+        case FormProperty::Width:
+        case FormProperty::Height: value = BoundLength(requested, limits); break;
         default: break;
     }
     switch (property) {
-        case TFormProperty::Left: widget->move(value, widget->y()); break;
-        case TFormProperty::Top: widget->move(widget->x(), value); break;
-        case TFormProperty::Width:
+        case FormProperty::Left: widget->move(value, widget->y()); break;
+        case FormProperty::Top: widget->move(widget->x(), value); break;
+        case FormProperty::Width:
             // A widget of fixed size keeps being fixed, at the new size.
             if (widget->minimumWidth() == widget->maximumWidth()) widget->setFixedWidth(value);
             else widget->resize(value, widget->height());
             break;
-        case TFormProperty::Height:
+        case FormProperty::Height:
             if (widget->minimumHeight() == widget->maximumHeight()) widget->setFixedHeight(value);
             else widget->resize(widget->width(), value);
             break;
@@ -171,10 +171,10 @@ bool SetItemIndex(QObject* target, int index) {
 }
 
 // The object's own Qt property of the language file's name, when it declares one.
-std::optional<QMetaProperty> OwnProperty(QObject* target, TFormProperty property) {
-    static const QHash<TFormProperty, const char*> names = {
-        {TFormProperty::Caption, "Caption"}, {TFormProperty::Hint, "Hint"},   {TFormProperty::Text, "Text"},
-        {TFormProperty::Items, "Items"},     {TFormProperty::Columns, "Columns"}, {TFormProperty::ItemIndex, "ItemIndex"},
+std::optional<QMetaProperty> OwnProperty(QObject* target, FormProperty property) {
+    static const QHash<FormProperty, const char*> names = {
+        {FormProperty::Caption, "Caption"}, {FormProperty::Hint, "Hint"},   {FormProperty::Text, "Text"},
+        {FormProperty::Items, "Items"},     {FormProperty::Columns, "Columns"}, {FormProperty::ItemIndex, "ItemIndex"},
     };
     const auto it = names.find(property);
     if (it == names.end()) return std::nullopt;
@@ -186,57 +186,57 @@ std::optional<QMetaProperty> OwnProperty(QObject* target, TFormProperty property
 
 }  // namespace
 
-TPropertyOutcome SetComponentProperty(QObject* target, bool isForm, const TFormAssignment& a) {
-    if (!target || a.Property == TFormProperty::Other) return TPropertyOutcome::Ignored;
+PropertyOutcome SetComponentProperty(QObject* target, bool isForm, const FormAssignment& a) {
+    if (!target || a.Property == FormProperty::Other) return PropertyOutcome::Ignored;
     const bool integer = IsIntegerProperty(a.Property);
 
     if (const auto own = OwnProperty(target, a.Property)) {
-        if (integer && !a.Number) return TPropertyOutcome::BadValue;
+        if (integer && !a.Number) return PropertyOutcome::BadValue;
         QVariant value = integer                                   ? QVariant(*a.Number)
-                         : a.Property == TFormProperty::Items ||
-                                   a.Property == TFormProperty::Columns ? QVariant(a.Pieces)
+                         : a.Property == FormProperty::Items ||
+                                   a.Property == FormProperty::Columns ? QVariant(a.Pieces)
                                                                        : QVariant(a.Value);
-        return own->write(target, value) ? TPropertyOutcome::Applied : TPropertyOutcome::Ignored;
+        return own->write(target, value) ? PropertyOutcome::Applied : PropertyOutcome::Ignored;
     }
 
     // Which properties each kind of object has decides first whether the line
     // counts at all; only then can a value be bad.
     const bool hasProperty = [&] {
         switch (a.Property) {
-            case TFormProperty::Left:
-            case TFormProperty::Top:
-            case TFormProperty::Width:
-            case TFormProperty::Height: return qobject_cast<QWidget*>(target) != nullptr;
-            case TFormProperty::ItemIndex:
+            case FormProperty::Left:
+            case FormProperty::Top:
+            case FormProperty::Width:
+            case FormProperty::Height: return qobject_cast<QWidget*>(target) != nullptr;
+            case FormProperty::ItemIndex:
                 return qobject_cast<QComboBox*>(target) || qobject_cast<QListWidget*>(target) ||
                        qobject_cast<QTabWidget*>(target);
-            case TFormProperty::Tag: return true;
+            case FormProperty::Tag: return true;
             default: return true;  // text kinds: decided by the setters below
         }
     }();
-    if (!hasProperty) return TPropertyOutcome::Ignored;
-    if (integer && !a.Number) return TPropertyOutcome::BadValue;
+    if (!hasProperty) return PropertyOutcome::Ignored;
+    if (integer && !a.Number) return PropertyOutcome::BadValue;
 
     bool applied = false;
     switch (a.Property) {
-        case TFormProperty::Caption: applied = SetCaption(target, isForm, a.Value); break;
-        case TFormProperty::Hint: applied = SetHint(target, a.Value); break;
-        case TFormProperty::Text: applied = SetText(target, a.Value); break;
-        case TFormProperty::Items: applied = SetItems(target, a.Pieces); break;
-        case TFormProperty::Columns: applied = SetColumns(target, a.Pieces); break;
-        case TFormProperty::Left:
-        case TFormProperty::Top:
-        case TFormProperty::Width:
-        case TFormProperty::Height: applied = SetGeometryPart(target, a.Property, *a.Number); break;
-        case TFormProperty::ItemIndex: applied = SetItemIndex(target, *a.Number); break;
-        case TFormProperty::Tag:
+        case FormProperty::Caption: applied = SetCaption(target, isForm, a.Value); break;
+        case FormProperty::Hint: applied = SetHint(target, a.Value); break;
+        case FormProperty::Text: applied = SetText(target, a.Value); break;
+        case FormProperty::Items: applied = SetItems(target, a.Pieces); break;
+        case FormProperty::Columns: applied = SetColumns(target, a.Pieces); break;
+        case FormProperty::Left:
+        case FormProperty::Top:
+        case FormProperty::Width:
+        case FormProperty::Height: applied = SetGeometryPart(target, a.Property, *a.Number); break;
+        case FormProperty::ItemIndex: applied = SetItemIndex(target, *a.Number); break;
+        case FormProperty::Tag:
             // The windows keep their tags as the dynamic property "Tag".
             target->setProperty("Tag", *a.Number);
             applied = true;
             break;
-        case TFormProperty::Other: break;
+        case FormProperty::Other: break;
     }
-    return applied ? TPropertyOutcome::Applied : TPropertyOutcome::Ignored;
+    return applied ? PropertyOutcome::Applied : PropertyOutcome::Ignored;
 }
 
 int ApplyFormSection(QWidget* form, const QStringList& lines) {
@@ -247,13 +247,13 @@ int ApplyFormSection(QWidget* form, const QStringList& lines) {
         if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, child);
     }
     int applied = 0;
-    for (const TFormAssignment& assignment : ParseFormSection(lines)) {
+    for (const FormAssignment& assignment : ParseFormSection(lines)) {
         const bool isForm = assignment.Component.isEmpty();
         QObject* target = isForm ? form : byName.value(assignment.Component.toLower());
         if (!target) continue;
-        const TPropertyOutcome outcome = SetComponentProperty(target, isForm, assignment);
-        if (outcome == TPropertyOutcome::BadValue) break;
-        if (outcome == TPropertyOutcome::Applied) ++applied;
+        const PropertyOutcome outcome = SetComponentProperty(target, isForm, assignment);
+        if (outcome == PropertyOutcome::BadValue) break;
+        if (outcome == PropertyOutcome::Applied) ++applied;
     }
     return applied;
 }

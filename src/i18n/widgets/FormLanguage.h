@@ -13,13 +13,13 @@ class QWidget;
 
 namespace orbisk {
 
-enum class TPropertyOutcome { Applied, Ignored, BadValue };
+enum class PropertyOutcome { Applied, Ignored, BadValue };
 
 // Sets one property of `target`. Ignored when the object has no such property
 // (a label has no items); BadValue when the property exists and the value is
 // not a number where one is needed. A widget's own Qt property of the same name
 // (a radio group's Items and ItemIndex) wins over the mapping by widget kind.
-TPropertyOutcome SetComponentProperty(QObject* target, bool isForm, const TFormAssignment& assignment);
+PropertyOutcome SetComponentProperty(QObject* target, bool isForm, const FormAssignment& assignment);
 
 // Applies the lines of a section to `form` in order. Lines naming no object,
 // or a property the object lacks, are skipped; a bad value ends the section

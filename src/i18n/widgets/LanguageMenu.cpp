@@ -29,7 +29,7 @@ LanguageIndex BuildLanguageMenu(QMenu* menu, const QString& folder, const std::f
     }
     const LanguageIndex index = LanguageIndex::Read(folder);
     QObject* owner = menu->parent() ? menu->parent() : menu;
-    for (const TLanguageEntry& entry : index.Entries()) {
+    for (const LanguageEntry& entry : index.Entries()) {
         auto* item = new QAction(LoadLanguageFlag(entry.FlagPath), entry.Name, owner);
         item->setObjectName(LanguageIndex::ItemName(entry.Name));
         item->setProperty("Tag", entry.Tag);

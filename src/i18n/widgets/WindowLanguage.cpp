@@ -23,13 +23,13 @@ void SelectIndexOf(QObject* list, int index) {
     if (list && list->property("ItemIndex").isValid()) list->setProperty("ItemIndex", index);
 }
 
-TKeptSelections::TKeptSelections(QWidget* window, const QStringList& names) {
+KeptSelections::KeptSelections(QWidget* window, const QStringList& names) {
     for (const QString& name : names)
         if (QObject* list = window->findChild<QObject*>(name)) m_kept.push_back({list, SelectedIndexOf(list)});
 }
 
-void TKeptSelections::Restore() const {
-    for (const TKept& kept : m_kept) SelectIndexOf(kept.List, kept.Index);
+void KeptSelections::Restore() const {
+    for (const Kept& kept : m_kept) SelectIndexOf(kept.List, kept.Index);
 }
 
 namespace {
@@ -50,7 +50,7 @@ constexpr int kKeepStyle = -1;
 
 }  // namespace
 
-void ApplyMainWindowLook(QWidget* window, const TLanguageLook& look, const QString& appVersion) {
+void ApplyMainWindowLook(QWidget* window, const LanguageLook& look, const QString& appVersion) {
     window->setWindowTitle(look.AppTitle);
     if (auto* title = window->findChild<QLabel*>(QStringLiteral("LabelTitle"))) title->setText(look.TitleText(appVersion));
 

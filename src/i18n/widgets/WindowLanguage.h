@@ -19,17 +19,17 @@ namespace orbisk {
 // The selected positions of some lists of a window, taken when made and put
 // back by Restore: a language replaces their items, and with them the
 // selection, though the choices mean the same as before.
-class TKeptSelections {
+class KeptSelections {
 public:
-    TKeptSelections(QWidget* window, const QStringList& names);
+    KeptSelections(QWidget* window, const QStringList& names);
     void Restore() const;
 
 private:
-    struct TKept {
+    struct Kept {
         QObject* List;
         int Index;
     };
-    std::vector<TKept> m_kept;
+    std::vector<Kept> m_kept;
 };
 
 // The selected position of a combo box, list or radio group ("ItemIndex");
@@ -39,6 +39,6 @@ void SelectIndexOf(QObject* list, int index);
 
 // The main window's title, the title strip's text (with the version) and the
 // fonts of its headings and main buttons for a language.
-void ApplyMainWindowLook(QWidget* window, const TLanguageLook& look, const QString& appVersion);
+void ApplyMainWindowLook(QWidget* window, const LanguageLook& look, const QString& appVersion);
 
 }  // namespace orbisk

@@ -4,11 +4,11 @@
 
 namespace orbisk {
 
-TButtonEdit::TButtonEdit(const QString& name, const QIcon& buttonIcon, QWidget* parent) : QLineEdit(parent) {
+ButtonEdit::ButtonEdit(const QString& name, const QIcon& buttonIcon, QWidget* parent) : QLineEdit(parent) {
     setObjectName(name);
     m_button = addAction(buttonIcon, QLineEdit::TrailingPosition);
     m_button->setObjectName(name + "Button");
-    connect(m_button, &QAction::triggered, this, &TButtonEdit::ButtonClicked);
+    connect(m_button, &QAction::triggered, this, &ButtonEdit::ButtonClicked);
 }
 
 }  // namespace orbisk

@@ -9,10 +9,10 @@ class QAction;
 
 namespace orbisk {
 
-class TButtonEdit : public QLineEdit {
+class ButtonEdit : public QLineEdit {
     Q_OBJECT
 public:
-    TButtonEdit(const QString& name, const QIcon& buttonIcon, QWidget* parent = nullptr);
+    ButtonEdit(const QString& name, const QIcon& buttonIcon, QWidget* parent = nullptr);
 
     QAction* Button() const { return m_button; }
 

@@ -6,7 +6,7 @@
 
 namespace orbisk {
 
-TRadioGroup::TRadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent)
+RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), m_group(new QButtonGroup(this)) {
     setObjectName(name);
     auto* layout = new QHBoxLayout(this);
@@ -15,13 +15,13 @@ TRadioGroup::TRadioGroup(const QString& name, const QString& caption, const QStr
     connect(m_group, &QButtonGroup::idClicked, this, [this](int) { emit Clicked(); });
 }
 
-QStringList TRadioGroup::Items() const {
+QStringList RadioGroup::Items() const {
     QStringList items;
     for (QAbstractButton* button : m_group->buttons()) items << button->text();
     return items;
 }
 
-void TRadioGroup::SetItems(const QStringList& items) {
+void RadioGroup::SetItems(const QStringList& items) {
     const int index = ItemIndex();
     for (QAbstractButton* button : m_group->buttons()) {
         m_group->removeButton(button);
@@ -36,9 +36,9 @@ void TRadioGroup::SetItems(const QStringList& items) {
     SetItemIndex(index < items.size() ? index : -1);
 }
 
-int TRadioGroup::ItemIndex() const { return m_group->checkedId(); }
+int RadioGroup::ItemIndex() const { return m_group->checkedId(); }
 
-void TRadioGroup::SetItemIndex(int index) {
+void RadioGroup::SetItemIndex(int index) {
     QAbstractButton* button = m_group->button(index);
     if (button) {
         button->setChecked(true);

@@ -9,12 +9,12 @@ class QButtonGroup;
 
 namespace orbisk {
 
-class TRadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox {
     Q_OBJECT
     Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
     Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
 public:
-    TRadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+    RadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent = nullptr);
 
     QStringList Items() const;
     void SetItems(const QStringList& items);

@@ -52,7 +52,7 @@ void SetItems(QComboBox* combo, const std::vector<std::string>& items, int selec
     combo->setCurrentIndex(selected);
 }
 
-void SetItems(QComboBox* combo, const TSettingList& list) { SetItems(combo, list.Items, list.Selected); }
+void SetItems(QComboBox* combo, const SettingList& list) { SetItems(combo, list.Items, list.Selected); }
 
 std::vector<std::string> ItemTexts(const QComboBox* combo) {
     std::vector<std::string> items;
@@ -60,7 +60,7 @@ std::vector<std::string> ItemTexts(const QComboBox* combo) {
     return items;
 }
 
-TListChoice Choice(const QComboBox* combo) { return {combo->currentIndex(), combo->currentText().toStdString()}; }
+ListChoice Choice(const QComboBox* combo) { return {combo->currentIndex(), combo->currentText().toStdString()}; }
 
 // Selects the item whose text is `text`, else `fallback` (-1: no selection).
 void SelectText(QComboBox* combo, const std::string& text, int fallback) {
@@ -81,7 +81,7 @@ std::vector<std::string> WithAuto(const std::string& autoText, const std::vector
 
 }  // namespace
 
-TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
+SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("PanelOutput");
     setFixedSize(kWidth, kHeight);
 
@@ -90,7 +90,7 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     ComboBoxFormat = List(this, "ComboBoxFormat", QRect(92, 28, kWidth - 92, kRowHeight));
     ComboBoxFormat->setMaxVisibleItems(19);
     Caption(this, "LabelPath", "Output Folder:", QRect(0, 58, 90, kRowHeight));
-    EditPath = new TButtonEdit("EditPath", style()->standardIcon(QStyle::SP_DirOpenIcon), this);
+    EditPath = new ButtonEdit("EditPath", style()->standardIcon(QStyle::SP_DirOpenIcon), this);
     EditPath->setGeometry(92, 58, kWidth - 92, kRowHeight);
     EditPath->setText("/");
 
@@ -98,14 +98,14 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     BuildAudioPanel();
 
     connect(ComboBoxFormat, &QComboBox::currentIndexChanged, this, [this] { emit FormatChanged(); });
-    connect(EditPath, &TButtonEdit::ButtonClicked, this, &TSettingsPanel::EditPathButtonClicked);
-    connect(EditPathWatermark, &TButtonEdit::ButtonClicked, this, &TSettingsPanel::EditPathWatermarkButtonClicked);
-    connect(ComboBoxFrameSize, &QComboBox::currentIndexChanged, this, &TSettingsPanel::OutputLookChanged);
-    connect(RadioGroupSize, &TRadioGroup::Clicked, this, &TSettingsPanel::OutputLookChanged);
-    connect(SpinEditX, &QSpinBox::valueChanged, this, &TSettingsPanel::OutputLookChanged);
-    connect(SpinEditY, &QSpinBox::valueChanged, this, &TSettingsPanel::OutputLookChanged);
-    connect(SpinSizeScale, &QDoubleSpinBox::valueChanged, this, &TSettingsPanel::OutputLookChanged);
-    connect(ComboBoxFlip, &QComboBox::currentIndexChanged, this, &TSettingsPanel::OutputLookChanged);
+    connect(EditPath, &ButtonEdit::ButtonClicked, this, &SettingsPanel::EditPathButtonClicked);
+    connect(EditPathWatermark, &ButtonEdit::ButtonClicked, this, &SettingsPanel::EditPathWatermarkButtonClicked);
+    connect(ComboBoxFrameSize, &QComboBox::currentIndexChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(RadioGroupSize, &RadioGroup::Clicked, this, &SettingsPanel::OutputLookChanged);
+    connect(SpinEditX, &QSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(SpinEditY, &QSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(SpinSizeScale, &QDoubleSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(ComboBoxFlip, &QComboBox::currentIndexChanged, this, &SettingsPanel::OutputLookChanged);
     connect(ComboBoxPostion, &QComboBox::currentIndexChanged, this, [this] {
         ComboBoxPostionChange();
         emit OutputLookChanged();
@@ -120,7 +120,7 @@ TSettingsPanel::TSettingsPanel(QWidget* parent) : QWidget(parent) {
     CheckBoxWatermarkClick();
 }
 
-void TSettingsPanel::BuildVideoPanel() {
+void SettingsPanel::BuildVideoPanel() {
     PanelVideo = new QWidget(this);
     PanelVideo->setObjectName("PanelVideo");
     PanelVideo->setGeometry(0, 90, kWidth, 216);
@@ -144,7 +144,7 @@ void TSettingsPanel::BuildVideoPanel() {
     ComboBoxFrameRate = List(normal, "ComboBoxFrameRate", QRect(col2 + 78, 38, 100, kRowHeight));
     Caption(normal, "LabelAspectRatio", "Aspect:", QRect(8, 68, 76, kRowHeight));
     ComboBoxAspectRatio = List(normal, "ComboBoxAspectRatio", QRect(84, 68, 100, kRowHeight));
-    RadioGroupSize = new TRadioGroup("RadioGroupSize", "Size Mode", {"Stretch", "Cut", "Fit"}, normal);
+    RadioGroupSize = new RadioGroup("RadioGroupSize", "Size Mode", {"Stretch", "Cut", "Fit"}, normal);
     RadioGroupSize->setGeometry(8, 100, kWidth - 24, 60);
     RadioGroupSize->SetItemIndex(0);
 
@@ -156,7 +156,7 @@ void TSettingsPanel::BuildVideoPanel() {
     CheckBoxWatermark->setObjectName("CheckBoxWatermark");
     CheckBoxWatermark->setGeometry(8, 8, 200, kRowHeight);
     Caption(watermark, "LabelWatermarkFile", "Image:", QRect(8, 38, 64, kRowHeight));
-    EditPathWatermark = new TButtonEdit("EditPathWatermark", style()->standardIcon(QStyle::SP_DialogOpenButton),
+    EditPathWatermark = new ButtonEdit("EditPathWatermark", style()->standardIcon(QStyle::SP_DialogOpenButton),
                                         watermark);
     EditPathWatermark->setGeometry(72, 38, kWidth - 88, kRowHeight);
     EditPathWatermark->setReadOnly(true);
@@ -199,7 +199,7 @@ void TSettingsPanel::BuildVideoPanel() {
     ComboBoxRotate->addItems({"0", "90", "180", "270"});
 }
 
-void TSettingsPanel::BuildAudioPanel() {
+void SettingsPanel::BuildAudioPanel() {
     PanelAudio = new QWidget(this);
     PanelAudio->setObjectName("PanelAudio");
     PanelAudio->setGeometry(0, kAudioTop, kWidth, 80);
@@ -215,7 +215,7 @@ void TSettingsPanel::BuildAudioPanel() {
     ComboBoxAudioChannel = List(PanelAudio, "ComboBoxAudioChannel", QRect(col2 + 84, 54, 104, kRowHeight));
 }
 
-void TSettingsPanel::InitFormatLists(const QString& autoText) {
+void SettingsPanel::InitFormatLists(const QString& autoText) {
     {
         const QSignalBlocker blocker(ComboBoxFormat);
         ComboBoxFormat->clear();
@@ -236,18 +236,18 @@ void TSettingsPanel::InitFormatLists(const QString& autoText) {
     SetItems(ComboBoxAspectRatio, WithAuto(autoItem, AspectRatioValues()), 0);
 }
 
-int TSettingsPanel::FormatIndex() const { return ComboBoxFormat->currentIndex(); }
+int SettingsPanel::FormatIndex() const { return ComboBoxFormat->currentIndex(); }
 
-QString TSettingsPanel::FormatText() const { return ComboBoxFormat->currentText(); }
+QString SettingsPanel::FormatText() const { return ComboBoxFormat->currentText(); }
 
-std::string TSettingsPanel::FormatExtension() const { return GetFormatInfo(FormatIndex(), kFormatExt); }
+std::string SettingsPanel::FormatExtension() const { return GetFormatInfo(FormatIndex(), kFormatExt); }
 
-std::string TSettingsPanel::FormatKey() const { return GetFormatInfo(FormatIndex(), kFormatKey); }
+std::string SettingsPanel::FormatKey() const { return GetFormatInfo(FormatIndex(), kFormatKey); }
 
-void TSettingsPanel::ApplyFormat() {
+void SettingsPanel::ApplyFormat() {
     const std::string ext = FormatExtension();
     const std::string key = FormatKey();
-    TSettingTexts previous;
+    SettingTexts previous;
     previous.VideoEncoder = ComboBoxEncoder->currentText().toStdString();
     previous.AudioEncoder = ComboBoxAudioEncoder->currentText().toStdString();
     previous.FrameRate = ComboBoxFrameRate->currentText().toStdString();
@@ -255,7 +255,7 @@ void TSettingsPanel::ApplyFormat() {
     previous.AudioBitRate = ComboBoxAudioBitRate->currentText().toStdString();
     // Item 0 of the lists is the catalogue's "Auto" under whatever name the language gives it.
     const std::string autoText = ComboBoxEncoder->count() > 0 ? ComboBoxEncoder->itemText(0).toStdString() : "Auto";
-    const TSettingLists lists = FillSettingLists(ext, key, previous, autoText);
+    const SettingLists lists = FillSettingLists(ext, key, previous, autoText);
     SetItems(ComboBoxEncoder, lists.VideoEncoder);
     SetItems(ComboBoxAudioEncoder, lists.AudioEncoder);
     SetItems(ComboBoxFrameRate, lists.FrameRate);
@@ -275,8 +275,8 @@ void TSettingsPanel::ApplyFormat() {
     if (!rotation) SelectIndex(ComboBoxRotate, 0);
 }
 
-TPanelValues TSettingsPanel::Values() const {
-    TPanelValues values;
+PanelValues SettingsPanel::Values() const {
+    PanelValues values;
     values.OutputFolder = EditPath->text().toStdString();
     values.FormatIndex = FormatIndex();
     values.VideoEncoder = Choice(ComboBoxEncoder);
@@ -306,7 +306,7 @@ TPanelValues TSettingsPanel::Values() const {
     return values;
 }
 
-void TSettingsPanel::LoadTask(const TCusOutputOptions& record) {
+void SettingsPanel::LoadTask(const TaskSettings& record) {
     EditPath->setText(QString::fromStdString(record.OutputDir));
 
     SelectIndex(ComboBoxFormat, record.FormatIndex);
@@ -347,7 +347,7 @@ void TSettingsPanel::LoadTask(const TCusOutputOptions& record) {
     SelectText(ComboBoxAudioEncoder, record.AudioEncoder, 0);
 }
 
-void TSettingsPanel::ResetPanel() {
+void SettingsPanel::ResetPanel() {
     for (QComboBox* combo : AutoLists()) SelectIndex(combo, 0);
     RadioGroupSize->SetItemIndex(0);
     {
@@ -358,12 +358,12 @@ void TSettingsPanel::ResetPanel() {
     SelectIndex(ComboBoxRotate, 0);
 }
 
-QList<QComboBox*> TSettingsPanel::AutoLists() const {
+QList<QComboBox*> SettingsPanel::AutoLists() const {
     return {ComboBoxEncoder,      ComboBoxFrameSize,    ComboBoxVideoBitRate, ComboBoxFrameRate,   ComboBoxAspectRatio,
             ComboBoxAudioEncoder, ComboBoxAudioBitRate, ComboBoxAudioSR,      ComboBoxAudioChannel};
 }
 
-void TSettingsPanel::RelabelAutoItems(const QString& autoText) {
+void SettingsPanel::RelabelAutoItems(const QString& autoText) {
     for (QComboBox* combo : AutoLists()) {
         if (combo->count() == 0) continue;
         const QSignalBlocker blocker(combo);
@@ -373,15 +373,15 @@ void TSettingsPanel::RelabelAutoItems(const QString& autoText) {
     }
 }
 
-QString TSettingsPanel::OutputFolder() const { return EditPath->text(); }
+QString SettingsPanel::OutputFolder() const { return EditPath->text(); }
 
-void TSettingsPanel::SetOutputFolder(const QString& folder) { EditPath->setText(folder); }
+void SettingsPanel::SetOutputFolder(const QString& folder) { EditPath->setText(folder); }
 
-void TSettingsPanel::SetOutputFolderIfExists(const QString& folder) {
+void SettingsPanel::SetOutputFolderIfExists(const QString& folder) {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) EditPath->setText(folder);
 }
 
-bool TSettingsPanel::LoadWatermarkFile(const QString& fileName) {
+bool SettingsPanel::LoadWatermarkFile(const QString& fileName) {
     EditPathWatermark->clear();
     QImage image;
     if (QFileInfo(fileName).isFile()) {
@@ -395,14 +395,14 @@ bool TSettingsPanel::LoadWatermarkFile(const QString& fileName) {
     return true;
 }
 
-void TSettingsPanel::CheckBoxWatermarkClick() {
+void SettingsPanel::CheckBoxWatermarkClick() {
     const bool on = CheckBoxWatermark->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{EditPathWatermark, ComboBoxPostion, SpinEditX, SpinEditY,
                                                             SpinSizeScale})
         control->setEnabled(on);
 }
 
-void TSettingsPanel::ComboBoxPostionChange() {
+void SettingsPanel::ComboBoxPostionChange() {
     const int position = ComboBoxPostion->currentIndex();
     SpinEditX->setEnabled(MarginXApplies(position));
     SpinEditY->setEnabled(MarginYApplies(position));

@@ -20,13 +20,13 @@ class QTabWidget;
 
 namespace orbisk {
 
-class TButtonEdit;
-class TRadioGroup;
+class ButtonEdit;
+class RadioGroup;
 
-class TSettingsPanel : public QWidget {
+class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TSettingsPanel(QWidget* parent = nullptr);
+    explicit SettingsPanel(QWidget* parent = nullptr);
 
     // Start-up fill: the 19 formats with the default one selected and its lists,
     // then the four lists that are the same for every format. Item 0 of every
@@ -42,10 +42,10 @@ public:
     std::string FormatExtension() const;
     std::string FormatKey() const;
 
-    TPanelValues Values() const;
+    PanelValues Values() const;
     // A stored task's settings into the panel (format, lists, watermark, edit);
     // the caller holds its Updating flag meanwhile.
-    void LoadTask(const TCusOutputOptions& record);
+    void LoadTask(const TaskSettings& record);
     // Item 0 in the nine setting lists and the size rule, watermark off,
     // rotation "0"; format, folder, flip and the watermark's place stay.
     void ResetPanel();
@@ -65,18 +65,18 @@ public:
 
     QLabel* LabelOutput = nullptr;
     QComboBox* ComboBoxFormat = nullptr;
-    TButtonEdit* EditPath = nullptr;
+    ButtonEdit* EditPath = nullptr;
     QWidget* PanelVideo = nullptr;
     QLabel* LabelVideo = nullptr;
     QTabWidget* PageControlVideo = nullptr;
     QComboBox* ComboBoxEncoder = nullptr;
     QComboBox* ComboBoxFrameSize = nullptr;
-    TRadioGroup* RadioGroupSize = nullptr;
+    RadioGroup* RadioGroupSize = nullptr;
     QComboBox* ComboBoxVideoBitRate = nullptr;
     QComboBox* ComboBoxFrameRate = nullptr;
     QComboBox* ComboBoxAspectRatio = nullptr;
     QCheckBox* CheckBoxWatermark = nullptr;
-    TButtonEdit* EditPathWatermark = nullptr;
+    ButtonEdit* EditPathWatermark = nullptr;
     QComboBox* ComboBoxPostion = nullptr;
     QSpinBox* SpinEditX = nullptr;
     QSpinBox* SpinEditY = nullptr;

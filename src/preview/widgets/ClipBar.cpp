@@ -30,7 +30,7 @@ QLabel* TimeLabel(QWidget* parent, const char* name, QRect geometry) {
 
 }  // namespace
 
-TClipBar::TClipBar(QWidget* parent) : QWidget(parent) {
+ClipBar::ClipBar(QWidget* parent) : QWidget(parent) {
     setObjectName("PanelClip");
     setFixedSize(kWidth, kHeight);
 
@@ -52,7 +52,7 @@ TClipBar::TClipBar(QWidget* parent) : QWidget(parent) {
     BtnGotoEnd = Button(this, "BtnGotoEnd", "...", QRect(360, 27, 28, 25));
 }
 
-bool TClipBar::eventFilter(QObject* watched, QEvent* event) {
+bool ClipBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == LabelCutClip && event->type() == QEvent::MouseButtonRelease) {
         if (CheckBoxCut->isEnabled()) CheckBoxCut->click();
         return true;

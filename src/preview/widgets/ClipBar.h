@@ -11,10 +11,10 @@ class QPushButton;
 
 namespace orbisk {
 
-class TClipBar : public QWidget {
+class ClipBar : public QWidget {
     Q_OBJECT
 public:
-    explicit TClipBar(QWidget* parent = nullptr);
+    explicit ClipBar(QWidget* parent = nullptr);
 
     QCheckBox* CheckBoxCut = nullptr;
     QLabel* LabelCutClip = nullptr;

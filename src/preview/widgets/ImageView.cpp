@@ -9,22 +9,22 @@ namespace {
 const QColor kSkyBlue(166, 202, 240);
 }
 
-TImageView::TImageView(QWidget* parent) : QWidget(parent) {
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     setObjectName("ImagePrev");
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TImageView::SetPicture(const QImage& picture) {
+void ImageView::SetPicture(const QImage& picture) {
     m_picture = picture;
     update();
 }
 
-void TImageView::ClearPicture() {
+void ImageView::ClearPicture() {
     m_picture = QImage();
     update();
 }
 
-void TImageView::paintEvent(QPaintEvent*) {
+void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kSkyBlue);
     if (m_picture.isNull()) return;
@@ -35,7 +35,7 @@ void TImageView::paintEvent(QPaintEvent*) {
     painter.drawImage(target, m_picture);
 }
 
-void TImageView::mousePressEvent(QMouseEvent* event) {
+void ImageView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit Clicked();
     QWidget::mousePressEvent(event);
 }

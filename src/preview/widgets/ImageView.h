@@ -7,10 +7,10 @@
 
 namespace orbisk {
 
-class TImageView : public QWidget {
+class ImageView : public QWidget {
     Q_OBJECT
 public:
-    explicit TImageView(QWidget* parent = nullptr);
+    explicit ImageView(QWidget* parent = nullptr);
 
     void SetPicture(const QImage& picture);
     void ClearPicture();

@@ -7,9 +7,9 @@
 
 namespace orbisk {
 
-TOutputLookPanel ReadOutputLookPanel(const TSettingsPanel& panel, QSize frameSize) {
-    const TPanelValues values = panel.Values();
-    TOutputLookPanel look;
+OutputLookPanel ReadOutputLookPanel(const SettingsPanel& panel, QSize frameSize) {
+    const PanelValues values = panel.Values();
+    OutputLookPanel look;
     look.Ext = panel.FormatExtension();
     look.Key = panel.FormatKey();
     look.FrameSizeIndex = values.FrameSize.Index;
@@ -25,10 +25,10 @@ TOutputLookPanel ReadOutputLookPanel(const TSettingsPanel& panel, QSize frameSiz
     return look;
 }
 
-QImage RenderOutputLook(const TSettingsPanel& panel, const QImage& frame) {
-    const TOutputLookPanel look = ReadOutputLookPanel(panel, frame.size());
+QImage RenderOutputLook(const SettingsPanel& panel, const QImage& frame) {
+    const OutputLookPanel look = ReadOutputLookPanel(panel, frame.size());
     // Drawn only where the conversion lays it: the box visible, enabled and checked.
-    return DrawOutputLook(frame, look.Watermark.Shown, look.Watermark.Scale, OutputGeometry(look),
+    return DrawOutputLook(frame, look.Watermark.Shown, look.Watermark.Scale, ComputeOutputGeometry(look),
                           panel.WatermarkImage());
 }
 

@@ -8,12 +8,12 @@
 
 namespace orbisk {
 
-class TSettingsPanel;
+class SettingsPanel;
 
 // The panel's side of the output geometry for a source frame of frameSize.
-TOutputLookPanel ReadOutputLookPanel(const TSettingsPanel& panel, QSize frameSize);
+OutputLookPanel ReadOutputLookPanel(const SettingsPanel& panel, QSize frameSize);
 
 // RenderOutputLook: OutputGeometry, then DrawOutputLook with the panel's watermark picture.
-QImage RenderOutputLook(const TSettingsPanel& panel, const QImage& frame);
+QImage RenderOutputLook(const SettingsPanel& panel, const QImage& frame);
 
 }  // namespace orbisk

@@ -29,8 +29,8 @@ const QString kNotAvailable = QStringLiteral("N/A");
 
 }  // namespace
 
-TPreviewNavigation::TPreviewNavigation(TSourcePreview& preview, TPreviewPane& pane, TClipBar& clip,
-                                       const TMessageCatalogue& messages, bool& updating,
+PreviewNavigation::PreviewNavigation(SourcePreview& preview, PreviewPane& pane, ClipBar& clip,
+                                       const MessageCatalogue& messages, bool& updating,
                                        std::function<void()> seekFailed, QObject* parent)
     : QObject(parent),
       m_preview(preview),
@@ -41,37 +41,37 @@ TPreviewNavigation::TPreviewNavigation(TSourcePreview& preview, TPreviewPane& pa
       m_seekFailed(std::move(seekFailed)) {
     m_settle.setSingleShot(true);
     m_settle.setInterval(0);
-    connect(&m_settle, &QTimer::timeout, this, &TPreviewNavigation::SettleDrag);
+    connect(&m_settle, &QTimer::timeout, this, &PreviewNavigation::SettleDrag);
 
-    connect(m_pane.TrackBarPlay, &QSlider::valueChanged, this, &TPreviewNavigation::TrackBarPlayChange);
+    connect(m_pane.TrackBarPlay, &QSlider::valueChanged, this, &PreviewNavigation::TrackBarPlayChange);
     m_track = m_pane.TrackBarPlay;
     m_track->installEventFilter(this);
-    connect(m_pane.BtnPrvKeyFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnPrvKeyFrameClick);
-    connect(m_pane.BtnNextFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnNextFrameClick);
-    connect(m_pane.BtnNextKeyFrame, &QToolButton::clicked, this, &TPreviewNavigation::BtnNextKeyFrameClick);
+    connect(m_pane.BtnPrvKeyFrame, &QToolButton::clicked, this, &PreviewNavigation::BtnPrvKeyFrameClick);
+    connect(m_pane.BtnNextFrame, &QToolButton::clicked, this, &PreviewNavigation::BtnNextFrameClick);
+    connect(m_pane.BtnNextKeyFrame, &QToolButton::clicked, this, &PreviewNavigation::BtnNextKeyFrameClick);
 
-    connect(m_clip.BtnSetStart, &QPushButton::clicked, this, &TPreviewNavigation::BtnSetStartClick);
-    connect(m_clip.BtnSetEnd, &QPushButton::clicked, this, &TPreviewNavigation::BtnSetEndClick);
-    connect(m_clip.BtnGotoStart, &QPushButton::clicked, this, &TPreviewNavigation::BtnGotoStartClick);
-    connect(m_clip.BtnGotoEnd, &QPushButton::clicked, this, &TPreviewNavigation::BtnGotoEndClick);
+    connect(m_clip.BtnSetStart, &QPushButton::clicked, this, &PreviewNavigation::BtnSetStartClick);
+    connect(m_clip.BtnSetEnd, &QPushButton::clicked, this, &PreviewNavigation::BtnSetEndClick);
+    connect(m_clip.BtnGotoStart, &QPushButton::clicked, this, &PreviewNavigation::BtnGotoStartClick);
+    connect(m_clip.BtnGotoEnd, &QPushButton::clicked, this, &PreviewNavigation::BtnGotoEndClick);
 
-    connect(m_pane.BtnPreview, &QPushButton::clicked, this, &TPreviewNavigation::BtnPreviewClick);
-    connect(m_pane.PopupMenuPreview, &QMenu::triggered, this, &TPreviewNavigation::PM_OutputVideoClick);
+    connect(m_pane.BtnPreview, &QPushButton::clicked, this, &PreviewNavigation::BtnPreviewClick);
+    connect(m_pane.PopupMenuPreview, &QMenu::triggered, this, &PreviewNavigation::PM_OutputVideoClick);
 }
 
-void TPreviewNavigation::TrackBarPlayChange(int position) {
+void PreviewNavigation::TrackBarPlayChange(int position) {
     if (m_updating) return;
-    const TPreviewState& state = m_preview.State();
+    const PreviewState& state = m_preview.State();
     if (state.PositionBusy || !m_pane.TrackBarPlay->isEnabled() || position == state.LastTrackPosition) return;
     if (!m_folder.Arrive(position)) return;
     HandlePosition(position);
     m_settle.start();
 }
 
-void TPreviewNavigation::SettleDrag() {
+void PreviewNavigation::SettleDrag() {
     const std::optional<int32_t> latest = m_folder.Settle();
     if (!latest) return;
-    const TPreviewState& state = m_preview.State();
+    const PreviewState& state = m_preview.State();
     // The kept position is stale when the program has moved or closed the slider since.
     const bool stillWanted = !m_updating && !state.PositionBusy && m_pane.TrackBarPlay->isEnabled() &&
                              *latest == m_pane.TrackBarPlay->value() && *latest != state.LastTrackPosition;
@@ -79,20 +79,20 @@ void TPreviewNavigation::SettleDrag() {
     m_settle.start();
 }
 
-void TPreviewNavigation::HandlePosition(int position) {
-    TPreviewState& state = m_preview.State();
+void PreviewNavigation::HandlePosition(int position) {
+    PreviewState& state = m_preview.State();
     {
         // Held while the frame is shown, so the thumb stays where the user put it.
-        TFlagScope busy(state.PositionBusy);
+        FlagScope busy(state.PositionBusy);
         const int64_t time = PositionToTime(position, m_pane.TrackBarPlay->maximum(), state.SourceDuration);
-        TFrameNavigator* navigator = m_preview.Navigator();
+        FrameNavigator* navigator = m_preview.Navigator();
         if (navigator && navigator->FollowSlider(position, state.LastTrackPosition, time, state.LastKeyTime))
             m_preview.ShowCurrentFrame();
     }
     state.LastTrackPosition = position;
 }
 
-bool TPreviewNavigation::TrackBarPlayKeyDown(const QKeyEvent& event) {
+bool PreviewNavigation::TrackBarPlayKeyDown(const QKeyEvent& event) {
     const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
     if (event.key() == Qt::Key_Right && m_pane.BtnNextKeyFrame->isEnabled()) {
         (shift ? m_pane.BtnNextFrame : m_pane.BtnNextKeyFrame)->click();
@@ -106,67 +106,67 @@ bool TPreviewNavigation::TrackBarPlayKeyDown(const QKeyEvent& event) {
     return false;
 }
 
-TPreviewNavigation::~TPreviewNavigation() {
+PreviewNavigation::~PreviewNavigation() {
     if (m_track) m_track->removeEventFilter(this);
 }
 
-bool TPreviewNavigation::eventFilter(QObject* watched, QEvent* event) {
+bool PreviewNavigation::eventFilter(QObject* watched, QEvent* event) {
     if (m_track && watched == m_track && event->type() == QEvent::KeyPress &&
         TrackBarPlayKeyDown(static_cast<const QKeyEvent&>(*event)))
         return true;
     return QObject::eventFilter(watched, event);
 }
 
-void TPreviewNavigation::BtnPrvKeyFrameClick() {
-    if (TFrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->PreviousKeyFrame())
+void PreviewNavigation::BtnPrvKeyFrameClick() {
+    if (FrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->PreviousKeyFrame())
         m_preview.ShowCurrentFrame();
     m_preview.FocusTrackBar();
 }
 
-void TPreviewNavigation::BtnNextFrameClick() {
-    if (TFrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->NextFrame())
+void PreviewNavigation::BtnNextFrameClick() {
+    if (FrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->NextFrame())
         m_preview.ShowCurrentFrame();
     m_preview.FocusTrackBar();
 }
 
-void TPreviewNavigation::BtnNextKeyFrameClick() {
-    if (TFrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->NextKeyFrame())
+void PreviewNavigation::BtnNextKeyFrameClick() {
+    if (FrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->NextKeyFrame())
         m_preview.ShowCurrentFrame();
     m_preview.FocusTrackBar();
 }
 
-void TPreviewNavigation::BtnSetStartClick() {
-    const TClipMarks marks = SetStartMark(CurrentMarks(), MarkPlace());
+void PreviewNavigation::BtnSetStartClick() {
+    const ClipMarks marks = SetStartMark(CurrentMarks(), CurrentMarkPlace());
     ShowMarks(marks);
     // A start between key frames is sought from the key frame before it; the
     // search walks the decoder back to the start frame afterwards.
-    if (TFrameNavigator* navigator = m_preview.Navigator())
+    if (FrameNavigator* navigator = m_preview.Navigator())
         m_preview.State().ClipSeekFrom = navigator->FindClipSeekStart(marks.ClipFrom);
     m_preview.FocusTrackBar();
     emit m_preview.ClipChanged();
 }
 
-void TPreviewNavigation::BtnSetEndClick() {
+void PreviewNavigation::BtnSetEndClick() {
     // The end is the exact frame on show: no key-frame search.
-    ShowMarks(SetEndMark(CurrentMarks(), MarkPlace()));
+    ShowMarks(SetEndMark(CurrentMarks(), CurrentMarkPlace()));
     m_preview.FocusTrackBar();
     emit m_preview.ClipChanged();
 }
 
-TClipMarks TPreviewNavigation::CurrentMarks() const {
-    const TPreviewState& state = m_preview.State();
-    const TTrackBar& slider = *m_pane.TrackBarPlay;
+ClipMarks PreviewNavigation::CurrentMarks() const {
+    const PreviewState& state = m_preview.State();
+    const TrackBar& slider = *m_pane.TrackBarPlay;
     return {state.ClipFrom, state.ClipSeekFrom, state.ClipTo, slider.SelStart(), slider.SelEnd()};
 }
 
-TMarkPlace TPreviewNavigation::MarkPlace() const {
-    const TPreviewState& state = m_preview.State();
-    const TTrackBar& slider = *m_pane.TrackBarPlay;
+MarkPlace PreviewNavigation::CurrentMarkPlace() const {
+    const PreviewState& state = m_preview.State();
+    const TrackBar& slider = *m_pane.TrackBarPlay;
     return {slider.value(), state.PreviewPosition, slider.maximum(), state.SourceDuration};
 }
 
-void TPreviewNavigation::ShowMarks(const TClipMarks& marks) {
-    TPreviewState& state = m_preview.State();
+void PreviewNavigation::ShowMarks(const ClipMarks& marks) {
+    PreviewState& state = m_preview.State();
     m_pane.TrackBarPlay->SetSelection(marks.SelStart, marks.SelEnd);
     state.SavedSelStart = marks.SelStart;
     state.SavedSelEnd = marks.SelEnd;
@@ -177,21 +177,21 @@ void TPreviewNavigation::ShowMarks(const TClipMarks& marks) {
     m_clip.LabelEnd->setText(Text(state.ClipTo));
 }
 
-void TPreviewNavigation::BtnGotoStartClick() { GotoMark(true); }
+void PreviewNavigation::BtnGotoStartClick() { GotoMark(true); }
 
-void TPreviewNavigation::BtnGotoEndClick() { GotoMark(false); }
+void PreviewNavigation::BtnGotoEndClick() { GotoMark(false); }
 
-void TPreviewNavigation::GotoMark(bool start) {
+void PreviewNavigation::GotoMark(bool start) {
     const QLabel* label = start ? m_clip.LabelStart : m_clip.LabelEnd;
     if (label->text() == kNotAvailable) return;
     // The notice runs a modal loop: a click that reaches a jump button meanwhile
     // must not start a second walk and a second notice.
     if (m_jumping) return;
-    TFlagScope jumping(m_jumping);
+    FlagScope jumping(m_jumping);
 
-    const TPreviewState& state = m_preview.State();
+    const PreviewState& state = m_preview.State();
     const int64_t time = start ? state.ClipFrom : state.ClipTo;
-    TFrameNavigator* navigator = m_preview.Navigator();
+    FrameNavigator* navigator = m_preview.Navigator();
     const bool reached = navigator && navigator->PositionAt(true, false, false, time);
     if (!reached && m_seekFailed) m_seekFailed();
     // Whatever was reached is shown, and the slider follows it.
@@ -199,12 +199,12 @@ void TPreviewNavigation::GotoMark(bool start) {
     m_preview.FocusTrackBar();
 }
 
-void TPreviewNavigation::BtnPreviewClick() {
+void PreviewNavigation::BtnPreviewClick() {
     QPushButton& button = *m_pane.BtnPreview;
     m_pane.PopupMenuPreview->popup(button.mapToGlobal(QPoint(0, button.height())));
 }
 
-void TPreviewNavigation::PM_OutputVideoClick(QAction* entry) {
+void PreviewNavigation::PM_OutputVideoClick(QAction* entry) {
     QPushButton& button = *m_pane.BtnPreview;
     const int tag = entry->property("Tag").toInt();
     if (tag != button.property("Tag").toInt()) {
@@ -215,7 +215,7 @@ void TPreviewNavigation::PM_OutputVideoClick(QAction* entry) {
     m_preview.FocusTrackBar();
 }
 
-void TPreviewNavigation::RelabelPreviewButton() {
+void PreviewNavigation::RelabelPreviewButton() {
     QPushButton& button = *m_pane.BtnPreview;
     // Tag 0: the output look; any other: the source.
     const QAction* mode = button.property("Tag").toInt() != 0 ? m_pane.PM_SourceVideo : m_pane.PM_OutputVideo;

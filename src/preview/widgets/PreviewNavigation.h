@@ -18,20 +18,20 @@ class QKeyEvent;
 
 namespace orbisk {
 
-class TClipBar;
-class TMessageCatalogue;
-class TPreviewPane;
-class TSourcePreview;
+class ClipBar;
+class MessageCatalogue;
+class PreviewPane;
+class SourcePreview;
 
-class TPreviewNavigation : public QObject {
+class PreviewNavigation : public QObject {
     Q_OBJECT
 public:
     // `updating` is the window's Updating flag; `seekFailed` shows the notice
     // that a clip jump could not reach its frame.
-    TPreviewNavigation(TSourcePreview& preview, TPreviewPane& pane, TClipBar& clip, const TMessageCatalogue& messages,
+    PreviewNavigation(SourcePreview& preview, PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages,
                        bool& updating, std::function<void()> seekFailed, QObject* parent = nullptr);
     // Takes its event filter off the slider, which may outlive it.
-    ~TPreviewNavigation() override;
+    ~PreviewNavigation() override;
 
     // Every change of the slider position, by the user or by the program.
     void TrackBarPlayChange(int position);
@@ -61,19 +61,19 @@ private:
     void SettleDrag();
     void GotoMark(bool start);
     // The clip as the slider and the fields hold it, and where a mark set now goes.
-    TClipMarks CurrentMarks() const;
-    TMarkPlace MarkPlace() const;
-    void ShowMarks(const TClipMarks& marks);
+    ClipMarks CurrentMarks() const;
+    MarkPlace CurrentMarkPlace() const;
+    void ShowMarks(const ClipMarks& marks);
 
-    TSourcePreview& m_preview;
-    TPreviewPane& m_pane;
-    TClipBar& m_clip;
-    const TMessageCatalogue& m_messages;
+    SourcePreview& m_preview;
+    PreviewPane& m_pane;
+    ClipBar& m_clip;
+    const MessageCatalogue& m_messages;
     bool& m_updating;
     std::function<void()> m_seekFailed;
     // A drag's positions that arrive while one is decoded are folded; the zero
     // timer fires once the events queued meanwhile have been delivered.
-    TPositionFolder m_folder;
+    PositionFolder m_folder;
     QTimer m_settle;
     bool m_jumping = false;
     // The slider whose keys are filtered, watched on its own: the pane that

@@ -63,7 +63,7 @@ QLabel* FramedLabel(QWidget* parent, const char* name, const char* text) {
 
 }  // namespace
 
-TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
+PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     setObjectName("PanelPreview");
     setFixedSize(kWidth, kHeight);
 
@@ -76,11 +76,11 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
     PanelViewBk = new QWidget(this);
     PanelViewBk->setObjectName("PanelViewBk");
     PanelViewBk->setGeometry(pictureArea);
-    ImagePrev = new TImageView(PanelViewBk);
+    ImagePrev = new ImageView(PanelViewBk);
     ImagePrev->setGeometry(0, 0, pictureArea.width(), pictureArea.height());
     PanelViewBk->hide();
 
-    TrackBarPlay = new TTrackBar(this);
+    TrackBarPlay = new TrackBar(this);
     TrackBarPlay->setGeometry(0, 249, kWidth, 24);
     TrackBarPlay->setEnabled(false);
 

@@ -2,7 +2,7 @@
 // with ImageViewBk showing through while no frame is on show), the slider, the
 // three step buttons, the time and size labels, the preview-mode button with
 // its menu, and the status line. Only the controls and their layout; the
-// preview's behaviour lives in TSourcePreview.
+// preview's behaviour lives in SourcePreview.
 #pragma once
 
 #include <QWidget>
@@ -15,18 +15,18 @@ class QToolButton;
 
 namespace orbisk {
 
-class TImageView;
-class TTrackBar;
+class ImageView;
+class TrackBar;
 
-class TPreviewPane : public QWidget {
+class PreviewPane : public QWidget {
     Q_OBJECT
 public:
-    explicit TPreviewPane(QWidget* parent = nullptr);
+    explicit PreviewPane(QWidget* parent = nullptr);
 
     QLabel* ImageViewBk = nullptr;
     QWidget* PanelViewBk = nullptr;
-    TImageView* ImagePrev = nullptr;
-    TTrackBar* TrackBarPlay = nullptr;
+    ImageView* ImagePrev = nullptr;
+    TrackBar* TrackBarPlay = nullptr;
     QToolButton* BtnPrvKeyFrame = nullptr;
     QToolButton* BtnNextFrame = nullptr;
     QToolButton* BtnNextKeyFrame = nullptr;

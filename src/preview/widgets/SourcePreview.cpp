@@ -28,7 +28,7 @@ QString Text(int64_t time) { return QString::fromStdString(TimeText(time)); }
 // The frame in the format the screen and the output look draw fastest: one
 // pass that copies and widens the decoder's pixels, after which neither the
 // paint nor the look converts the picture again.
-QImage ImageOf(const TBitmap& bitmap) {
+QImage ImageOf(const Bitmap& bitmap) {
     if (bitmap.Width <= 0 || bitmap.Height <= 0) return {};
     return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Stride, QImage::Format_RGB888)
         .convertToFormat(QImage::Format_RGB32);
@@ -36,29 +36,29 @@ QImage ImageOf(const TBitmap& bitmap) {
 
 }  // namespace
 
-TSourcePreview::TSourcePreview(TPreviewPane& pane, TClipBar& clip, const TMessageCatalogue& messages,
+SourcePreview::SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages,
                                bool& updating, QObject* parent)
     : QObject(parent), m_pane(pane), m_clip(clip), m_messages(messages), m_updating(updating) {
-    connect(m_clip.CheckBoxCut, &QCheckBox::clicked, this, &TSourcePreview::CheckBoxCutClick);
-    connect(m_pane.ImagePrev, &TImageView::Clicked, this, &TSourcePreview::FocusTrackBar);
+    connect(m_clip.CheckBoxCut, &QCheckBox::clicked, this, &SourcePreview::CheckBoxCutClick);
+    connect(m_pane.ImagePrev, &ImageView::Clicked, this, &SourcePreview::FocusTrackBar);
 }
 
-TSourcePreview::~TSourcePreview() = default;
+SourcePreview::~SourcePreview() = default;
 
-void TSourcePreview::SetDecoder(IDecoder* decoder) {
+void SourcePreview::SetDecoder(IDecoder* decoder) {
     if (decoder == m_decoder) return;
     m_decoder = decoder;
-    m_navigator = decoder ? std::make_unique<TFrameNavigator>(*decoder) : nullptr;
+    m_navigator = decoder ? std::make_unique<FrameNavigator>(*decoder) : nullptr;
 }
 
-void TSourcePreview::SetOutputLook(std::function<QImage(const QImage&)> outputLook) {
+void SourcePreview::SetOutputLook(std::function<QImage(const QImage&)> outputLook) {
     m_outputLook = std::move(outputLook);
 }
 
-TSourceProbe TSourcePreview::OpenSource(const QString& fileName) {
+SourceProbe SourcePreview::OpenSource(const QString& fileName) {
     ClosePreview();
     if (!m_decoder) return {};
-    TSourceProbe probe = ProbeSource(*m_decoder, EncodeArgument(fileName));
+    SourceProbe probe = ProbeSource(*m_decoder, EncodeArgument(fileName));
     if (probe.Outcome != ProbeVideo) return probe;
 
     m_state.TakeProbe(probe);
@@ -72,7 +72,7 @@ TSourceProbe TSourcePreview::OpenSource(const QString& fileName) {
     return probe;
 }
 
-void TSourcePreview::ClosePreview() {
+void SourcePreview::ClosePreview() {
     if (m_decoder) m_decoder->CloseFile();
     m_frameBitmap = QImage();
     m_pane.ImagePrev->ClearPicture();
@@ -82,14 +82,14 @@ void TSourcePreview::ClosePreview() {
     m_pane.LabelPTS->setText(Text(0));
 }
 
-void TSourcePreview::ShowCurrentFrame() {
+void SourcePreview::ShowCurrentFrame() {
     if (m_decoder && m_decoder->FramePTS() != kNoTime) {
         m_state.PreviewPosition = m_decoder->FramePTS();
         if (m_state.FirstFrameTime == kUnknownFirstFrame) m_state.FirstFrameTime = m_state.PreviewPosition;
         m_pane.LabelPTS->setText(Text(m_state.PreviewPosition));
 
         if (!m_state.PositionBusy && m_state.SourceDuration > 0) {
-            TFlagScope busy(m_state.PositionBusy);
+            FlagScope busy(m_state.PositionBusy);
             const std::optional<int32_t> position =
                 TimeToPosition(m_state.PreviewPosition, m_pane.TrackBarPlay->maximum(), m_state.SourceDuration);
             if (position) {
@@ -109,7 +109,7 @@ void TSourcePreview::ShowCurrentFrame() {
     ShowFrameSize();
 }
 
-void TSourcePreview::UpdatePreview() {
+void SourcePreview::UpdatePreview() {
     if (m_pane.PanelViewBk->isHidden()) return;
     const bool sourceMode = m_pane.BtnPreview->property("Tag").toInt() != 0;
     if (sourceMode || !m_outputLook)
@@ -119,14 +119,14 @@ void TSourcePreview::UpdatePreview() {
     ShowFrameSize();
 }
 
-void TSourcePreview::ShowFrameSize() {
+void SourcePreview::ShowFrameSize() {
     const QImage& picture = m_pane.ImagePrev->Picture();
     if (picture.isNull()) return;
     m_pane.LabelVideoSize->setText(QString("%1x%2").arg(picture.width()).arg(picture.height()));
 }
 
-void TSourcePreview::EnablePreviewControls(bool on) {
-    TFlagScope updating(m_updating);
+void SourcePreview::EnablePreviewControls(bool on) {
+    FlagScope updating(m_updating);
     for (QWidget* control : std::initializer_list<QWidget*>{m_pane.TrackBarPlay, m_pane.BtnPrvKeyFrame,
                                                             m_pane.BtnNextFrame, m_pane.BtnNextKeyFrame,
                                                             m_pane.LabelPTS, m_clip.CheckBoxCut})
@@ -147,18 +147,18 @@ void TSourcePreview::EnablePreviewControls(bool on) {
     SetReady();
 }
 
-void TSourcePreview::RelabelStatusLine() {
+void SourcePreview::RelabelStatusLine() {
     const bool ready = m_pane.LabelFile->property("Tag").toInt() == 0;
     m_pane.LabelFile->setText(ready ? m_messages.Text("MS_Ready") : m_shownFile);
 }
 
-void TSourcePreview::SetReady() {
+void SourcePreview::SetReady() {
     m_pane.LabelFile->setText(m_messages.Text("MS_Ready"));
     m_pane.LabelFile->setProperty("Tag", 0);
 }
 
-void TSourcePreview::SetupTrackScale() {
-    TTrackBar& slider = *m_pane.TrackBarPlay;
+void SourcePreview::SetupTrackScale() {
+    TrackBar& slider = *m_pane.TrackBarPlay;
     const bool wasEnabled = slider.isEnabled();
     // The slider's change handler ignores a disabled slider, so rescaling moves no frame.
     slider.setEnabled(false);
@@ -170,12 +170,12 @@ void TSourcePreview::SetupTrackScale() {
     slider.setEnabled(wasEnabled);
 }
 
-void TSourcePreview::FocusTrackBar() {
-    TTrackBar& slider = *m_pane.TrackBarPlay;
+void SourcePreview::FocusTrackBar() {
+    TrackBar& slider = *m_pane.TrackBarPlay;
     if (slider.isEnabled() && slider.isVisible()) slider.setFocus();
 }
 
-void TSourcePreview::CheckBoxCutClick() {
+void SourcePreview::CheckBoxCutClick() {
     const bool checked = m_clip.CheckBoxCut->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{m_clip.BtnSetStart, m_clip.BtnSetEnd,
                                                             m_clip.BtnGotoStart, m_clip.BtnGotoEnd,
@@ -183,11 +183,11 @@ void TSourcePreview::CheckBoxCutClick() {
         control->setEnabled(checked);
     if (m_updating) return;
 
-    TTrackBar& slider = *m_pane.TrackBarPlay;
+    TrackBar& slider = *m_pane.TrackBarPlay;
     if (checked) {
         if (m_state.ClipFrom == kNoClipStart) {
             // The whole source; one of unknown duration gets no end before its start.
-            const TClipMarks whole = WholeSourceClip(m_state.SourceDuration, slider.maximum());
+            const ClipMarks whole = WholeSourceClip(m_state.SourceDuration, slider.maximum());
             m_state.ClipFrom = whole.ClipFrom;
             m_state.ClipTo = whole.ClipTo;
             m_state.SavedSelStart = whole.SelStart;
@@ -203,9 +203,9 @@ void TSourcePreview::CheckBoxCutClick() {
     emit ClipChanged();
 }
 
-TPreviewValues TSourcePreview::Values() const {
-    TPreviewValues values;
-    const TTrackBar& slider = *m_pane.TrackBarPlay;
+PreviewValues SourcePreview::Values() const {
+    PreviewValues values;
+    const TrackBar& slider = *m_pane.TrackBarPlay;
     values.TrackMax = slider.maximum();
     values.TrackPos = slider.value();
     values.TrackSelStart = slider.SelStart();
@@ -222,15 +222,15 @@ TPreviewValues TSourcePreview::Values() const {
     return values;
 }
 
-void TSourcePreview::LoadNewTask() {
-    TFlagScope updating(m_updating);
+void SourcePreview::LoadNewTask() {
+    FlagScope updating(m_updating);
     m_clip.CheckBoxCut->setChecked(false);
     CheckBoxCutClick();  // with Updating raised: only the clip controls follow the box
 }
 
-void TSourcePreview::LoadTask(const TCusOutputOptions& record) {
+void SourcePreview::LoadTask(const TaskSettings& record) {
     {
-        TFlagScope updating(m_updating);
+        FlagScope updating(m_updating);
         m_state.ClipFrom = record.ClipStart;
         m_state.ClipSeekFrom = record.ClipSeekStart;
         m_state.ClipTo = record.ClipEnd;
@@ -241,7 +241,7 @@ void TSourcePreview::LoadTask(const TCusOutputOptions& record) {
         m_clip.CheckBoxCut->setEnabled(record.CutEnabled);
         m_clip.CheckBoxCut->setChecked(record.CutEnabled && record.CutChecked);
 
-        TTrackBar& slider = *m_pane.TrackBarPlay;
+        TrackBar& slider = *m_pane.TrackBarPlay;
         slider.setMaximum(record.TrackMax);
         slider.setValue(record.TrackPos);
         slider.SetSelection(record.TrackSelStart, record.TrackSelEnd);
@@ -254,7 +254,7 @@ void TSourcePreview::LoadTask(const TCusOutputOptions& record) {
     ShowCurrentFrame();
 }
 
-void TSourcePreview::ShowClipLabels() {
+void SourcePreview::ShowClipLabels() {
     if (m_clip.CheckBoxCut->isChecked()) {
         m_clip.LabelStart->setText(Text(m_state.ClipFrom));
         m_clip.LabelEnd->setText(Text(m_state.ClipTo));

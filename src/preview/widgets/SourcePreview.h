@@ -1,4 +1,4 @@
-// The source preview's behaviour over its controls (TPreviewPane, TClipBar):
+// The source preview's behaviour over its controls (PreviewPane, ClipBar):
 // opening a source, which is also the usability probe, closing it, showing the
 // decoder's current frame with its time and size, the slider's scale, enabling
 // the preview and clip controls together, and the clip part of loading and
@@ -17,29 +17,29 @@
 
 namespace orbisk {
 
-class TClipBar;
-class TFrameNavigator;
-class TMessageCatalogue;
-class TPreviewPane;
+class ClipBar;
+class FrameNavigator;
+class MessageCatalogue;
+class PreviewPane;
 
-class TSourcePreview : public QObject {
+class SourcePreview : public QObject {
     Q_OBJECT
 public:
     // `updating` is the window's Updating flag, which this preview raises while
     // it sets many controls at once.
-    TSourcePreview(TPreviewPane& pane, TClipBar& clip, const TMessageCatalogue& messages, bool& updating,
+    SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages, bool& updating,
                    QObject* parent = nullptr);
-    ~TSourcePreview() override;
+    ~SourcePreview() override;
 
     // The decoder of the window's encoder, once the libraries are loaded.
     void SetDecoder(IDecoder* decoder);
     IDecoder* Decoder() const { return m_decoder; }
-    TFrameNavigator* Navigator() const { return m_navigator.get(); }
+    FrameNavigator* Navigator() const { return m_navigator.get(); }
 
     // Opens fileName (a text of ArgumentText.h, so any bytes of the name survive)
     // and classifies it; only a video source stays open, with its first frame on
     // show, the controls enabled and the slider scaled.
-    TSourceProbe OpenSource(const QString& fileName);
+    SourceProbe OpenSource(const QString& fileName);
     void ClosePreview();
     void ShowCurrentFrame();
     void EnablePreviewControls(bool on);
@@ -60,16 +60,16 @@ public:
     void CheckBoxCutClick();
 
     // What a store takes from the preview.
-    TPreviewValues Values() const;
+    PreviewValues Values() const;
     // LoadTask's preview part for a stored task: clip state and slider, with
     // Updating raised; then (Updating lowered) the labels, the clip box rule and
     // the frame at the task's position.
-    void LoadTask(const TCusOutputOptions& record);
+    void LoadTask(const TaskSettings& record);
     // LoadTask for a task never stored: only the clip box is unchecked.
     void LoadNewTask();
 
-    TPreviewState& State() { return m_state; }
-    const TPreviewState& State() const { return m_state; }
+    PreviewState& State() { return m_state; }
+    const PreviewState& State() const { return m_state; }
     const QImage& FrameBitmap() const { return m_frameBitmap; }
 
 signals:
@@ -83,17 +83,17 @@ private:
 
     // The source whose name the status line shows (its tag 1).
     QString m_shownFile;
-    TPreviewPane& m_pane;
-    TClipBar& m_clip;
-    const TMessageCatalogue& m_messages;
+    PreviewPane& m_pane;
+    ClipBar& m_clip;
+    const MessageCatalogue& m_messages;
     bool& m_updating;
     IDecoder* m_decoder = nullptr;
-    std::unique_ptr<TFrameNavigator> m_navigator;
+    std::unique_ptr<FrameNavigator> m_navigator;
     std::function<QImage(const QImage&)> m_outputLook;
-    TPreviewState m_state;
+    PreviewState m_state;
     // The decoder's copy of the frame, kept between frames: its buffer is
     // reused instead of allocated and cleared for every step.
-    TBitmap m_bitmap;
+    Bitmap m_bitmap;
     QImage m_frameBitmap;
 };
 

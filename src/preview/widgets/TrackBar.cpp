@@ -13,7 +13,7 @@ constexpr int kChannelHeight = 6;
 
 }  // namespace
 
-TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setObjectName("TrackBarPlay");
     setRange(0, 100);
     setValue(0);
@@ -21,25 +21,25 @@ TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TTrackBar::SetSelStart(int position) {
+void TrackBar::SetSelStart(int position) {
     if (m_selStart == position) return;
     m_selStart = position;
     update();
 }
 
-void TTrackBar::SetSelEnd(int position) {
+void TrackBar::SetSelEnd(int position) {
     if (m_selEnd == position) return;
     m_selEnd = position;
     update();
 }
 
-void TTrackBar::SetSelection(int start, int end) {
+void TrackBar::SetSelection(int start, int end) {
     m_selStart = start;
     m_selEnd = end;
     update();
 }
 
-int TTrackBar::PixelOf(int position) const {
+int TrackBar::PixelOf(int position) const {
     QStyleOptionSlider option;
     initStyleOption(&option);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
@@ -48,7 +48,7 @@ int TTrackBar::PixelOf(int position) const {
            QStyle::sliderPositionFromValue(minimum(), maximum(), position, span, option.upsideDown);
 }
 
-QRect TTrackBar::ChannelRect() const {
+QRect TrackBar::ChannelRect() const {
     const int left = PixelOf(minimum());
     const int right = PixelOf(maximum());
     return QRect(left - 2, (height() - kChannelHeight) / 2, right - left + 5, kChannelHeight);
@@ -59,7 +59,7 @@ QRect TTrackBar::ChannelRect() const {
 // the style's own groove fills the part left of the thumb with the same
 // highlight, which would hide where the clip begins. The thumb is the style's,
 // drawn last so it stays on top of the clip.
-void TTrackBar::paintEvent(QPaintEvent*) {
+void TrackBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& colours = palette();
     const QRect channel = ChannelRect();

@@ -6,10 +6,10 @@
 
 namespace orbisk {
 
-class TTrackBar : public QSlider {
+class TrackBar : public QSlider {
     Q_OBJECT
 public:
-    explicit TTrackBar(QWidget* parent = nullptr);
+    explicit TrackBar(QWidget* parent = nullptr);
 
     int SelStart() const { return m_selStart; }
     int SelEnd() const { return m_selEnd; }

@@ -1,5 +1,5 @@
 // ImageList16: the four 16 x 16 pictures of the task list's rows, drawn by the
-// program itself (video, audio, picture, unusable; see TTaskIcon).
+// program itself (video, audio, picture, unusable; see TaskIcon).
 #pragma once
 
 #include <QIcon>

@@ -14,20 +14,20 @@
 
 namespace orbisk {
 
-TTaskItem::TTaskItem(const QString& sourceFile) : m_record(NewTaskRecord(EncodeArgument(sourceFile))) {
+TaskItem::TaskItem(const QString& sourceFile) : m_record(NewTaskSettings(EncodeArgument(sourceFile))) {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
 }
 
-void TTaskItem::SetIconIndex(int index) {
+void TaskItem::SetIconIndex(int index) {
     m_iconIndex = index;
     setIcon(ColFile, TaskIcon(index));
 }
 
-bool TTaskItem::Checked() const { return checkState(ColFile) == Qt::Checked; }
+bool TaskItem::Checked() const { return checkState(ColFile) == Qt::Checked; }
 
-void TTaskItem::SetChecked(bool checked) { setCheckState(ColFile, checked ? Qt::Checked : Qt::Unchecked); }
+void TaskItem::SetChecked(bool checked) { setCheckState(ColFile, checked ? Qt::Checked : Qt::Unchecked); }
 
-TTaskListView::TTaskListView(QWidget* parent) : QTreeWidget(parent) {
+TaskListView::TaskListView(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("ListViewFiles");
     setColumnCount(5);
     setHeaderLabels({"Video File", "Output Format", "Total Time", "Clip Time", "Progress"});
@@ -55,9 +55,9 @@ TTaskListView::TTaskListView(QWidget* parent) : QTreeWidget(parent) {
     setDragDropMode(QAbstractItemView::DropOnly);
 }
 
-TTaskItem* TTaskListView::AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
+TaskItem* TaskListView::AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
                                     const QString& clipTime) {
-    auto* item = new TTaskItem(sourceFile);
+    auto* item = new TaskItem(sourceFile);
     // Shown readable: bytes that are not UTF-8 show as replacement characters.
     item->setText(ColFile, PathToQString(EncodeArgument(sourceFile.mid(sourceFile.lastIndexOf(u'/') + 1))));
     item->SetIconIndex(IconForFile(sourceFile));
@@ -70,16 +70,16 @@ TTaskItem* TTaskListView::AppendRow(const QString& sourceFile, const QString& fo
     return item;
 }
 
-TTaskItem* TTaskListView::Row(int index) const { return static_cast<TTaskItem*>(topLevelItem(index)); }
+TaskItem* TaskListView::Row(int index) const { return static_cast<TaskItem*>(topLevelItem(index)); }
 
-TTaskItem* TTaskListView::SelectedRow() const {
+TaskItem* TaskListView::SelectedRow() const {
     const QList<QTreeWidgetItem*> items = selectedItems();
-    return items.isEmpty() ? nullptr : static_cast<TTaskItem*>(items.first());
+    return items.isEmpty() ? nullptr : static_cast<TaskItem*>(items.first());
 }
 
-void TTaskListView::FreeAllTasks() { clear(); }
+void TaskListView::FreeAllTasks() { clear(); }
 
-void TTaskListView::mousePressEvent(QMouseEvent* event) {
+void TaskListView::mousePressEvent(QMouseEvent* event) {
     if (!indexAt(event->position().toPoint()).isValid()) {
         clearSelection();
         return;
@@ -104,21 +104,21 @@ QStringList DroppedLocalFiles(const QMimeData* mime) {
     return WithoutFolders(files);
 }
 
-void TTaskListView::dragEnterEvent(QDragEnterEvent* event) {
+void TaskListView::dragEnterEvent(QDragEnterEvent* event) {
     if (!DroppedLocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void TTaskListView::dragMoveEvent(QDragMoveEvent* event) {
+void TaskListView::dragMoveEvent(QDragMoveEvent* event) {
     if (!DroppedLocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void TTaskListView::dropEvent(QDropEvent* event) {
+void TaskListView::dropEvent(QDropEvent* event) {
     const QStringList files = DroppedLocalFiles(event->mimeData());
     if (files.isEmpty()) {
         event->ignore();

@@ -8,21 +8,21 @@
 #include <QStringList>
 #include <QTreeWidget>
 
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 namespace orbisk {
 
-enum TTaskColumn : int { ColFile = 0, ColFormat = 1, ColTotalTime = 2, ColClipTime = 3, ColProgress = 4 };
+enum TaskColumn : int { ColFile = 0, ColFormat = 1, ColTotalTime = 2, ColClipTime = 3, ColProgress = 4 };
 
 // A row and its record; deleting the row releases the record with it. Source
 // files are named by texts of ArgumentText.h, so the record gets the name's
 // very bytes.
-class TTaskItem : public QTreeWidgetItem {
+class TaskItem : public QTreeWidgetItem {
 public:
-    explicit TTaskItem(const QString& sourceFile);
+    explicit TaskItem(const QString& sourceFile);
 
-    TCusOutputOptions& Record() { return m_record; }
-    const TCusOutputOptions& Record() const { return m_record; }
+    TaskSettings& Record() { return m_record; }
+    const TaskSettings& Record() const { return m_record; }
 
     int IconIndex() const { return m_iconIndex; }
     void SetIconIndex(int index);
@@ -31,24 +31,24 @@ public:
     void SetChecked(bool checked);
 
 private:
-    TCusOutputOptions m_record;
+    TaskSettings m_record;
     int m_iconIndex = 0;
 };
 
-class TTaskListView : public QTreeWidget {
+class TaskListView : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit TTaskListView(QWidget* parent = nullptr);
+    explicit TaskListView(QWidget* parent = nullptr);
 
     // AddTaskRow's list part: a checked row with the file name, its icon by
     // extension, the four sub-items. Does not select it.
-    TTaskItem* AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
+    TaskItem* AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
                          const QString& clipTime);
 
     int RowCount() const { return topLevelItemCount(); }
-    TTaskItem* Row(int index) const;
+    TaskItem* Row(int index) const;
     // The highlighted row, or nullptr.
-    TTaskItem* SelectedRow() const;
+    TaskItem* SelectedRow() const;
 
     // Releases every record and empties the list.
     void FreeAllTasks();

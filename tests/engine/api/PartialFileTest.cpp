@@ -107,22 +107,22 @@ TEST(PartialFile, TheFinalNameAppearsOnlyOnCommit) {
     const std::string final = folder + "clip_new001.mp4";
     int code = 0;
     {
-        TPartialFile file;
-        ASSERT_EQ(file.Create(final, code), TPartialFile::TOutcome::Created) << code;
+        PartialFile file;
+        ASSERT_EQ(file.Create(final, code), PartialFile::Outcome::Created) << code;
         { std::ofstream(file.Path(), std::ios::binary) << "whole"; }
         EXPECT_EQ(Entries(folder), std::set<std::string>{".clip_new001.mp4.orbisk.part"});
         // While it is written the name is reserved, for this process as for others.
         EXPECT_TRUE(OutputNameTaken(final));
-        TPartialFile second;
-        EXPECT_EQ(second.Create(final, code), TPartialFile::TOutcome::Taken);
+        PartialFile second;
+        EXPECT_EQ(second.Create(final, code), PartialFile::Outcome::Taken);
         ASSERT_EQ(file.Commit(), 0);
     }
     EXPECT_EQ(Entries(folder), std::set<std::string>{"clip_new001.mp4"});
     EXPECT_EQ(ReadAll(final), "whole");
 
     // A final name that exists is taken, and stays as it was.
-    TPartialFile again;
-    EXPECT_EQ(again.Create(final, code), TPartialFile::TOutcome::Taken);
+    PartialFile again;
+    EXPECT_EQ(again.Create(final, code), PartialFile::Outcome::Taken);
     EXPECT_EQ(ReadAll(final), "whole");
 }
 
@@ -130,8 +130,8 @@ TEST(PartialFile, UncommittedOrOvertakenFilesLeaveNothing) {
     const std::string folder = Folder("discard");
     int code = 0;
     {
-        TPartialFile file;
-        ASSERT_EQ(file.Create(folder + "dropped.mp4", code), TPartialFile::TOutcome::Created);
+        PartialFile file;
+        ASSERT_EQ(file.Create(folder + "dropped.mp4", code), PartialFile::Outcome::Created);
     }
     EXPECT_TRUE(Entries(folder).empty());
 
@@ -139,8 +139,8 @@ TEST(PartialFile, UncommittedOrOvertakenFilesLeaveNothing) {
     // commit never replaces it, and the partial file goes with its object.
     const std::string final = folder + "overtaken.mp4";
     {
-        TPartialFile file;
-        ASSERT_EQ(file.Create(final, code), TPartialFile::TOutcome::Created);
+        PartialFile file;
+        ASSERT_EQ(file.Create(final, code), PartialFile::Outcome::Created);
         { std::ofstream(final) << "theirs"; }
         EXPECT_EQ(file.Commit(), EEXIST);
     }
@@ -148,8 +148,8 @@ TEST(PartialFile, UncommittedOrOvertakenFilesLeaveNothing) {
     EXPECT_EQ(ReadAll(final), "theirs");
     // Committed under another name instead, the file keeps what was written.
     {
-        TPartialFile file;
-        ASSERT_EQ(file.Create(final + ".x", code), TPartialFile::TOutcome::Created);
+        PartialFile file;
+        ASSERT_EQ(file.Create(final + ".x", code), PartialFile::Outcome::Created);
         { std::ofstream(file.Path(), std::ios::binary) << "ours"; }
         EXPECT_EQ(file.CommitAs(final), EEXIST);
         ASSERT_EQ(file.CommitAs(folder + "moved.mp4"), 0);
@@ -163,16 +163,16 @@ TEST(PartialFile, UncommittedOrOvertakenFilesLeaveNothing) {
     // under its shortened name.
     const std::string longest = folder + Chinese(81) + "_new001.mp4";
     {
-        TPartialFile file;
-        ASSERT_EQ(file.Create(longest, code), TPartialFile::TOutcome::Created) << code;
+        PartialFile file;
+        ASSERT_EQ(file.Create(longest, code), PartialFile::Outcome::Created) << code;
         EXPECT_NE(file.Path(), PartialFileName(folder + Chinese(81) + "_new002.mp4"));
         ASSERT_EQ(file.Commit(), 0);
     }
     EXPECT_EQ(Entries(folder), (std::set<std::string>{"overtaken.mp4", Chinese(81) + "_new001.mp4"}));
 
     // A name the file system cannot hold fails with its reason.
-    TPartialFile tooLong;
-    EXPECT_EQ(tooLong.Create(folder + std::string(300, 'x'), code), TPartialFile::TOutcome::Failed);
+    PartialFile tooLong;
+    EXPECT_EQ(tooLong.Create(folder + std::string(300, 'x'), code), PartialFile::Outcome::Failed);
     EXPECT_EQ(code, ENAMETOOLONG);
 }
 
@@ -182,9 +182,9 @@ pid_t WriterProcess(const std::string& final) {
     if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
-        TPartialFile file;
+        PartialFile file;
         int code = 0;
-        const char answer = file.Create(final, code) == TPartialFile::TOutcome::Created ? 'y' : 'n';
+        const char answer = file.Create(final, code) == PartialFile::Outcome::Created ? 'y' : 'n';
         if (::write(ready[1], &answer, 1) != 1) _exit(1);
         for (;;) ::pause();
     }

@@ -59,18 +59,18 @@ TEST(BatchEncoderSmoke, ConvertsABatchAndReportsEachTask) {
 
     // The last report of a task carries its final figures.
     auto lastOf = [&](int task) {
-        TProgressInfo last;
+        ProgressInfo last;
         for (const auto& p : pump.progress)
             if (p.info.TaskIndex == task) last = p.info;
         return last;
     };
-    TProgressInfo v = lastOf(0);
+    ProgressInfo v = lastOf(0);
     EXPECT_EQ(v.TaskIndex, 0);
     EXPECT_NEAR(v.ElapsedTime, 2'000'000, 100'000);
     EXPECT_NEAR(v.TotalTime, 2'000'000, 100'000);
     EXPECT_GT(v.FramesPerSecond, 0);
     EXPECT_EQ(v.VideoFrames, 50);
-    TProgressInfo a = lastOf(2);
+    ProgressInfo a = lastOf(2);
     EXPECT_EQ(a.TaskIndex, 2);
     EXPECT_EQ(a.FramesPerSecond, -1);  // no video in the output
     EXPECT_NEAR(a.ElapsedTime, 2'000'000, 100'000);

@@ -133,9 +133,9 @@ protected:
     BatchEncoderTest() : encoder(media.Functions()) {}
 
     int Queue(const std::string& source, const std::string& output = "out.mp4") {
-        int index = encoder.AddTask(source, TInputOptions{source, ""});
+        int index = encoder.AddTask(source, TaskInput{source, ""});
         if (index >= 0) {
-            EXPECT_EQ(encoder.SetOutput(index, output, TOutputOptions{output, " -b:v 1000k"}), 0);
+            EXPECT_EQ(encoder.SetOutput(index, output, TaskOutput{output, " -b:v 1000k"}), 0);
         }
         return index;
     }
@@ -153,19 +153,19 @@ TEST_F(BatchEncoderTest, QueueKeepsOutputsAndShiftsIndexesOnRemoval) {
 
     ASSERT_TRUE(encoder.RemoveTask(1));
     EXPECT_EQ(encoder.TaskCount(), 2);
-    TOutputOptions out;
+    TaskOutput out;
     ASSERT_TRUE(encoder.GetOutputOptions(1, 0, out));
     EXPECT_EQ(out.FileName, "c.mp4");
     EXPECT_EQ(out.Options, " -b:v 1000k");
 
     // A copy: changing it leaves the queued task alone.
     out.FileName = "changed.mp4";
-    TOutputOptions again;
+    TaskOutput again;
     ASSERT_TRUE(encoder.GetOutputOptions(1, 0, again));
     EXPECT_EQ(again.FileName, "c.mp4");
 
     // Unknown task or output: empty values.
-    TOutputOptions none{"stale", "stale"};
+    TaskOutput none{"stale", "stale"};
     EXPECT_FALSE(encoder.GetOutputOptions(2, 0, none));
     EXPECT_EQ(none.FileName, "");
     EXPECT_EQ(none.Options, "");
@@ -178,16 +178,16 @@ TEST_F(BatchEncoderTest, QueueKeepsOutputsAndShiftsIndexesOnRemoval) {
 }
 
 TEST_F(BatchEncoderTest, FailuresToQueueLeaveTheReason) {
-    EXPECT_EQ(encoder.AddTask("missing.mp4", TInputOptions{"missing.mp4", ""}), -1);
+    EXPECT_EQ(encoder.AddTask("missing.mp4", TaskInput{"missing.mp4", ""}), -1);
     EXPECT_EQ(encoder.LastError(), "The file or folder does not exist (missing.mp4: No such file or directory)");
     EXPECT_EQ(encoder.TaskCount(), 0);
 
-    EXPECT_EQ(encoder.SetOutput(0, "out.mp4", TOutputOptions{"out.mp4", ""}), -1);
+    EXPECT_EQ(encoder.SetOutput(0, "out.mp4", TaskOutput{"out.mp4", ""}), -1);
     EXPECT_EQ(encoder.LastError(), "The task #0 had been released.");
     Queue("ok");
-    EXPECT_EQ(encoder.SetOutput(3, "out.mp4", TOutputOptions{"out.mp4", ""}), -1);
+    EXPECT_EQ(encoder.SetOutput(3, "out.mp4", TaskOutput{"out.mp4", ""}), -1);
     EXPECT_EQ(encoder.LastError(), "The task #3 had been released.");
-    EXPECT_EQ(encoder.SetOutput(-1, "out.mp4", TOutputOptions{"out.mp4", ""}), -1);
+    EXPECT_EQ(encoder.SetOutput(-1, "out.mp4", TaskOutput{"out.mp4", ""}), -1);
     EXPECT_EQ(encoder.LastError(), "The task #-1 had been released.");
 }
 
@@ -215,7 +215,7 @@ TEST_F(BatchEncoderTest, RefusesQueueChangesWhileWorking) {
         EXPECT_EQ(encoder.LastError(), refusal.text);
     }
     EXPECT_EQ(encoder.TaskCount(), 2);
-    TOutputOptions out;
+    TaskOutput out;
     ASSERT_TRUE(encoder.GetOutputOptions(0, 0, out));
     EXPECT_EQ(out.FileName, "out.mp4");
 
@@ -261,7 +261,7 @@ TEST_F(BatchEncoderTest, OneAtATimeInQueueOrderFailuresDoNotStopTheBatch) {
 
 TEST_F(BatchEncoderTest, EventsNameTheFileEachTaskWrote) {
     ASSERT_EQ(encoder.AddTask("ok-numbered", {"ok-numbered", ""}), 0);
-    TOutputOptions numbered{"a_new001.mp4", ""};
+    TaskOutput numbered{"a_new001.mp4", ""};
     numbered.TakeNextFreeNumber = true;
     ASSERT_EQ(encoder.SetOutput(0, numbered.FileName, numbered), 0);
     Queue("ok-exact", "b.mp4");
@@ -433,7 +433,7 @@ TEST_F(BatchEncoderTest, ProgressIsThrottledAndEndsWithTheFinalFigures) {
 
 TEST_F(BatchEncoderTest, WorkersRunAtTheSetPriority) {
     Queue("ok");
-    encoder.SetThreadPriority(TThreadPriority::Lower);
+    encoder.SetThreadPriority(ThreadPriority::Lower);
     pump.Attach(encoder);
     ASSERT_TRUE(encoder.StartTask(1));
     ASSERT_TRUE(pump.PumpUntilFinished());
@@ -443,7 +443,7 @@ TEST_F(BatchEncoderTest, WorkersRunAtTheSetPriority) {
 TEST_F(BatchEncoderTest, WithoutAPosterNothingStarts) {
     Queue("ok-0");
     bool handlerRan = false;
-    encoder.SetOnTerminate([&](const TTerminateInfo&) { handlerRan = true; });
+    encoder.SetOnTerminate([&](const TerminateInfo&) { handlerRan = true; });
     EXPECT_FALSE(encoder.StartTask(1));
     EXPECT_EQ(encoder.LastError(), "Cannot StartTask without an event poster.");
     EXPECT_FALSE(encoder.Working());
@@ -529,7 +529,7 @@ TEST(BatchEncoderLifetime, DestroyingStopsAndJoinsRunningTasks) {
             int index = encoder.AddTask(name, {name, ""});
             encoder.SetOutput(index, "out.mp4", {"out.mp4", ""});
         }
-        encoder.SetOnTerminate([&](const TTerminateInfo&) { handlerRan = true; });
+        encoder.SetOnTerminate([&](const TerminateInfo&) { handlerRan = true; });
         // Calls wait here, as in an event loop, until after the encoder is gone.
         encoder.SetPoster([&](std::function<void()> call) {
             std::lock_guard lock(mutex);

@@ -11,7 +11,7 @@
 namespace orbisk {
 namespace {
 
-test::RgbPicture AsPicture(const TBitmap& bitmap) {
+test::RgbPicture AsPicture(const Bitmap& bitmap) {
     test::RgbPicture picture;
     picture.width = bitmap.Width;
     picture.height = bitmap.Height;
@@ -27,13 +27,13 @@ class HdrPreviewTest : public ::testing::TestWithParam<test::HdrKind> {};
 TEST_P(HdrPreviewTest, CopiesAreToneMappedAsTheConversionMapsThem) {
     const test::HdrKind kind = GetParam();
     const std::string path = test::HdrClip(kind);
-    TFFDecoder decoder;
+    MediaDecoder decoder;
     ASSERT_TRUE(decoder.LoadFile(path, "")) << decoder.LastError();
-    const TVideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
+    const VideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
     EXPECT_EQ(info.ColorTransfer, test::IsPq(kind) ? kPqTransfer : kHlgTransfer);
     EXPECT_EQ(info.ColorPrimaries, "bt2020");
 
-    TBitmap bitmap;
+    Bitmap bitmap;
     // Twice over the same frames: the kept graph maps the next picture as the first.
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_TRUE(decoder.Seek(0, SeekBackward)) << decoder.LastError();
@@ -53,12 +53,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HdrPreviewTest, ::testing::ValuesIn(test::kHdrKi
                          [](const auto& info) { return std::string(test::HdrKindName(info.param)); });
 
 TEST(HdrPreview, UntaggedPrimariesAndMatrixAreAssumed) {
-    TFFDecoder decoder;
+    MediaDecoder decoder;
     const std::string path = test::UntaggedPqClip();
     ASSERT_TRUE(decoder.LoadFile(path, "")) << decoder.LastError();
     EXPECT_EQ(decoder.GetVideoStreamInfo(-1).ColorPrimaries, "");
     ASSERT_TRUE(decoder.Decode(-1)) << decoder.LastError();
-    TBitmap bitmap;
+    Bitmap bitmap;
     ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << decoder.LastError();
     const test::RgbPicture reference = test::ComparablePicture(test::HdrClip(test::HdrKind::PqMp4Mastering),
                                                                kToneMapFilter, bitmap.Width, bitmap.Height);
@@ -67,9 +67,9 @@ TEST(HdrPreview, UntaggedPrimariesAndMatrixAreAssumed) {
 }
 
 TEST(HdrPreview, SdrSourceSaysItsTransferOrNothing) {
-    TFFDecoder decoder;
+    MediaDecoder decoder;
     ASSERT_TRUE(decoder.LoadFile(test::PhoneClip(0), "")) << decoder.LastError();
-    const TVideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
+    const VideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
     EXPECT_FALSE(IsHdrTransfer(info.ColorTransfer)) << info.ColorTransfer;
 }
 

@@ -48,7 +48,7 @@ TEST(MediaDecoderInfo, StreamFactsOfAVideoWithSound) {
     EXPECT_EQ(decoder->FirstVideoStream(), 0);
     EXPECT_EQ(decoder->FirstAudioStream(), 1);
 
-    const TFileStreamInfo file = decoder->GetFileStreamInfo();
+    const FileStreamInfo file = decoder->GetFileStreamInfo();
     EXPECT_NEAR(file.Duration, std::stod(probe.Get("format.duration")) * 1e6, 2);
     EXPECT_NEAR(file.StartTime, std::stod(probe.Get("format.start_time")) * 1e6, 2);
     EXPECT_GT(file.BitRate, 0);
@@ -56,18 +56,18 @@ TEST(MediaDecoderInfo, StreamFactsOfAVideoWithSound) {
     for (const auto& [key, value] : file.Tags) titled |= key == "title" && value == "Orbisk";
     EXPECT_TRUE(titled);
 
-    const TVideoStreamInfo video = decoder->GetVideoStreamInfo();
+    const VideoStreamInfo video = decoder->GetVideoStreamInfo();
     EXPECT_EQ(video.StreamIndex, 0);
     EXPECT_EQ(video.Width, 160);
     EXPECT_EQ(video.Height, 120);
-    EXPECT_EQ(video.FrameRate, (TRational{25, 1}));
+    EXPECT_EQ(video.FrameRate, (Rational{25, 1}));
     EXPECT_NEAR(video.Duration, std::stod(probe.Stream("video", "duration")) * 1e6, 2);
     EXPECT_EQ(video.CodecName, "h264");
     EXPECT_EQ(video.PixelFormat, "yuv420p");
     EXPECT_GT(video.BitRate, 0);
     EXPECT_EQ(decoder->GetVideoStreamInfo(0).Width, 160);
 
-    const TAudioStreamInfo audio = decoder->GetAudioStreamInfo();
+    const AudioStreamInfo audio = decoder->GetAudioStreamInfo();
     EXPECT_EQ(audio.StreamIndex, 1);
     EXPECT_EQ(audio.SampleRate, 44100);
     EXPECT_EQ(audio.Channels, 1);
@@ -90,13 +90,13 @@ TEST(MediaDecoderInfo, StreamQueriesNameTheWrongIndex) {
     };
     for (const auto& c : cases) {
         if (c.video) {
-            const TVideoStreamInfo info = decoder->GetVideoStreamInfo(c.stream);
+            const VideoStreamInfo info = decoder->GetVideoStreamInfo(c.stream);
             EXPECT_EQ(info.Width, -1);
             EXPECT_EQ(info.Height, -1);
             EXPECT_EQ(info.Duration, -1);
-            EXPECT_EQ(info.FrameRate, (TRational{0, 1}));
+            EXPECT_EQ(info.FrameRate, (Rational{0, 1}));
         } else {
-            const TAudioStreamInfo info = decoder->GetAudioStreamInfo(c.stream);
+            const AudioStreamInfo info = decoder->GetAudioStreamInfo(c.stream);
             EXPECT_EQ(info.SampleRate, -1);
             EXPECT_EQ(info.Channels, -1);
             EXPECT_EQ(info.BitRate, -1);
@@ -192,7 +192,7 @@ TEST(MediaDecoderInfo, Mp3CountsItsCoverArtAsVideo) {
 
 TEST(MediaDecoderInfo, StillPictureDecodesOnceAndCannotBeSought) {
     auto decoder = CreateFfmpegDecoder();
-    TBitmap bitmap;
+    Bitmap bitmap;
     bitmap.Width = 5;
     ASSERT_TRUE(decoder->LoadFile(RedPng())) << decoder->LastError();
     EXPECT_TRUE(IsStillPictureFormat(decoder->FormatName())) << decoder->FormatName();
@@ -218,7 +218,7 @@ TEST(MediaDecoderInfo, StillPictureDecodesOnceAndCannotBeSought) {
     EXPECT_EQ(bitmap.Pixels[1], 0);
 
     EXPECT_FALSE(decoder->Decode());
-    EXPECT_EQ(decoder->LastError(), "TFFDecoder.Decode() for video: stream eof reached.");
+    EXPECT_EQ(decoder->LastError(), "MediaDecoder.Decode() for video: stream eof reached.");
     EXPECT_EQ(decoder->FramePTS(), 0);
 
     EXPECT_FALSE(decoder->Seek(0, SeekBackward));
@@ -234,7 +234,7 @@ TEST(MediaDecoderInfo, PictureUnderAForeignExtensionIsStillAPicture) {
     ASSERT_TRUE(decoder->LoadFile(path)) << decoder->LastError();
     EXPECT_TRUE(IsStillPictureFormat(decoder->FormatName())) << decoder->FormatName();
     ASSERT_TRUE(decoder->Decode()) << decoder->LastError();
-    TBitmap bitmap;
+    Bitmap bitmap;
     ASSERT_TRUE(decoder->CopyFrameToBitmap(bitmap));
     EXPECT_EQ(bitmap.Width, 64);
 }
@@ -247,7 +247,7 @@ TEST(MediaDecoderInfo, BitmapOfAVideoFrameHasItsSizeAndColour) {
     ASSERT_TRUE(decoder->LoadFile(path));
     ASSERT_TRUE(decoder->Decode());
     ASSERT_TRUE(decoder->Decode());
-    TBitmap bitmap;
+    Bitmap bitmap;
     ASSERT_TRUE(decoder->CopyFrameToBitmap(bitmap)) << decoder->LastError();
     ASSERT_EQ(bitmap.Width, 70);
     ASSERT_EQ(bitmap.Height, 46);

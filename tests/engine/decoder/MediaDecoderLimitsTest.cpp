@@ -65,7 +65,7 @@ TEST_P(ExtremeSeekTest, LandsOnTheFirstOrTheLastFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE("time " + std::to_string(c.time) + " flags " + std::to_string(c.flags));
         // A fresh decoder each time: nothing cached or indexed helps the landing.
-        TFFDecoder decoder;
+        MediaDecoder decoder;
         ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
         ASSERT_TRUE(decoder.Seek(c.time, c.flags)) << decoder.LastError();
         ASSERT_TRUE(decoder.Decode()) << decoder.LastError();

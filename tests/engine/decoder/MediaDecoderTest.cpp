@@ -80,8 +80,8 @@ protected:
         truth = ProbeTruth(path);
         ASSERT_GT(truth.times.size(), 20u);
     }
-    std::unique_ptr<IDecoder> Open(size_t cacheBytes = TDecoderSettings{}.CacheBytes) {
-        TDecoderSettings settings;
+    std::unique_ptr<IDecoder> Open(size_t cacheBytes = DecoderSettings{}.CacheBytes) {
+        DecoderSettings settings;
         settings.CacheBytes = cacheBytes;
         auto decoder = CreateFfmpegDecoder(settings);
         EXPECT_TRUE(decoder->LoadFile(path)) << decoder->LastError();
@@ -103,7 +103,7 @@ TEST_P(DecoderSourceTest, DecodeWalksEveryFrameInOrderThenReportsTheEnd) {
         ExpectFrame(*decoder, i, "walk");
     }
     EXPECT_FALSE(decoder->Decode());
-    EXPECT_EQ(decoder->LastError(), "TFFDecoder.Decode() for video: stream eof reached.");
+    EXPECT_EQ(decoder->LastError(), "MediaDecoder.Decode() for video: stream eof reached.");
     ExpectFrame(*decoder, truth.times.size() - 1, "after the end");  // the last frame stays
 }
 
@@ -236,7 +236,7 @@ protected:
 };
 
 TEST_F(DecoderWorkTest, StepsBackAfterWalkingForwardDecodeNothing) {
-    TFFDecoder decoder;
+    MediaDecoder decoder;
     ASSERT_TRUE(decoder.LoadFile(path));
     for (int i = 0; i < 45; ++i) ASSERT_TRUE(decoder.Decode());
     const long long decoded = decoder.DecodedFrameCount();
@@ -252,9 +252,9 @@ TEST_F(DecoderWorkTest, StepsBackAfterWalkingForwardDecodeNothing) {
 // bounded number of times, even when the cache holds only a fraction of the group.
 TEST_F(DecoderWorkTest, StepsBackThroughAGroupDoNotDecodeItForEveryStep) {
     for (size_t frames : {size_t{1000}, size_t{12}}) {
-        TDecoderSettings settings;
+        DecoderSettings settings;
         settings.CacheBytes = frames * 96 * 64 * 2;
-        TFFDecoder decoder(settings);
+        MediaDecoder decoder(settings);
         ASSERT_TRUE(decoder.LoadFile(path));
         ASSERT_TRUE(decoder.Seek(4 * kMicrosPerSecond, SeekBackward));
         ASSERT_TRUE(decoder.Decode());
@@ -271,7 +271,7 @@ TEST_F(DecoderWorkTest, StepsBackThroughAGroupDoNotDecodeItForEveryStep) {
 
 TEST_F(DecoderWorkTest, ExactSeekDecodesAtMostOneGroup) {
     for (int64_t target : {int64_t{1960000}, int64_t{3000000}, int64_t{5480000}}) {
-        TFFDecoder decoder;
+        MediaDecoder decoder;
         ASSERT_TRUE(decoder.LoadFile(path));
         ASSERT_TRUE(decoder.Seek(target, SeekAny));
         ASSERT_TRUE(decoder.Decode());

@@ -43,7 +43,7 @@ const WalkSource kSources[] = {
     {"Mpeg4AviDecodingStampsOnly", "walk-mpeg4.avi", WALK_PICTURE "-c:v mpeg4 -bf 2 -g 12"},
 };
 
-std::string Md5(const TBitmap& bitmap) {
+std::string Md5(const Bitmap& bitmap) {
     uint8_t digest[16];
     // framemd5 hashes the packed picture: rows without padding.
     std::vector<uint8_t> packed;
@@ -84,12 +84,12 @@ protected:
         path = test::MakeMedia(GetParam().file, GetParam().args);
         expected = ToolPictures(path);
         ASSERT_GE(expected.size(), 70u);
-        decoder = std::make_unique<TFFDecoder>();
+        decoder = std::make_unique<MediaDecoder>();
         ASSERT_TRUE(decoder->LoadFile(path, "")) << decoder->LastError();
     }
 
     std::string Shown() {
-        TBitmap bitmap;
+        Bitmap bitmap;
         EXPECT_TRUE(decoder->CopyFrameToBitmap(bitmap)) << decoder->LastError();
         return Md5(bitmap);
     }
@@ -111,7 +111,7 @@ protected:
 
     std::string path;
     std::vector<std::string> expected;
-    std::unique_ptr<TFFDecoder> decoder;
+    std::unique_ptr<MediaDecoder> decoder;
 };
 
 TEST_P(PictureWalkTest, ForwardShowsEveryPictureOnceInOrderWithRisingTimes) {

@@ -9,7 +9,7 @@
 namespace orbisk {
 namespace {
 
-std::string ColourAt(const TBitmap& bitmap, int x, int y) {
+std::string ColourAt(const Bitmap& bitmap, int x, int y) {
     test::RgbPicture picture;
     picture.width = bitmap.Width;
     picture.height = bitmap.Height;
@@ -24,14 +24,14 @@ class RotatedSourceTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(RotatedSourceTest, SizeAndPictureAsShown) {
     const std::string path = test::PhoneClip(GetParam());
-    TFFDecoder decoder;
+    MediaDecoder decoder;
     ASSERT_TRUE(decoder.LoadFile(path, "")) << decoder.LastError();
-    const TVideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
+    const VideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
     EXPECT_EQ(info.Width, 180);
     EXPECT_EQ(info.Height, 320);
 
     ASSERT_TRUE(decoder.Decode(-1)) << decoder.LastError();
-    TBitmap bitmap;
+    Bitmap bitmap;
     ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << decoder.LastError();
     EXPECT_EQ(bitmap.Width, 180);
     EXPECT_EQ(bitmap.Height, 320);
@@ -72,16 +72,16 @@ TEST(AnamorphicSource, SizeAndPictureAsItPlays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        TFFDecoder decoder;
+        MediaDecoder decoder;
         ASSERT_TRUE(decoder.LoadFile(c.path, "")) << decoder.LastError();
-        const TVideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
+        const VideoStreamInfo info = decoder.GetVideoStreamInfo(-1);
         EXPECT_EQ(info.Width, c.width);
         EXPECT_EQ(info.Height, c.height);
         EXPECT_EQ(info.PixelWidth, c.pixelWidth);
         EXPECT_EQ(info.PixelHeight, c.pixelHeight);
 
         ASSERT_TRUE(decoder.Decode(-1)) << decoder.LastError();
-        TBitmap bitmap;
+        Bitmap bitmap;
         ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << decoder.LastError();
         ASSERT_EQ(bitmap.Width, c.width);
         ASSERT_EQ(bitmap.Height, c.height);
@@ -96,7 +96,7 @@ TEST(AnamorphicSource, SizeAndPictureAsItPlays) {
 TEST(AnamorphicSource, DisplayedWidthRoundsToEven) {
     const struct {
         int width;
-        TRational sar;
+        Rational sar;
         int played;
     } cases[] = {
         {480, {4, 3}, 640},   {720, {64, 45}, 1024}, {720, {32, 27}, 854},  // 853.3: the even width nearest

@@ -19,7 +19,7 @@ bool Contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool Contains(const std::vector<TRational>& list, TRational value) {
+bool Contains(const std::vector<Rational>& list, Rational value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -73,18 +73,18 @@ TEST(FfmpegCodecCapabilitiesTest, NoListMeansAnyOrUnknown) {
 }
 
 TEST(FfmpegCodecCapabilitiesTest, FrameRatesOnlyThoseTheEncoderOpensWith) {
-    const std::vector<TRational> mpeg1 = FfmpegCapabilities().FrameRates("mpeg1video");
-    EXPECT_TRUE(Contains(mpeg1, TRational{24000, 1001}));
-    EXPECT_TRUE(Contains(mpeg1, TRational{25, 1}));
-    EXPECT_TRUE(Contains(mpeg1, TRational{30000, 1001}));
-    EXPECT_TRUE(Contains(mpeg1, TRational{60, 1}));
+    const std::vector<Rational> mpeg1 = FfmpegCapabilities().FrameRates("mpeg1video");
+    EXPECT_TRUE(Contains(mpeg1, Rational{24000, 1001}));
+    EXPECT_TRUE(Contains(mpeg1, Rational{25, 1}));
+    EXPECT_TRUE(Contains(mpeg1, Rational{30000, 1001}));
+    EXPECT_TRUE(Contains(mpeg1, Rational{60, 1}));
     // Listed by the encoder, refused at normal strictness.
-    EXPECT_FALSE(Contains(mpeg1, TRational{15, 1}));
+    EXPECT_FALSE(Contains(mpeg1, Rational{15, 1}));
     EXPECT_EQ(mpeg1.size(), 8u);
 
-    const std::vector<TRational> mpeg2 = FfmpegCapabilities().FrameRates("mpeg2video");
-    EXPECT_TRUE(Contains(mpeg2, TRational{25, 1}));
-    EXPECT_TRUE(Contains(mpeg2, TRational{30000, 1001}));
+    const std::vector<Rational> mpeg2 = FfmpegCapabilities().FrameRates("mpeg2video");
+    EXPECT_TRUE(Contains(mpeg2, Rational{25, 1}));
+    EXPECT_TRUE(Contains(mpeg2, Rational{30000, 1001}));
 }
 
 struct SizeCase {
@@ -182,7 +182,7 @@ TEST(FfmpegCodecCapabilitiesTest, AnswersAgreeWithTheTool) {
                                       " -c:a libmp3lame", "b.mp4"));
 
     EXPECT_FALSE(ToolEncodes(picture, "-r 15 -c:v mpeg1video", "a.mpg"));
-    const TRational rate = NearestEncoderFrameRate("mpeg1video", {15, 1});
+    const Rational rate = NearestEncoderFrameRate("mpeg1video", {15, 1});
     EXPECT_TRUE(ToolEncodes(picture, "-r " + std::to_string(rate.num) + "/" + std::to_string(rate.den) +
                                          " -c:v mpeg1video", "b.mpg"));
 
@@ -223,9 +223,9 @@ TEST(FfmpegCodecCapabilitiesTest, NearestHelpersForTheMixer) {
     EXPECT_EQ(NearestEncoderSampleRate("wmav2", 96000), 48000);
     EXPECT_EQ(NearestEncoderSampleRate("pcm_s16le", 37800), 37800);
 
-    EXPECT_EQ(NearestEncoderFrameRate("mpeg1video", {15, 1}), (TRational{24000, 1001}));
-    EXPECT_EQ(NearestEncoderFrameRate("mpeg1video", {2997, 100}), (TRational{30000, 1001}));
-    EXPECT_EQ(NearestEncoderFrameRate("libx264", {15, 1}), (TRational{15, 1}));
+    EXPECT_EQ(NearestEncoderFrameRate("mpeg1video", {15, 1}), (Rational{24000, 1001}));
+    EXPECT_EQ(NearestEncoderFrameRate("mpeg1video", {2997, 100}), (Rational{30000, 1001}));
+    EXPECT_EQ(NearestEncoderFrameRate("libx264", {15, 1}), (Rational{15, 1}));
 
     EXPECT_EQ(NearestEncoderChannelCount("libmp3lame", 6), 2);
     EXPECT_EQ(NearestEncoderChannelCount("libmp3lame", 1), 1);

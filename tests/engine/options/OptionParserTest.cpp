@@ -35,7 +35,7 @@ TEST(OptionParserTest, ReadsTheMp4WorkedExample) {
     EXPECT_EQ(spec.audioBitRate, 128000);
     EXPECT_EQ(spec.videoBitRate, 1136000);
     EXPECT_EQ(spec.sampleRate, 44100);
-    EXPECT_EQ(spec.frameRate, (TRational{30, 1}));
+    EXPECT_EQ(spec.frameRate, (Rational{30, 1}));
     EXPECT_EQ(spec.audioCodec, "libmp3lame");
     EXPECT_EQ(spec.videoCodec, "libx264");
     EXPECT_EQ(spec.threads, 4);
@@ -64,10 +64,10 @@ TEST(OptionParserTest, ReadsThe3gpWorkedExampleWithWatermark) {
         " -vf \"movie=C\\\\:/Conv/Tmp/1.png [watermark]; [in] [watermark] overlay=20:20, scale=176:144 [out]\" -sn");
     EXPECT_EQ(spec.audioBitRate, 12200);
     EXPECT_EQ(spec.videoBitRate, 122000);
-    EXPECT_EQ(spec.aspect, (TRational{11, 9}));
+    EXPECT_EQ(spec.aspect, (Rational{11, 9}));
     EXPECT_EQ(spec.channels, 1);
     EXPECT_EQ(spec.sampleRate, 8000);
-    EXPECT_EQ(spec.frameRate, (TRational{15, 1}));
+    EXPECT_EQ(spec.frameRate, (Rational{15, 1}));
     EXPECT_EQ(spec.audioCodec, "aac");
     EXPECT_EQ(spec.videoCodec, "h263");
     EXPECT_EQ(spec.videoFilter,
@@ -121,7 +121,7 @@ struct ValueCase {
 };
 
 std::string FieldText(const OutputSpec& s, const std::string& field) {
-    auto ratio = [](TRational r) { return std::to_string(r.num) + "/" + std::to_string(r.den); };
+    auto ratio = [](Rational r) { return std::to_string(r.num) + "/" + std::to_string(r.den); };
     if (field == "vb") return std::to_string(s.videoBitRate);
     if (field == "ab") return std::to_string(s.audioBitRate);
     if (field == "ar") return std::to_string(s.sampleRate);

@@ -21,7 +21,7 @@ using test::TempDir;
 constexpr const char* kTone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3";
 constexpr const char* kPicture = "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.4";
 
-std::string Ratio(TRational r, char separator) {
+std::string Ratio(Rational r, char separator) {
     return std::to_string(r.num) + separator + std::to_string(r.den);
 }
 

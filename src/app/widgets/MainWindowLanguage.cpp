@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "i18n/LanguageLook.h"
 #include "i18n/LanguageMessages.h"
 #include "i18n/LanguageSwitch.h"
@@ -17,14 +17,14 @@
 
 namespace orbisk {
 
-void TFrmDUruzazivu::ApplySavedLanguage() {
+void MainWindow::ApplySavedLanguage() {
     // Not offered (no index, no such line, no file): the designed English texts
     // stay, and the saved name is written back unchanged at close.
     if (QAction* item = FindLanguageItem(PopupMenuLanguage, m_currentLanguage))
         ApplyLanguage(m_currentLanguage, item->property("Tag").toInt());
 }
 
-void TFrmDUruzazivu::LanguageItemClick(QAction* item) {
+void MainWindow::LanguageItemClick(QAction* item) {
     const std::optional<QString> name = LanguageToApply(item->objectName(), m_currentLanguage);
     if (!name) return;
     ApplyLanguage(*name, item->property("Tag").toInt());
@@ -33,19 +33,19 @@ void TFrmDUruzazivu::LanguageItemClick(QAction* item) {
     if (m_currentLanguage == *name) SaveSettings();
 }
 
-void TFrmDUruzazivu::LabelLanguageClick() {
+void MainWindow::LabelLanguageClick() {
     // Below the flag, one pixel left of it and one below.
     PopupMenuLanguage->popup(ImageLanguage->mapToGlobal(QPoint(-1, ImageLanguage->height() + 1)));
 }
 
-void TFrmDUruzazivu::ApplyLanguage(const QString& name, int flagIndex) {
+void MainWindow::ApplyLanguage(const QString& name, int flagIndex) {
     const std::optional<QString> path = ExistingLanguageFile(m_folders.LanguagesFolder, name);
     if (!path) return;
     m_currentLanguage = name;
     // The panel's change handlers ignore what follows.
-    const TUpdatingScope updating(Updating);
+    const UpdatingScope updating(Updating);
     // New item texts for these lists mean the same choices in the same places.
-    const TKeptSelections kept(this, {"ComboBoxPostion", "RadioGroupSize", "ComboBoxFlip"});
+    const KeptSelections kept(this, {"ComboBoxPostion", "RadioGroupSize", "ComboBoxFlip"});
 
     LoadMessages(m_messages, *path);
     ApplyFormLanguage(this, *path);

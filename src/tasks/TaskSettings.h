@@ -9,18 +9,18 @@ namespace orbisk {
 
 // How the source's brightness is coded: an HDR source (PQ or HLG transfer) is
 // tone-mapped on its way to an 8-bit output.
-enum class TDynamicRange : int32_t { Sdr = 0, HdrPq = 1, HdrHlg = 2 };
+enum class DynamicRange : int32_t { Sdr = 0, HdrPq = 1, HdrHlg = 2 };
 
 // "SDR", "HDR PQ", "HDR HLG".
-inline const char* DynamicRangeName(TDynamicRange range) {
+inline const char* DynamicRangeName(DynamicRange range) {
     switch (range) {
-        case TDynamicRange::HdrPq: return "HDR PQ";
-        case TDynamicRange::HdrHlg: return "HDR HLG";
+        case DynamicRange::HdrPq: return "HDR PQ";
+        case DynamicRange::HdrHlg: return "HDR HLG";
         default: return "SDR";
     }
 }
 
-struct TCusOutputOptions {
+struct TaskSettings {
     bool Valid = false;   // can be worked on; false once the source proved unusable
     bool Stored = false;  // the panel has been stored into it at least once
 
@@ -45,7 +45,7 @@ struct TCusOutputOptions {
     int32_t SrcAudioBitRate = 0;  // -1 without audio
     int32_t SrcSampleRate = 0;    // -1 without audio
     int32_t SrcChannels = 0;      // -1 without audio
-    TDynamicRange SrcDynamicRange = TDynamicRange::Sdr;
+    DynamicRange SrcDynamicRange = DynamicRange::Sdr;
     // FFmpeg's names of the source's colour primaries and matrix; "" when untagged.
     std::string SrcColorPrimaries;
     std::string SrcColorMatrix;
@@ -86,8 +86,8 @@ struct TCusOutputOptions {
 };
 
 // A new row's record: usable until probed otherwise, never stored yet.
-inline TCusOutputOptions NewTaskRecord(const std::string& sourceFile) {
-    TCusOutputOptions record;
+inline TaskSettings NewTaskSettings(const std::string& sourceFile) {
+    TaskSettings record;
     record.Valid = true;
     record.Stored = false;
     record.SourceFile = sourceFile;

@@ -2,11 +2,11 @@
 // preview-mode menu, the output look drawn from the settings panel, Auto Cut.
 #include <QPushButton>
 
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/AutoCut.h"
 #include "preview/widgets/ClipBar.h"
-#include "preview/widgets/FrmAutoCut.h"
+#include "preview/widgets/AutoCutDialog.h"
 #include "preview/widgets/OutputLookRender.h"
 #include "preview/widgets/PreviewNavigation.h"
 #include "preview/widgets/PreviewPane.h"
@@ -15,19 +15,19 @@
 
 namespace orbisk {
 
-void TFrmDUruzazivu::ConnectPreview() {
-    m_navigation = new TPreviewNavigation(
+void MainWindow::ConnectPreview() {
+    m_navigation = new PreviewNavigation(
         *m_preview, *PanelPreview, *PanelClip, m_messages, Updating,
         [this] { m_boxes.ShowNotice(m_messages.Text("MS_InfoSeek"), m_messages.Text("MS_Info")); }, this);
     m_preview->SetOutputLook([this](const QImage& frame) { return RenderOutputLook(*PanelOutput, frame); });
-    connect(PanelClip->BtnAutoCut, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnAutoCutClick);
+    connect(PanelClip->BtnAutoCut, &QPushButton::clicked, this, &MainWindow::BtnAutoCutClick);
 }
 
-void TFrmDUruzazivu::BtnAutoCutClick() {
+void MainWindow::BtnAutoCutClick() {
     // The dialog speaks the current language, and carries the button's text as its title.
-    const std::optional<TAutoCutChoice> choice = ShowAutoCutDialog(
+    const std::optional<AutoCutChoice> choice = ShowAutoCutDialog(
         this, PanelClip->BtnAutoCut->text(),
-        [this](TFrmAutoCut& dialog) { ApplyAutoCutLanguage(dialog, m_folders.LanguagesFolder, m_currentLanguage); });
+        [this](AutoCutDialog& dialog) { ApplyAutoCutLanguage(dialog, m_folders.LanguagesFolder, m_currentLanguage); });
     if (!choice) return;
     // The record must hold the panel's state before the cut changes it.
     if (m_currentItem) StoreTask(m_currentItem->Record());
@@ -40,9 +40,9 @@ void TFrmDUruzazivu::BtnAutoCutClick() {
     if (m_currentItem) LoadTask(m_currentItem->Record());
 }
 
-void TFrmDUruzazivu::AutoCutRow(TTaskItem* row, int head, int end) {
+void MainWindow::AutoCutRow(TaskItem* row, int head, int end) {
     if (!row) return;
-    TCusOutputOptions& record = row->Record();
+    TaskSettings& record = row->Record();
     ApplyAutoCut(record, head, end);
     row->setText(ColClipTime,
                  QString::fromStdString(ClipTimeText(record, row->text(ColTotalTime).toStdString())));

@@ -14,9 +14,9 @@
 #include "app/ScratchFolders.h"
 #include "app/widgets/FileDialogs.h"
 #include "app/widgets/MessageBoxes.h"
-#include "engine/api/FFEncoder.h"
+#include "engine/api/EngineEncoder.h"
 #include "i18n/MessageCatalogue.h"
-#include "tasks/TaskRecord.h"
+#include "tasks/TaskSettings.h"
 
 class QAction;
 class QLabel;
@@ -25,54 +25,54 @@ class QPushButton;
 
 namespace orbisk {
 
-class TClipBar;
-class TPreviewNavigation;
-class TPreviewPane;
-class TSettingsPanel;
-class TSourcePreview;
-class TBatchConversion;
-class TTaskItem;
-class TWindowChrome;
-class TTaskListView;
-class THandoffListener;
+class ClipBar;
+class PreviewNavigation;
+class PreviewPane;
+class SettingsPanel;
+class SourcePreview;
+class BatchConversion;
+class TaskItem;
+class WindowChrome;
+class TaskListView;
+class HandoffListener;
 
 // Raises the window's Updating flag for a scope, lowering it also when the
 // scope is left early.
-class TUpdatingScope {
+class UpdatingScope {
 public:
-    explicit TUpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~TUpdatingScope() { m_flag = false; }
-    TUpdatingScope(const TUpdatingScope&) = delete;
-    TUpdatingScope& operator=(const TUpdatingScope&) = delete;
+    explicit UpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~UpdatingScope() { m_flag = false; }
+    UpdatingScope(const UpdatingScope&) = delete;
+    UpdatingScope& operator=(const UpdatingScope&) = delete;
 
 private:
     bool& m_flag;
 };
 
-class TFrmDUruzazivu : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // folders: where the engine, the languages, Options.ini and Tmp/ are.
-    explicit TFrmDUruzazivu(const TProgramFolders& folders, QWidget* parent = nullptr);
+    explicit MainWindow(const ProgramFolders& folders, QWidget* parent = nullptr);
     // A portable program in appPath: LibAV/, Languages/, Tmp/ and Options.ini there.
-    explicit TFrmDUruzazivu(const QString& appPath, QWidget* parent = nullptr);
-    ~TFrmDUruzazivu() override;
+    explicit MainWindow(const QString& appPath, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     QString AppPath() const { return m_folders.ProgramFolder; }
-    const TProgramFolders& Folders() const { return m_folders; }
+    const ProgramFolders& Folders() const { return m_folders; }
     // The saved interface language (Options.ini) and the version text of the title.
     QString CurrentLanguage() const { return m_currentLanguage; }
     QString AppVersion() const { return m_appVersion; }
-    TMessageCatalogue& Messages() { return m_messages; }
-    TMessageBoxes& Boxes() { return m_boxes; }
-    TFileDialogs& Dialogs() { return m_dialogs; }
-    TFFEncoder& FFEncoder() { return m_encoder; }
+    MessageCatalogue& Messages() { return m_messages; }
+    MessageBoxes& Boxes() { return m_boxes; }
+    FileDialogs& Dialogs() { return m_dialogs; }
+    EngineEncoder& Encoder() { return m_encoder; }
 
-    TTaskListView* TaskList() const { return ListViewFiles; }
-    TSettingsPanel* Settings() const { return PanelOutput; }
-    TSourcePreview* Preview() const { return m_preview; }
-    TPreviewNavigation* Navigation() const { return m_navigation; }
-    TTaskItem* CurrentItem() const { return m_currentItem; }
+    TaskListView* TaskList() const { return ListViewFiles; }
+    SettingsPanel* Settings() const { return PanelOutput; }
+    SourcePreview* Preview() const { return m_preview; }
+    PreviewNavigation* Navigation() const { return m_navigation; }
+    TaskItem* CurrentItem() const { return m_currentItem; }
 
     // Loads the engine from the LibAV folder unless loaded; false after an error box.
     bool EnsureLibraries();
@@ -91,7 +91,7 @@ public:
     void OpenFiles(const QStringList& files);
     // Files that later starts hand over come to OpenFiles, and bring the window
     // to the front.
-    void TakeFilesFrom(THandoffListener& listener);
+    void TakeFilesFrom(HandoffListener& listener);
     // SIGTERM, SIGHUP, SIGINT and the session's end (logout) close the window
     // as its close button does: the batch stops, its partial file is removed
     // and the settings are saved before the program ends.
@@ -100,11 +100,11 @@ public:
     void BringToFront();
     // Appends a row and selects it, which stores the task shown before and
     // probes the new one.
-    TTaskItem* AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
+    TaskItem* AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
                           const QString& clipTime);
     // The panel and the preview's clip into a task / a task into them.
-    void StoreTask(TCusOutputOptions& record);
-    void LoadTask(const TCusOutputOptions& record);
+    void StoreTask(TaskSettings& record);
+    void LoadTask(const TaskSettings& record);
 
     // Handlers, public so the other windows and the tests reach them as a user would.
     void BtnAddClick();
@@ -113,7 +113,7 @@ public:
     void PM_RemoveSelectedClick(int tag);
     void PopupMenuTaskPopup();
     void PM_RemoveSelClick();
-    void ListViewFilesSelectItem(TTaskItem* item, bool selected);
+    void ListViewFilesSelectItem(TaskItem* item, bool selected);
     void ComboBoxFormatChange();
     void EditPathButtonClick();
     void EditPathWatermarkButtonClick();
@@ -127,11 +127,11 @@ public:
     void LanguageItemClick(QAction* item);
     // "Convert": stores the selected task, then the batch takes over.
     void BtnSaveClick();
-    // The conversion side: FFEncoderDo, its events and the progress window.
-    TBatchConversion* Batch() const { return m_batch; }
+    // The conversion side: the batch encoder, its events and the progress window.
+    BatchConversion* Batch() const { return m_batch; }
     // Auto Cut: the dialog, then the cut on the selected row or on every row.
     void BtnAutoCutClick();
-    void AutoCutRow(TTaskItem* row, int head, int end);
+    void AutoCutRow(TaskItem* row, int head, int end);
 
     bool Updating = false;
 
@@ -150,16 +150,16 @@ public:
     QLabel* LabelSource = nullptr;
     QPushButton* BtnAdd = nullptr;
     QPushButton* BtnClear = nullptr;
-    TTaskListView* ListViewFiles = nullptr;
+    TaskListView* ListViewFiles = nullptr;
     QMenu* PopupMenuRemove = nullptr;
     QAction* PM_Removeall = nullptr;
     QAction* PM_RemoveSelected = nullptr;
     QAction* PM_RemoveUnselected = nullptr;
     QMenu* PopupMenuTask = nullptr;
     QAction* PM_RemoveSel = nullptr;
-    TPreviewPane* PanelPreview = nullptr;
-    TSettingsPanel* PanelOutput = nullptr;
-    TClipBar* PanelClip = nullptr;
+    PreviewPane* PanelPreview = nullptr;
+    SettingsPanel* PanelOutput = nullptr;
+    ClipBar* PanelClip = nullptr;
     QPushButton* BtnSave = nullptr;
     QLabel* ImageLock = nullptr;
 
@@ -189,7 +189,7 @@ private:
     void SaveSettings();
     // After a removal: no selected row left means no current task.
     void AfterRemoval();
-    void RemoveRows(const std::function<bool(TTaskItem*)>& which);
+    void RemoveRows(const std::function<bool(TaskItem*)>& which);
     void UpdateClipTimeColumn();
     void OutputLookChanged();
     // Adds the files waiting since OpenFiles, when nothing stands in the way.
@@ -197,19 +197,19 @@ private:
     void ScheduleWaitingFiles(int delayMs);
     void ReclaimScratchFolders();
 
-    TProgramFolders m_folders;
+    ProgramFolders m_folders;
     // Where this window prepares watermark pictures, made on first use and
     // removed at close; other processes' folders are never touched.
-    TOwnedScratchFolder m_scratch;
-    TMessageCatalogue m_messages;
-    TMessageBoxes m_boxes;
-    TFileDialogs m_dialogs;
-    TFFEncoder m_encoder;
-    TSourcePreview* m_preview = nullptr;
-    TPreviewNavigation* m_navigation = nullptr;
-    TWindowChrome* m_chrome = nullptr;
-    TTaskItem* m_currentItem = nullptr;
-    TBatchConversion* m_batch = nullptr;
+    OwnedScratchFolder m_scratch;
+    MessageCatalogue m_messages;
+    MessageBoxes m_boxes;
+    FileDialogs m_dialogs;
+    EngineEncoder m_encoder;
+    SourcePreview* m_preview = nullptr;
+    PreviewNavigation* m_navigation = nullptr;
+    WindowChrome* m_chrome = nullptr;
+    TaskItem* m_currentItem = nullptr;
+    BatchConversion* m_batch = nullptr;
     bool m_closed = false;
     bool m_settingsFailureShown = false;
     std::deque<QStringList> m_waitingFiles;

@@ -24,11 +24,11 @@ class QPushButton;
 
 namespace orbisk {
 
-class TFrmPress : public QWidget {
+class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
     // What the window's buttons act on, and where its texts come from.
-    struct THooks {
+    struct Hooks {
         std::function<void()> Pause;
         std::function<void()> Resume;
         std::function<void()> Stop;              // the batch encoder, told not to wait
@@ -48,7 +48,7 @@ public:
 
     // Creates the window over mainWindow unless one exists, shows it (centred on
     // the main window the first time) and keeps its offset from (left, top).
-    static void ShowProgress(QWidget* mainWindow, int left, int top, THooks hooks);
+    static void ShowProgress(QWidget* mainWindow, int left, int top, Hooks hooks);
     static void UpdateProgress(int percent, const QString& output, const QString& speed,
                                const QString& remaining = QString());
     static void SetProgressPercent(int percent);
@@ -66,7 +66,7 @@ public:
     // also while the caller waits for that end.
     static void ShowStopping();
     // The window, or nullptr while there is none.
-    static TFrmPress* Instance();
+    static ProgressWindow* Instance();
 
     void BtnPauseClick();
     void BtnCancelClick();
@@ -88,17 +88,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TFrmPress(QWidget* mainWindow, THooks hooks);
+    ProgressWindow(QWidget* mainWindow, Hooks hooks);
     void FormCreate();
     QString Message(const QString& key, const char* english) const;
     void SetLabelText(QLabel* label, const QString& text);
 
-    THooks m_hooks;
+    Hooks m_hooks;
     bool m_stopping = false;  // cancelled: the batch's end closes the window
-    std::unique_ptr<TFormShadow> m_shadow;
+    std::unique_ptr<FormShadow> m_shadow;
     int m_offsetX = 0;
     int m_offsetY = 0;
-    static QPointer<TFrmPress> s_window;
+    static QPointer<ProgressWindow> s_window;
 };
 
 }  // namespace orbisk

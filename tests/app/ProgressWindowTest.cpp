@@ -1,6 +1,6 @@
 // The progress window alone, driven through its operations and buttons as the
 // conversion driver and the user do.
-#include "convert/widgets/FrmPress.h"
+#include "convert/widgets/ProgressWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +20,18 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace orbisk {
 namespace {
 
-class FrmPressTest : public ::testing::Test {
+class ProgressWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         main.setGeometry(100, 80, 842, 544);
         main.show();
     }
     void TearDown() override {
-        TFrmPress::CloseProgress();
+        ProgressWindow::CloseProgress();
         QApplication::processEvents();
     }
-    TFrmPress::THooks Hooks() {
-        TFrmPress::THooks hooks;
+    ProgressWindow::Hooks Hooks() {
+        ProgressWindow::Hooks hooks;
         hooks.Pause = [this] { calls.push_back("Pause"); };
         hooks.Resume = [this] { calls.push_back("Resume"); };
         hooks.Stop = [this] { calls.push_back("Stop"); };
@@ -42,13 +42,13 @@ protected:
         };
         return hooks;
     }
-    TFrmPress* Show(TFrmPress::THooks hooks) {
-        TFrmPress::ShowProgress(&main, main.x(), main.y(), std::move(hooks));
-        return TFrmPress::Instance();
+    ProgressWindow* Show(ProgressWindow::Hooks hooks) {
+        ProgressWindow::ShowProgress(&main, main.x(), main.y(), std::move(hooks));
+        return ProgressWindow::Instance();
     }
     template <typename T>
     T* Find(const char* name) {
-        return TFrmPress::Instance()->findChild<T*>(name);
+        return ProgressWindow::Instance()->findChild<T*>(name);
     }
     QPushButton* Pause() { return Find<QPushButton>("BtnPause"); }
     QPushButton* Cancel() { return Find<QPushButton>("BtnCancel"); }
@@ -59,8 +59,8 @@ protected:
     bool answerYes = false;
 };
 
-TEST_F(FrmPressTest, OpensCentredOnTheMainWindowRunningWithTheDesignsControls) {
-    TFrmPress* window = Show(Hooks());
+TEST_F(ProgressWindowTest, OpensCentredOnTheMainWindowRunningWithTheDesignsControls) {
+    ProgressWindow* window = Show(Hooks());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->objectName(), "FrmPress");
     EXPECT_EQ(window->size(), QSize(312, 112));
@@ -82,12 +82,12 @@ TEST_F(FrmPressTest, OpensCentredOnTheMainWindowRunningWithTheDesignsControls) {
     EXPECT_TRUE(Pause()->font().bold());
 
     // A second ShowProgress keeps the one window.
-    TFrmPress::ShowProgress(&main, main.x(), main.y(), Hooks());
-    EXPECT_EQ(TFrmPress::Instance(), window);
+    ProgressWindow::ShowProgress(&main, main.x(), main.y(), Hooks());
+    EXPECT_EQ(ProgressWindow::Instance(), window);
 }
 
-TEST_F(FrmPressTest, ChineseTakesItsOwnRegularFonts) {
-    TFrmPress::THooks hooks = Hooks();
+TEST_F(ProgressWindowTest, ChineseTakesItsOwnRegularFonts) {
+    ProgressWindow::Hooks hooks = Hooks();
     hooks.Language = "Chinese";
     Show(hooks);
     EXPECT_EQ(Pause()->font().family(), QString::fromUtf8("宋体"));
@@ -95,9 +95,9 @@ TEST_F(FrmPressTest, ChineseTakesItsOwnRegularFonts) {
     EXPECT_FALSE(Cancel()->font().bold());
 }
 
-TEST_F(FrmPressTest, UpdateShowsTheFiguresAndTheRemainingTime) {
+TEST_F(ProgressWindowTest, UpdateShowsTheFiguresAndTheRemainingTime) {
     Show(Hooks());
-    TFrmPress::UpdateProgress(42, "clip_new001.mp4", "25FPS", "00:01:10");
+    ProgressWindow::UpdateProgress(42, "clip_new001.mp4", "25FPS", "00:01:10");
     EXPECT_EQ(Find<QProgressBar>("ProgressBarTotal")->value(), 42);
     EXPECT_EQ(Label("LabelOutPut")->text(), "clip_new001.mp4");
     EXPECT_EQ(Label("LabelOutPut")->pos(), QPoint(77, 41));
@@ -105,13 +105,13 @@ TEST_F(FrmPressTest, UpdateShowsTheFiguresAndTheRemainingTime) {
     EXPECT_EQ(Label("LabelRemain")->text(), "00:01:10");
     EXPECT_TRUE(Label("LabelRemainTitle")->isVisible());
     // A task past its expected length fills the bar.
-    TFrmPress::UpdateProgress(130, "Locating...", "", "");
+    ProgressWindow::UpdateProgress(130, "Locating...", "", "");
     EXPECT_EQ(Find<QProgressBar>("ProgressBarTotal")->value(), 100);
     EXPECT_EQ(Label("LabelSpeed")->text(), "");
     EXPECT_FALSE(Label("LabelRemainTitle")->isVisible());
 }
 
-TEST_F(FrmPressTest, PauseTwiceReturnsToRunning) {
+TEST_F(ProgressWindowTest, PauseTwiceReturnsToRunning) {
     Show(Hooks());
     Pause()->click();
     EXPECT_EQ(Pause()->text(), "Resume");
@@ -124,7 +124,7 @@ TEST_F(FrmPressTest, PauseTwiceReturnsToRunning) {
     EXPECT_EQ(calls, (std::vector<std::string>{"Pause", "Resume"}));
 }
 
-TEST_F(FrmPressTest, CancelWhilePausedAsksAndNoKeepsThePausedWindow) {
+TEST_F(ProgressWindowTest, CancelWhilePausedAsksAndNoKeepsThePausedWindow) {
     Show(Hooks());
     Cancel()->click();  // disabled while running: nothing
     EXPECT_TRUE(calls.empty());
@@ -132,40 +132,40 @@ TEST_F(FrmPressTest, CancelWhilePausedAsksAndNoKeepsThePausedWindow) {
     Cancel()->click();
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "Pause", "Ask Really want to cancel all the tasks? / Information"}));
-    ASSERT_NE(TFrmPress::Instance(), nullptr);
+    ASSERT_NE(ProgressWindow::Instance(), nullptr);
     EXPECT_EQ(Pause()->text(), "Resume");
 
     answerYes = true;
-    QPointer<TFrmPress> window = TFrmPress::Instance();
+    QPointer<ProgressWindow> window = ProgressWindow::Instance();
     Cancel()->click();
     // Until the batch's end arrives (a task may sit inside one long encoder
     // call) the window says it stops, and the main window stays locked.
     EXPECT_EQ(calls.back(), "Stop");
-    ASSERT_EQ(TFrmPress::Instance(), window.data());
+    ASSERT_EQ(ProgressWindow::Instance(), window.data());
     EXPECT_EQ(Label("LabelOutPut")->text(), "Stopping...");
     EXPECT_FALSE(Label("LabelSpeed")->isVisible());
     EXPECT_FALSE(Label("LabelRemain")->isVisible());
     EXPECT_FALSE(Cancel()->isEnabled());
     EXPECT_FALSE(Pause()->isEnabled());
-    TFrmPress::UpdateProgress(60, "late.mp4", "3FPS", "00:00:09");
+    ProgressWindow::UpdateProgress(60, "late.mp4", "3FPS", "00:00:09");
     EXPECT_EQ(Label("LabelOutPut")->text(), "Stopping...") << "a late figure changes nothing";
     EXPECT_FALSE(Label("LabelSpeed")->isVisible());
-    TFrmPress::SetProgressPercent(100);
-    TFrmPress::ShowCompleted(1, {"stopped"}, {"late.mp4: stopped"});
+    ProgressWindow::SetProgressPercent(100);
+    ProgressWindow::ShowCompleted(1, {"stopped"}, {"late.mp4: stopped"});
     EXPECT_EQ(calls.back(), "Unlock");
     EXPECT_EQ(calls[calls.size() - 2], "Stop");
-    EXPECT_EQ(TFrmPress::Instance(), nullptr);
+    EXPECT_EQ(ProgressWindow::Instance(), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "the window is destroyed";
     // Late events of the stopped batch find no window.
-    TFrmPress::UpdateProgress(50, "x", "1FPS");
-    TFrmPress::SetProgressPercent(100);
-    TFrmPress::ShowCompleted(0);
-    TFrmPress::FollowMainWindow(0, 0);
-    EXPECT_EQ(TFrmPress::Instance(), nullptr);
+    ProgressWindow::UpdateProgress(50, "x", "1FPS");
+    ProgressWindow::SetProgressPercent(100);
+    ProgressWindow::ShowCompleted(0);
+    ProgressWindow::FollowMainWindow(0, 0);
+    EXPECT_EQ(ProgressWindow::Instance(), nullptr);
 }
 
-TEST_F(FrmPressTest, CompletionLineCountsFailuresAndOkCloses) {
+TEST_F(ProgressWindowTest, CompletionLineCountsFailuresAndOkCloses) {
     struct Case {
         int failed;
         const char* line;
@@ -173,9 +173,9 @@ TEST_F(FrmPressTest, CompletionLineCountsFailuresAndOkCloses) {
     for (const Case& c : {Case{0, "Completed all the tasks."}, Case{3, "Completed all the tasks. (3 Error)"}}) {
         calls.clear();
         Show(Hooks());
-        TFrmPress::UpdateProgress(60, "a_new001.mp4", "30FPS", "00:00:04");
-        TFrmPress::SetProgressPercent(100);
-        TFrmPress::ShowCompleted(c.failed);
+        ProgressWindow::UpdateProgress(60, "a_new001.mp4", "30FPS", "00:00:04");
+        ProgressWindow::SetProgressPercent(100);
+        ProgressWindow::ShowCompleted(c.failed);
         EXPECT_EQ(Label("LabelOutPut")->text(), c.line);
         EXPECT_EQ(Label("LabelOutPut")->pos(), QPoint(30, 54));
         EXPECT_FALSE(Label("LabelOutPutTitle")->isVisible());
@@ -187,7 +187,7 @@ TEST_F(FrmPressTest, CompletionLineCountsFailuresAndOkCloses) {
         EXPECT_TRUE(Cancel()->isEnabled());
 
         // A later update brings the lines back but not Pause.
-        TFrmPress::UpdateProgress(100, "b_new001.mp4", "1FPS", "");
+        ProgressWindow::UpdateProgress(100, "b_new001.mp4", "1FPS", "");
         EXPECT_TRUE(Label("LabelOutPutTitle")->isVisible());
         EXPECT_TRUE(Label("LabelSpeed")->isVisible());
         EXPECT_EQ(Label("LabelOutPut")->pos(), QPoint(77, 41));
@@ -196,13 +196,13 @@ TEST_F(FrmPressTest, CompletionLineCountsFailuresAndOkCloses) {
 
         Cancel()->click();
         EXPECT_EQ(calls, (std::vector<std::string>{"Unlock"})) << "Ok asks nothing";
-        EXPECT_EQ(TFrmPress::Instance(), nullptr);
+        EXPECT_EQ(ProgressWindow::Instance(), nullptr);
     }
 }
 
-TEST_F(FrmPressTest, CompletionLineCarriesTheReasonAndItsTipEveryFailure) {
+TEST_F(ProgressWindowTest, CompletionLineCarriesTheReasonAndItsTipEveryFailure) {
     Show(Hooks());
-    TFrmPress::ShowCompleted(1, {"The disk is full"}, {"a_new001.mp4: The disk is full"});
+    ProgressWindow::ShowCompleted(1, {"The disk is full"}, {"a_new001.mp4: The disk is full"});
     // The line is narrow: the reason fills what the count leaves, the tip holds it whole.
     const QString one = Label("LabelOutPut")->text();
     EXPECT_TRUE(one.startsWith("Completed all the tasks. (1 Error: The ")) << one.toStdString();
@@ -211,39 +211,39 @@ TEST_F(FrmPressTest, CompletionLineCarriesTheReasonAndItsTipEveryFailure) {
 
     const QString longReason = "No picture reached the output, so it would have no video; the source may be "
                                "damaged, or its picture ends before the part converted.";
-    TFrmPress::ShowCompleted(2, {longReason, "The disk is full"},
+    ProgressWindow::ShowCompleted(2, {longReason, "The disk is full"},
                              {"b_new001.mp4: " + longReason, "c_new001.mp4: The disk is full"});
     const QString shown = Label("LabelOutPut")->text();
     EXPECT_TRUE(shown.startsWith("Completed all the tasks. (2 Error: No"))
         << "the count always shows: " << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("\u2026)")) << "the reason is cut at its end: " << shown.toStdString();
-    EXPECT_LE(Label("LabelOutPut")->width(), TFrmPress::kClientWidth - 30) << "inside the window";
+    EXPECT_LE(Label("LabelOutPut")->width(), ProgressWindow::kClientWidth - 30) << "inside the window";
     EXPECT_EQ(Label("LabelOutPut")->toolTip(), "b_new001.mp4: " + longReason + "\nc_new001.mp4: The disk is full");
 }
 
-TEST_F(FrmPressTest, EachBatchGetsAFreshWindowAndTextsFromTheLanguage) {
+TEST_F(ProgressWindowTest, EachBatchGetsAFreshWindowAndTextsFromTheLanguage) {
     Show(Hooks());
     Pause()->click();
     answerYes = true;
     Cancel()->click();
-    TFrmPress::ShowCompleted(0);  // the stopped batch's end
-    TFrmPress::THooks hooks = Hooks();
+    ProgressWindow::ShowCompleted(0);  // the stopped batch's end
+    ProgressWindow::Hooks hooks = Hooks();
     hooks.Message = [](const QString& key) { return key == "MS_Close" ? QString("Fertig") : "<" + key + ">"; };
     Show(hooks);
     EXPECT_EQ(Pause()->text(), "Pause") << "the design's text, not the last batch's";
     EXPECT_FALSE(Cancel()->isEnabled());
-    TFrmPress::ShowCompleted(1);
+    ProgressWindow::ShowCompleted(1);
     EXPECT_EQ(Label("LabelOutPut")->text(), "<MS_InfoComplet> (1 <MS_Error>)");
     EXPECT_EQ(Cancel()->text(), "Fertig");
 }
 
-TEST_F(FrmPressTest, FollowsTheMainWindowAndOnlyItsButtonsCloseIt) {
-    TFrmPress* window = Show(Hooks());
+TEST_F(ProgressWindowTest, FollowsTheMainWindowAndOnlyItsButtonsCloseIt) {
+    ProgressWindow* window = Show(Hooks());
     const QPoint before = window->pos();
-    TFrmPress::FollowMainWindow(main.x() + 40, main.y() - 10);
+    ProgressWindow::FollowMainWindow(main.x() + 40, main.y() - 10);
     EXPECT_EQ(window->pos(), before + QPoint(40, -10));
     window->close();
-    EXPECT_EQ(TFrmPress::Instance(), window);
+    EXPECT_EQ(ProgressWindow::Instance(), window);
     EXPECT_TRUE(window->isVisible());
 }
 

@@ -1,4 +1,4 @@
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,7 +14,7 @@
 #include "app/TerminationSignals.h"
 #include "app/widgets/WindowChrome.h"
 #include "convert/widgets/BatchConversion.h"
-#include "convert/widgets/FrmPress.h"
+#include "convert/widgets/ProgressWindow.h"
 #include "engine/api/PartialFile.h"
 #include "i18n/FontSubstitutes.h"
 #include "i18n/LanguageSwitch.h"
@@ -75,10 +75,10 @@ void KeepLookWhenDisabled(QWidget* widget) {
 
 }  // namespace
 
-TFrmDUruzazivu::TFrmDUruzazivu(const QString& appPath, QWidget* parent)
-    : TFrmDUruzazivu(TProgramFolders::PortableAt(appPath), parent) {}
+MainWindow::MainWindow(const QString& appPath, QWidget* parent)
+    : MainWindow(ProgramFolders::PortableAt(appPath), parent) {}
 
-TFrmDUruzazivu::TFrmDUruzazivu(const TProgramFolders& folders, QWidget* parent)
+MainWindow::MainWindow(const ProgramFolders& folders, QWidget* parent)
     : QWidget(parent), m_folders(folders), m_boxes(this), m_dialogs(this) {
     setObjectName("FrmDUruzazivu");
     setWindowTitle("Orbisk Video Converter");
@@ -92,7 +92,7 @@ TFrmDUruzazivu::TFrmDUruzazivu(const TProgramFolders& folders, QWidget* parent)
     FormCreate();
 }
 
-TFrmDUruzazivu::~TFrmDUruzazivu() {
+MainWindow::~MainWindow() {
     // Nothing the widgets announce while they go may reach the handlers: those
     // that filter the widgets' events go first, while every widget still is
     // what it was made as.
@@ -109,7 +109,7 @@ TFrmDUruzazivu::~TFrmDUruzazivu() {
     delete m_preview;
 }
 
-void TFrmDUruzazivu::FormCreate() {
+void MainWindow::FormCreate() {
     // The program's folders came with the constructor. Floating-point exceptions are masked by
     // default on this platform, so nothing needs masking before FFmpeg runs, and
     // Qt paints every widget double-buffered already.
@@ -123,8 +123,8 @@ void TFrmDUruzazivu::FormCreate() {
 
     BuildTitleStrip();
     // Skin and shadow: the window draws its own frame from here on.
-    m_chrome = new TWindowChrome(*this, {ImageBk, ImageBkPic, LabelFormTop, BtnSysMinSize, BtnSysClose});
-    m_chrome->SetOnDragged([](int left, int top) { TFrmPress::FollowMainWindow(left, top); });
+    m_chrome = new WindowChrome(*this, {ImageBk, ImageBkPic, LabelFormTop, BtnSysMinSize, BtnSysClose});
+    m_chrome->SetOnDragged([](int left, int top) { ProgressWindow::FollowMainWindow(left, top); });
     // The language selector lies on the drag strip but takes its own clicks.
     ImageLanguage->raise();
     LabelLanguage->raise();
@@ -142,7 +142,7 @@ void TFrmDUruzazivu::FormCreate() {
         KeepLookWhenDisabled(button);
 
     // The drop target is ListViewFiles itself; it hands over only what was dropped on it.
-    m_preview = new TSourcePreview(*PanelPreview, *PanelClip, m_messages, Updating, this);
+    m_preview = new SourcePreview(*PanelPreview, *PanelClip, m_messages, Updating, this);
     ConnectTaskList();
     ConnectBatch();
     ConnectPreview();
@@ -161,7 +161,7 @@ void TFrmDUruzazivu::FormCreate() {
     ReclaimScratchFolders();
 }
 
-void TFrmDUruzazivu::BuildTitleStrip() {
+void MainWindow::BuildTitleStrip() {
     LabelFormTop = new QLabel(this);
     LabelFormTop->setObjectName("LabelFormTop");
     LabelFormTop->setGeometry(0, 0, kClientWidth, 31);
@@ -198,17 +198,17 @@ void TFrmDUruzazivu::BuildTitleStrip() {
     connect(BtnSysClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TFrmDUruzazivu::BuildSourcePanel() {
+void MainWindow::BuildSourcePanel() {
     PanelSource = new QWidget(PanelFace);
     PanelSource->setObjectName("PanelSource");
-    PanelSource->setGeometry(6, 6, TPreviewPane::kWidth, kClientHeight - 32 - 12);
+    PanelSource->setGeometry(6, 6, PreviewPane::kWidth, kClientHeight - 32 - 12);
 
     LabelSource = Heading(PanelSource, "LabelSource", "Source Files", QRect(0, 0, 200, 26));
-    BtnAdd = MainButton(PanelSource, "BtnAdd", "Add", QRect(TPreviewPane::kWidth - 180, 0, 88, 26));
-    BtnClear = MainButton(PanelSource, "BtnClear", "Remove", QRect(TPreviewPane::kWidth - 88, 0, 88, 26));
+    BtnAdd = MainButton(PanelSource, "BtnAdd", "Add", QRect(PreviewPane::kWidth - 180, 0, 88, 26));
+    BtnClear = MainButton(PanelSource, "BtnClear", "Remove", QRect(PreviewPane::kWidth - 88, 0, 88, 26));
 
-    ListViewFiles = new TTaskListView(PanelSource);
-    ListViewFiles->setGeometry(0, 30, TPreviewPane::kWidth, 150);
+    ListViewFiles = new TaskListView(PanelSource);
+    ListViewFiles->setGeometry(0, 30, PreviewPane::kWidth, 150);
 
     PopupMenuRemove = new QMenu(this);
     PopupMenuRemove->setObjectName("PopupMenuRemove");
@@ -226,23 +226,23 @@ void TFrmDUruzazivu::BuildSourcePanel() {
     PM_RemoveSel = PopupMenuTask->addAction("Remove selected");
     PM_RemoveSel->setObjectName("PM_RemoveSel");
 
-    PanelPreview = new TPreviewPane(PanelSource);
-    PanelPreview->move(0, PanelSource->height() - TPreviewPane::kHeight);
+    PanelPreview = new PreviewPane(PanelSource);
+    PanelPreview->move(0, PanelSource->height() - PreviewPane::kHeight);
 }
 
-void TFrmDUruzazivu::BuildOutputPanel() {
-    PanelOutput = new TSettingsPanel(PanelFace);
-    PanelOutput->move(kClientWidth - 6 - TSettingsPanel::kWidth, 6);
+void MainWindow::BuildOutputPanel() {
+    PanelOutput = new SettingsPanel(PanelFace);
+    PanelOutput->move(kClientWidth - 6 - SettingsPanel::kWidth, 6);
 
-    PanelClip = new TClipBar(PanelOutput);
+    PanelClip = new ClipBar(PanelOutput);
     PanelClip->move(0, 402);
 
     BtnSave = MainButton(PanelOutput, "BtnSave", "Convert",
-                         QRect(TSettingsPanel::kWidth - 130, TSettingsPanel::kHeight - 34, 130, 34));
+                         QRect(SettingsPanel::kWidth - 130, SettingsPanel::kHeight - 34, 130, 34));
 }
 
-void TFrmDUruzazivu::LoadSettings() {
-    const TAppSettings settings =
+void MainWindow::LoadSettings() {
+    const AppSettings settings =
         OptionsFile(m_folders.SettingsFolder).Load(m_folders.DefaultOutPath, m_folders.FallbackOutPath);
     m_currentLanguage = settings.CurrentLanguage;
     m_appVersion = settings.AppVersion;
@@ -252,7 +252,7 @@ void TFrmDUruzazivu::LoadSettings() {
     if (!settings.OutPath.isEmpty()) RemoveAbandonedPartialFiles(QStringToPath(settings.OutPath));
 }
 
-void TFrmDUruzazivu::SaveSettings() {
+void MainWindow::SaveSettings() {
     // A file that cannot be written keeps its old contents. One box a run is
     // enough to tell: the next saves would fail for the same reason.
     const OptionsFile options(m_folders.SettingsFolder);
@@ -263,19 +263,19 @@ void TFrmDUruzazivu::SaveSettings() {
                       m_messages.Text("MS_Error"));
 }
 
-bool TFrmDUruzazivu::EnsureLibraries() {
+bool MainWindow::EnsureLibraries() {
     if (!m_encoder.LibrariesLoaded() && !m_encoder.LoadLibraries(QFile::encodeName(m_folders.EngineFolder).toStdString())) {
         m_boxes.ShowError(m_messages.Text("MS_ErrorLib"), m_messages.Text("MS_Error"));
         return false;
     }
     // A source that blocks the decoder (a FIFO nobody writes to) gives way
     // at once to a signal that ends the program.
-    if (IDecoder* decoder = m_encoder.Decoder()) decoder->SetInterrupt(&TTerminationSignals::Requested());
+    if (IDecoder* decoder = m_encoder.Decoder()) decoder->SetInterrupt(&TerminationSignals::Requested());
     m_preview->SetDecoder(m_encoder.Decoder());
     return true;
 }
 
-void TFrmDUruzazivu::LockMainWindow() {
+void MainWindow::LockMainWindow() {
     ImageLock->setPixmap(PanelFace->grab());
     ImageLock->setGeometry(PanelFace->geometry());
     ImageLock->show();
@@ -286,7 +286,7 @@ void TFrmDUruzazivu::LockMainWindow() {
     ImageLanguage->setEnabled(false);
 }
 
-void TFrmDUruzazivu::UnlockMainWindow() {
+void MainWindow::UnlockMainWindow() {
     PanelSource->show();
     PanelOutput->show();
     LabelLanguage->setEnabled(true);
@@ -296,7 +296,7 @@ void TFrmDUruzazivu::UnlockMainWindow() {
     ScheduleWaitingFiles(0);
 }
 
-bool TFrmDUruzazivu::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == LabelLanguage || watched == ImageLanguage) && event->type() == QEvent::MouseButtonPress) {
         if (static_cast<QWidget*>(watched)->isEnabled()) LabelLanguageClick();
         return true;
@@ -304,8 +304,8 @@ bool TFrmDUruzazivu::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TFrmDUruzazivu::ConnectBatch() {
-    TBatchConversion::TLinks links;
+void MainWindow::ConnectBatch() {
+    BatchConversion::Links links;
     links.MainWindow = this;
     links.List = ListViewFiles;
     links.Messages = &m_messages;
@@ -315,49 +315,49 @@ void TFrmDUruzazivu::ConnectBatch() {
     links.LanguageFile = [this] { return LanguageFilePath(m_folders.LanguagesFolder, m_currentLanguage); };
     links.LockMainWindow = [this] { LockMainWindow(); };
     links.UnlockMainWindow = [this] { UnlockMainWindow(); };
-    links.BuildContext = [this] {
-        TBuildContext context;
+    links.MakeBuildContext = [this] {
+        BuildContext context;
         context.Capabilities = m_encoder.Capabilities();
         // Made on first use; when it cannot be, a task with a watermark
         // fails with the reason instead of going without it.
-        if (m_scratch.Path().empty()) m_scratch = TOwnedScratchFolder(m_folders.ScratchCandidates(), "window");
+        if (m_scratch.Path().empty()) m_scratch = OwnedScratchFolder(m_folders.ScratchCandidates(), "window");
         context.TmpDir = m_scratch.Path();
         context.TmpError = m_scratch.Error();
         return context;
     };
-    m_batch = new TBatchConversion(links);
-    connect(BtnSave, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnSaveClick);
+    m_batch = new BatchConversion(links);
+    connect(BtnSave, &QPushButton::clicked, this, &MainWindow::BtnSaveClick);
 }
 
-void TFrmDUruzazivu::BtnSaveClick() {
+void MainWindow::BtnSaveClick() {
     if (m_currentItem) StoreTask(m_currentItem->Record());
     m_batch->BtnSaveClick();
 }
 
-void TFrmDUruzazivu::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (m_batch) m_batch->MainWindowMoved();
 }
 
-void TFrmDUruzazivu::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
 }
 
-void TFrmDUruzazivu::EndWithTheSession() {
+void MainWindow::EndWithTheSession() {
     const auto end = [this] {
         close();
         // Also ends a box or dialog waiting for the user: the program ends now.
         QCoreApplication::quit();
     };
-    new TTerminationSignals([end](int) { end(); }, this);
+    new TerminationSignals([end](int) { end(); }, this);
     // The session manager asks for the data before it ends the program; on
     // quitting for any other reason the close runs too.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [end](QSessionManager&) { end(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
 }
 
-void TFrmDUruzazivu::FormClose() {
+void MainWindow::FormClose() {
     if (m_closed) return;
     m_closed = true;
     // A running batch ends here, its partly written file removed, before the tasks go.
@@ -373,7 +373,7 @@ void TFrmDUruzazivu::FormClose() {
     ReclaimScratchFolders();
 }
 
-void TFrmDUruzazivu::ReclaimScratchFolders() {
+void MainWindow::ReclaimScratchFolders() {
     for (const std::string& tmpDir : m_folders.ScratchCandidates()) ReclaimAbandonedScratchFolders(tmpDir);
 }
 

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "output/PanelBinding.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/AutoCut.h"
@@ -20,18 +20,18 @@
 
 namespace orbisk {
 
-void TFrmDUruzazivu::ConnectTaskList() {
-    connect(BtnAdd, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnAddClick);
-    connect(BtnClear, &QPushButton::clicked, this, &TFrmDUruzazivu::BtnClearClick);
-    connect(PM_Removeall, &QAction::triggered, this, &TFrmDUruzazivu::PM_RemoveallClick);
+void MainWindow::ConnectTaskList() {
+    connect(BtnAdd, &QPushButton::clicked, this, &MainWindow::BtnAddClick);
+    connect(BtnClear, &QPushButton::clicked, this, &MainWindow::BtnClearClick);
+    connect(PM_Removeall, &QAction::triggered, this, &MainWindow::PM_RemoveallClick);
     connect(PM_RemoveSelected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(0); });
     connect(PM_RemoveUnselected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(1); });
-    connect(PM_RemoveSel, &QAction::triggered, this, &TFrmDUruzazivu::PM_RemoveSelClick);
+    connect(PM_RemoveSel, &QAction::triggered, this, &MainWindow::PM_RemoveSelClick);
     connect(ListViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenuTaskPopup();
         PopupMenuTask->popup(ListViewFiles->viewport()->mapToGlobal(at));
     });
-    connect(ListViewFiles, &TTaskListView::FilesDropped, this, &TFrmDUruzazivu::DropFiles);
+    connect(ListViewFiles, &TaskListView::FilesDropped, this, &MainWindow::DropFiles);
     // The row losing the selection first: its task is stored while its source is
     // still open, before the new row's source replaces it.
     connect(ListViewFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -39,38 +39,38 @@ void TFrmDUruzazivu::ConnectTaskList() {
                 if (Updating) return;
                 for (const QModelIndex& index : deselected.indexes())
                     if (index.column() == ColFile)
-                        ListViewFilesSelectItem(static_cast<TTaskItem*>(ListViewFiles->itemFromIndex(index)), false);
+                        ListViewFilesSelectItem(static_cast<TaskItem*>(ListViewFiles->itemFromIndex(index)), false);
                 for (const QModelIndex& index : selected.indexes())
                     if (index.column() == ColFile)
-                        ListViewFilesSelectItem(static_cast<TTaskItem*>(ListViewFiles->itemFromIndex(index)), true);
+                        ListViewFilesSelectItem(static_cast<TaskItem*>(ListViewFiles->itemFromIndex(index)), true);
             });
 
-    connect(PanelOutput, &TSettingsPanel::FormatChanged, this, &TFrmDUruzazivu::ComboBoxFormatChange);
-    connect(PanelOutput, &TSettingsPanel::OutputLookChanged, this, &TFrmDUruzazivu::OutputLookChanged);
-    connect(PanelOutput, &TSettingsPanel::EditPathButtonClicked, this, &TFrmDUruzazivu::EditPathButtonClick);
-    connect(PanelOutput, &TSettingsPanel::EditPathWatermarkButtonClicked, this,
-            &TFrmDUruzazivu::EditPathWatermarkButtonClick);
-    connect(m_preview, &TSourcePreview::ClipChanged, this, &TFrmDUruzazivu::UpdateClipTimeColumn);
+    connect(PanelOutput, &SettingsPanel::FormatChanged, this, &MainWindow::ComboBoxFormatChange);
+    connect(PanelOutput, &SettingsPanel::OutputLookChanged, this, &MainWindow::OutputLookChanged);
+    connect(PanelOutput, &SettingsPanel::EditPathButtonClicked, this, &MainWindow::EditPathButtonClick);
+    connect(PanelOutput, &SettingsPanel::EditPathWatermarkButtonClicked, this,
+            &MainWindow::EditPathWatermarkButtonClick);
+    connect(m_preview, &SourcePreview::ClipChanged, this, &MainWindow::UpdateClipTimeColumn);
 }
 
-void TFrmDUruzazivu::BtnAddClick() {
+void MainWindow::BtnAddClick() {
     if (!EnsureLibraries()) return;
     const QStringList files = m_dialogs.GetOpenFileNames(VideoDialogFilter(m_messages.Text("MS_Video")));
     AddFiles(files);
 }
 
-void TFrmDUruzazivu::AddFiles(const QStringList& files) {
+void MainWindow::AddFiles(const QStringList& files) {
     for (const QString& file : files) AddTaskRow(file, PanelOutput->FormatText(), QString(), QString());
 }
 
-void TFrmDUruzazivu::DropFiles(const QStringList& files) {
+void MainWindow::DropFiles(const QStringList& files) {
     if (files.isEmpty() || !EnsureLibraries()) return;
     AddFiles(DropAddOrder(files));
 }
 
-TTaskItem* TFrmDUruzazivu::AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
+TaskItem* MainWindow::AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
                                       const QString& clipTime) {
-    TTaskItem* item = ListViewFiles->AppendRow(sourceFile, formatText, totalTime, clipTime);
+    TaskItem* item = ListViewFiles->AppendRow(sourceFile, formatText, totalTime, clipTime);
     // The row shows before its source is probed, also in the middle of a long drop;
     // a repaint of the list alone, since handling other events here could start
     // another add or a removal in the middle of this one.
@@ -79,7 +79,7 @@ TTaskItem* TFrmDUruzazivu::AddTaskRow(const QString& sourceFile, const QString& 
     return item;
 }
 
-void TFrmDUruzazivu::ListViewFilesSelectItem(TTaskItem* item, bool selected) {
+void MainWindow::ListViewFilesSelectItem(TaskItem* item, bool selected) {
     if (Updating || !item) return;
     if (!selected) {
         if (item->Record().Valid) StoreTask(item->Record());
@@ -87,13 +87,13 @@ void TFrmDUruzazivu::ListViewFilesSelectItem(TTaskItem* item, bool selected) {
     }
     if (item == m_currentItem) return;
     m_currentItem = item;
-    TCusOutputOptions& record = item->Record();
+    TaskSettings& record = item->Record();
     if (!record.Valid) {
         m_preview->ClosePreview();
         return;
     }
 
-    const TSourceProbe probe = m_preview->OpenSource(DecodeArgument(record.SourceFile));
+    const SourceProbe probe = m_preview->OpenSource(DecodeArgument(record.SourceFile));
     if (probe.Outcome != ProbeVideo) {
         record.Valid = false;
         item->SetIconIndex(IconUnusable);
@@ -106,14 +106,14 @@ void TFrmDUruzazivu::ListViewFilesSelectItem(TTaskItem* item, bool selected) {
     LoadTask(record);
 }
 
-void TFrmDUruzazivu::StoreTask(TCusOutputOptions& record) {
+void MainWindow::StoreTask(TaskSettings& record) {
     if (!record.Valid) return;
     if (IDecoder* decoder = m_preview->Decoder()) ReadSourceFacts(*decoder, record);
     StorePanelIntoTask(PanelOutput->Values(), m_preview->Values(), record);
 }
 
-void TFrmDUruzazivu::LoadTask(const TCusOutputOptions& stored) {
-    const TCusOutputOptions record = stored;  // the load may outlive a change of the row
+void MainWindow::LoadTask(const TaskSettings& stored) {
+    const TaskSettings record = stored;  // the load may outlive a change of the row
     if (!record.Valid) return;
     if (!record.Stored) {
         // A new task keeps what the panel shows; it gets those values when it is stored.
@@ -121,30 +121,30 @@ void TFrmDUruzazivu::LoadTask(const TCusOutputOptions& stored) {
         return;
     }
     {
-        TUpdatingScope updating(Updating);
+        UpdatingScope updating(Updating);
         PanelOutput->LoadTask(record);
     }
     m_preview->LoadTask(record);
 }
 
-void TFrmDUruzazivu::UpdateClipTimeColumn() {
+void MainWindow::UpdateClipTimeColumn() {
     if (!m_currentItem) return;
-    const TPreviewState& state = m_preview->State();
+    const PreviewState& state = m_preview->State();
     const bool clipOn = PanelClip->CheckBoxCut->isEnabled() && PanelClip->CheckBoxCut->isChecked();
     m_currentItem->setText(ColClipTime, QString::fromStdString(ClipTimeText(
                                             clipOn, state.ClipFrom, state.ClipTo,
                                             m_currentItem->text(ColTotalTime).toStdString())));
 }
 
-void TFrmDUruzazivu::BtnClearClick() {
+void MainWindow::BtnClearClick() {
     PopupMenuRemove->popup(BtnClear->mapToGlobal(QPoint(2, BtnClear->height())));
 }
 
-void TFrmDUruzazivu::PM_RemoveallClick() {
+void MainWindow::PM_RemoveallClick() {
     if (ListViewFiles->RowCount() == 0) return;
     if (!m_boxes.AskQuestion(m_messages.Text("MS_InfoDelAll"), m_messages.Text("MS_Info"))) return;
     {
-        TUpdatingScope updating(Updating);
+        UpdatingScope updating(Updating);
         m_currentItem = nullptr;
         ListViewFiles->FreeAllTasks();
     }
@@ -153,29 +153,29 @@ void TFrmDUruzazivu::PM_RemoveallClick() {
     m_currentItem = nullptr;
 }
 
-void TFrmDUruzazivu::PM_RemoveSelectedClick(int tag) {
+void MainWindow::PM_RemoveSelectedClick(int tag) {
     if (ListViewFiles->RowCount() == 0) return;
     // "Selected" here means checked; the highlighted row plays no part.
     const bool removeChecked = tag == 0;
     const QString question = m_messages.Text(removeChecked ? "MS_InfoDelSel" : "MS_InfoDelUnSel");
     if (!m_boxes.AskQuestion(question, m_messages.Text("MS_Info"))) return;
-    RemoveRows([removeChecked](TTaskItem* item) { return item->Checked() == removeChecked; });
+    RemoveRows([removeChecked](TaskItem* item) { return item->Checked() == removeChecked; });
 }
 
-void TFrmDUruzazivu::PopupMenuTaskPopup() { PM_RemoveSel->setEnabled(ListViewFiles->SelectedRow() != nullptr); }
+void MainWindow::PopupMenuTaskPopup() { PM_RemoveSel->setEnabled(ListViewFiles->SelectedRow() != nullptr); }
 
-void TFrmDUruzazivu::PM_RemoveSelClick() {
-    TTaskItem* highlighted = ListViewFiles->SelectedRow();
+void MainWindow::PM_RemoveSelClick() {
+    TaskItem* highlighted = ListViewFiles->SelectedRow();
     if (!highlighted) return;
-    RemoveRows([highlighted](TTaskItem* item) { return item == highlighted; });
+    RemoveRows([highlighted](TaskItem* item) { return item == highlighted; });
 }
 
-void TFrmDUruzazivu::RemoveRows(const std::function<bool(TTaskItem*)>& which) {
+void MainWindow::RemoveRows(const std::function<bool(TaskItem*)>& which) {
     {
-        TUpdatingScope updating(Updating);
+        UpdatingScope updating(Updating);
         bool selectedGone = false;
         for (int row = ListViewFiles->RowCount() - 1; row >= 0; --row) {
-            TTaskItem* item = ListViewFiles->Row(row);
+            TaskItem* item = ListViewFiles->Row(row);
             if (!which(item)) continue;
             if (item == m_currentItem) m_currentItem = nullptr;
             if (item->isSelected()) selectedGone = true;
@@ -188,26 +188,26 @@ void TFrmDUruzazivu::RemoveRows(const std::function<bool(TTaskItem*)>& which) {
     AfterRemoval();
 }
 
-void TFrmDUruzazivu::AfterRemoval() {
+void MainWindow::AfterRemoval() {
     if (ListViewFiles->SelectedRow()) return;
     m_preview->ClosePreview();
     PanelOutput->ResetPanel();
     m_currentItem = nullptr;
 }
 
-void TFrmDUruzazivu::ComboBoxFormatChange() {
+void MainWindow::ComboBoxFormatChange() {
     if (Updating) return;
-    TTaskItem* selected = ListViewFiles->SelectedRow();
+    TaskItem* selected = ListViewFiles->SelectedRow();
     if (selected && selected->Record().Valid) selected->setText(ColFormat, PanelOutput->FormatText());
     PanelOutput->ApplyFormat();
     m_preview->UpdatePreview();
 }
 
-void TFrmDUruzazivu::OutputLookChanged() {
+void MainWindow::OutputLookChanged() {
     if (!Updating) m_preview->UpdatePreview();
 }
 
-void TFrmDUruzazivu::EditPathButtonClick() {
+void MainWindow::EditPathButtonClick() {
     const QString before = PanelOutput->OutputFolder();
     const QString chosen = m_dialogs.GetExistingDirectory(before);
     PanelOutput->SetOutputFolderIfExists(chosen);
@@ -215,7 +215,7 @@ void TFrmDUruzazivu::EditPathButtonClick() {
     if (PanelOutput->OutputFolder() != before) SaveSettings();
 }
 
-void TFrmDUruzazivu::EditPathWatermarkButtonClick() {
+void MainWindow::EditPathWatermarkButtonClick() {
     const QString file =
         m_dialogs.GetOpenFileName("Images (*.png *.bmp *.jpg *.jpeg *.gif *.psd *.ico)");
     if (file.isEmpty()) return;

@@ -14,10 +14,10 @@ class QSpinBox;
 
 namespace orbisk {
 
-class TFrmAutoCut : public QDialog {
+class AutoCutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmAutoCut(QWidget* parent = nullptr);
+    explicit AutoCutDialog(QWidget* parent = nullptr);
 
     QLabel* LabelTop = nullptr;
     QSpinBox* SpinEditHead = nullptr;
@@ -37,7 +37,7 @@ protected:
 };
 
 // What a confirmed dialog asks for.
-struct TAutoCutChoice {
+struct AutoCutChoice {
     int Head = 0;  // seconds
     int End = 0;
     bool AllRows = false;
@@ -46,12 +46,12 @@ struct TAutoCutChoice {
 // The current language on a new dialog: when languagesFolder + name + ".isl"
 // is there, its section FrmAutoCut retitles the dialog, and "Chinese"
 // takes its own font (Song 9 pt) in place of the designed Tahoma 8 pt.
-void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& languagesFolder, const QString& languageName);
+void ApplyAutoCutLanguage(AutoCutDialog& dialog, const QString& languagesFolder, const QString& languageName);
 
 // Shows the dialog modally over `owner`, centred on it, with `caption` as its
 // title; `prepare` may relabel it (the current language) before it shows.
 // Nothing unless it was closed with OK.
-std::optional<TAutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& caption,
-                                                const std::function<void(TFrmAutoCut&)>& prepare = {});
+std::optional<AutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& caption,
+                                                const std::function<void(AutoCutDialog&)>& prepare = {});
 
 }  // namespace orbisk

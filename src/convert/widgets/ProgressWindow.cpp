@@ -1,4 +1,4 @@
-#include "convert/widgets/FrmPress.h"
+#include "convert/widgets/ProgressWindow.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@
 
 namespace orbisk {
 
-QPointer<TFrmPress> TFrmPress::s_window;
+QPointer<ProgressWindow> ProgressWindow::s_window;
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr QPoint kOutputPlace{77, 41};
 constexpr int kLineHeight = 15;
 constexpr QPoint kCompletedPlace{30, 54};
 // Room for a text label that starts at `left` before the window's right edge.
-int RoomFrom(int left) { return TFrmPress::kClientWidth - left - 6; }
+int RoomFrom(int left) { return ProgressWindow::kClientWidth - left - 6; }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -51,18 +51,18 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-TFrmPress::TFrmPress(QWidget* mainWindow, THooks hooks)
+ProgressWindow::ProgressWindow(QWidget* mainWindow, Hooks hooks)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), m_hooks(std::move(hooks)) {
     FormCreate();
     // Its soft grey shadow; it shows and hides with the window and goes with it.
     m_shadow = MakeWindowShadow(*this);
 }
 
-QString TFrmPress::Message(const QString& key, const char* english) const {
+QString ProgressWindow::Message(const QString& key, const char* english) const {
     return m_hooks.Message ? m_hooks.Message(key) : QString::fromUtf8(english);
 }
 
-void TFrmPress::FormCreate() {
+void ProgressWindow::FormCreate() {
     setObjectName("FrmPress");
     setAttribute(Qt::WA_DeleteOnClose);
     // A fixed pixel size: the design does not grow with the screen's text size.
@@ -115,8 +115,8 @@ void TFrmPress::FormCreate() {
         " background: rgb(176, 190, 208); }";
     BtnPause->setStyleSheet(face);
     BtnCancel->setStyleSheet(face);
-    connect(BtnPause, &QPushButton::clicked, this, &TFrmPress::BtnPauseClick);
-    connect(BtnCancel, &QPushButton::clicked, this, &TFrmPress::BtnCancelClick);
+    connect(BtnPause, &QPushButton::clicked, this, &ProgressWindow::BtnPauseClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &ProgressWindow::BtnCancelClick);
 
     if (!m_hooks.LanguageFile.isEmpty()) ApplyFormLanguage(this, m_hooks.LanguageFile);
     else NameControlsByTheirTips(this);
@@ -135,7 +135,7 @@ void TFrmPress::FormCreate() {
         label->setStyleSheet("color: rgb(30, 58, 92);");
 }
 
-void TFrmPress::resizeEvent(QResizeEvent* event) {
+void ProgressWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The whole client area with slightly rounded corners.
     QPainterPath path;
@@ -143,7 +143,7 @@ void TFrmPress::resizeEvent(QResizeEvent* event) {
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
-void TFrmPress::closeEvent(QCloseEvent* event) {
+void ProgressWindow::closeEvent(QCloseEvent* event) {
     // Only the buttons close the window: they stop the batch or unlock the main
     // window, which a close from elsewhere (a window manager's key) would skip.
     if (s_window == this) {
@@ -153,7 +153,7 @@ void TFrmPress::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TFrmPress::SetLabelText(QLabel* label, const QString& text) {
+void ProgressWindow::SetLabelText(QLabel* label, const QString& text) {
     // Sized to its text, but a long file name is shortened in its middle rather
     // than cut off by the window's edge; the tip keeps the whole name.
     const int room = RoomFrom(label->x() + RzPanel1->x());
@@ -166,14 +166,14 @@ void TFrmPress::SetLabelText(QLabel* label, const QString& text) {
     label->resize(label->width(), kLineHeight);
 }
 
-TFrmPress* TFrmPress::Instance() {
+ProgressWindow* ProgressWindow::Instance() {
     return s_window.data();
 }
 
-void TFrmPress::ShowProgress(QWidget* mainWindow, int left, int top, THooks hooks) {
+void ProgressWindow::ShowProgress(QWidget* mainWindow, int left, int top, Hooks hooks) {
     const bool first = !s_window;
-    if (first) s_window = new TFrmPress(mainWindow, std::move(hooks));
-    TFrmPress* window = s_window;
+    if (first) s_window = new ProgressWindow(mainWindow, std::move(hooks));
+    ProgressWindow* window = s_window;
     if (first && mainWindow) {
         const QRect main = mainWindow->frameGeometry();
         window->move(main.x() + (main.width() - kClientWidth) / 2, main.y() + (main.height() - kClientHeight) / 2);
@@ -184,8 +184,8 @@ void TFrmPress::ShowProgress(QWidget* mainWindow, int left, int top, THooks hook
     window->m_offsetY = window->y() - top;
 }
 
-void TFrmPress::UpdateProgress(int percent, const QString& output, const QString& speed, const QString& remaining) {
-    TFrmPress* window = s_window;
+void ProgressWindow::UpdateProgress(int percent, const QString& output, const QString& speed, const QString& remaining) {
+    ProgressWindow* window = s_window;
     // A stopping task may still report; the window keeps saying it stops.
     if (!window || window->m_stopping) return;
     // The bar shows what it can; a percentage above 100 fills it.
@@ -204,12 +204,12 @@ void TFrmPress::UpdateProgress(int percent, const QString& output, const QString
     window->LabelRemain->show();
 }
 
-void TFrmPress::SetProgressPercent(int percent) {
-    if (TFrmPress* window = s_window) window->ProgressBarTotal->setValue(qBound(0, percent, 100));
+void ProgressWindow::SetProgressPercent(int percent) {
+    if (ProgressWindow* window = s_window) window->ProgressBarTotal->setValue(qBound(0, percent, 100));
 }
 
-void TFrmPress::ShowCompleted(int failedCount, const QStringList& reasons, const QStringList& lines) {
-    TFrmPress* window = s_window;
+void ProgressWindow::ShowCompleted(int failedCount, const QStringList& reasons, const QStringList& lines) {
+    ProgressWindow* window = s_window;
     if (!window) return;
     if (window->m_stopping) {
         // Kept: closing destroys the window.
@@ -246,19 +246,19 @@ void TFrmPress::ShowCompleted(int failedCount, const QStringList& reasons, const
     window->BtnCancel->setEnabled(true);
 }
 
-void TFrmPress::FollowMainWindow(int left, int top) {
-    if (TFrmPress* window = s_window) window->move(left + window->m_offsetX, top + window->m_offsetY);
+void ProgressWindow::FollowMainWindow(int left, int top) {
+    if (ProgressWindow* window = s_window) window->move(left + window->m_offsetX, top + window->m_offsetY);
 }
 
-void TFrmPress::CloseProgress() {
-    TFrmPress* window = s_window;
+void ProgressWindow::CloseProgress() {
+    ProgressWindow* window = s_window;
     if (!window) return;
     s_window = nullptr;
     window->close();
 }
 
-void TFrmPress::ShowStopping() {
-    TFrmPress* window = s_window;
+void ProgressWindow::ShowStopping() {
+    ProgressWindow* window = s_window;
     if (!window) return;
     window->m_stopping = true;
     window->LabelOutPutTitle->hide();
@@ -274,7 +274,7 @@ void TFrmPress::ShowStopping() {
     window->repaint();
 }
 
-void TFrmPress::BtnPauseClick() {
+void ProgressWindow::BtnPauseClick() {
     if (BtnPause->property(kTag).toInt() == 0) {
         if (m_hooks.Pause) m_hooks.Pause();
         BtnCancel->setEnabled(true);
@@ -288,9 +288,9 @@ void TFrmPress::BtnPauseClick() {
     }
 }
 
-void TFrmPress::BtnCancelClick() {
+void ProgressWindow::BtnCancelClick() {
     // Kept: closing destroys this window, and the unlock runs after that.
-    const THooks hooks = m_hooks;
+    const Hooks hooks = m_hooks;
     if (BtnCancel->property(kTag).toInt() != 1) {
         const bool yes = hooks.Ask && hooks.Ask(Message("MS_InfoCancelTask", "Really want to cancel all the tasks?"),
                                                 Message("MS_Info", "Information"));

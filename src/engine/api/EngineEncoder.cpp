@@ -1,4 +1,4 @@
-#include "engine/api/FFEncoder.h"
+#include "engine/api/EngineEncoder.h"
 
 #include "engine/api/EngineLibrary.h"
 
@@ -8,25 +8,25 @@ namespace {
 constexpr const char* kNotLoaded = "FFmpeg libraries not loaded.";
 }
 
-TFFEncoder::TFFEncoder() = default;
+EngineEncoder::EngineEncoder() = default;
 
 // The encoder goes first: it stops and joins its workers, which may still be
 // handing events to the poster this object holds.
-TFFEncoder::~TFFEncoder() {
+EngineEncoder::~EngineEncoder() {
     m_encoder.reset();
     m_decoder.reset();
 }
 
-bool TFFEncoder::LoadLibraries(const std::string& folder) {
+bool EngineEncoder::LoadLibraries(const std::string& folder) {
     std::string error;
     if (EngineLibrary::Load(folder, error)) return true;
     m_lastError = error;
     return false;
 }
 
-bool TFFEncoder::LibrariesLoaded() const { return EngineLibrary::Loaded(); }
+bool EngineEncoder::LibrariesLoaded() const { return EngineLibrary::Loaded(); }
 
-IDecoder* TFFEncoder::Decoder() {
+IDecoder* EngineEncoder::Decoder() {
     if (!m_decoder) {
         IEngineModule* module = EngineLibrary::Module();
         if (!module) return nullptr;
@@ -35,17 +35,17 @@ IDecoder* TFFEncoder::Decoder() {
     return m_decoder.get();
 }
 
-const ICodecCapabilities* TFFEncoder::Capabilities() const {
+const ICodecCapabilities* EngineEncoder::Capabilities() const {
     IEngineModule* module = EngineLibrary::Module();
     return module ? &module->Capabilities() : nullptr;
 }
 
-std::string TFFEncoder::Version() const {
+std::string EngineEncoder::Version() const {
     IEngineModule* module = EngineLibrary::Module();
     return module ? module->Version() : std::string();
 }
 
-IEncoder* TFFEncoder::Encoder() {
+IEncoder* EngineEncoder::Encoder() {
     if (m_encoder) return m_encoder.get();
     IEngineModule* module = EngineLibrary::Module();
     if (module) m_encoder = module->CreateEncoder();
@@ -60,78 +60,78 @@ IEncoder* TFFEncoder::Encoder() {
     return m_encoder.get();
 }
 
-void TFFEncoder::SetPoster(Poster poster) {
+void EngineEncoder::SetPoster(Poster poster) {
     m_poster = poster;
     if (m_encoder) m_encoder->SetPoster(std::move(poster));
 }
 
-void TFFEncoder::SetOnProgress(ProgressHandler handler) {
+void EngineEncoder::SetOnProgress(ProgressHandler handler) {
     m_onProgress = handler;
     if (m_encoder) m_encoder->SetOnProgress(std::move(handler));
 }
 
-void TFFEncoder::SetOnTerminate(TerminateHandler handler) {
+void EngineEncoder::SetOnTerminate(TerminateHandler handler) {
     m_onTerminate = handler;
     if (m_encoder) m_encoder->SetOnTerminate(std::move(handler));
 }
 
-void TFFEncoder::SetThreadPriority(TThreadPriority priority) {
+void EngineEncoder::SetThreadPriority(ThreadPriority priority) {
     m_priority = priority;
     if (m_encoder) m_encoder->SetThreadPriority(priority);
 }
 
-int TFFEncoder::AddTask(const std::string& fileName, const TInputOptions& options) {
+int EngineEncoder::AddTask(const std::string& fileName, const TaskInput& options) {
     IEncoder* encoder = Encoder();
     return encoder ? encoder->AddTask(fileName, options) : -1;
 }
 
-int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) {
+int EngineEncoder::SetOutput(int taskIndex, const std::string& fileName, const TaskOutput& options) {
     IEncoder* encoder = Encoder();
     return encoder ? encoder->SetOutput(taskIndex, fileName, options) : -1;
 }
 
-bool TFFEncoder::RemoveTask(int taskIndex) {
+bool EngineEncoder::RemoveTask(int taskIndex) {
     IEncoder* encoder = Encoder();
     return encoder && encoder->RemoveTask(taskIndex);
 }
 
-int TFFEncoder::TaskCount() const { return m_encoder ? m_encoder->TaskCount() : 0; }
+int EngineEncoder::TaskCount() const { return m_encoder ? m_encoder->TaskCount() : 0; }
 
-bool TFFEncoder::GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const {
+bool EngineEncoder::GetOutputOptions(int taskIndex, int outputIndex, TaskOutput& options) const {
     if (m_encoder) return m_encoder->GetOutputOptions(taskIndex, outputIndex, options);
-    options = TOutputOptions{};
+    options = TaskOutput{};
     return false;
 }
 
-bool TFFEncoder::ClearTasks() {
+bool EngineEncoder::ClearTasks() {
     m_lastError.clear();
     return m_encoder ? m_encoder->ClearTasks() : true;
 }
 
-bool TFFEncoder::StartTask(int parallel) {
+bool EngineEncoder::StartTask(int parallel) {
     IEncoder* encoder = Encoder();
     return encoder && encoder->StartTask(parallel);
 }
 
-int TFFEncoder::CurrentBatch() const { return m_encoder ? m_encoder->CurrentBatch() : 0; }
+int EngineEncoder::CurrentBatch() const { return m_encoder ? m_encoder->CurrentBatch() : 0; }
 
-void TFFEncoder::Pause() {
+void EngineEncoder::Pause() {
     if (m_encoder) m_encoder->Pause();
 }
 
-void TFFEncoder::Resume() {
+void EngineEncoder::Resume() {
     if (m_encoder) m_encoder->Resume();
 }
 
-bool TFFEncoder::Paused() const { return m_encoder && m_encoder->Paused(); }
+bool EngineEncoder::Paused() const { return m_encoder && m_encoder->Paused(); }
 
-void TFFEncoder::Stop(bool wait) {
+void EngineEncoder::Stop(bool wait) {
     if (m_encoder) m_encoder->Stop(wait);
 }
 
-bool TFFEncoder::Working() const { return m_encoder && m_encoder->Working(); }
+bool EngineEncoder::Working() const { return m_encoder && m_encoder->Working(); }
 
-std::string TFFEncoder::LastError() const {
+std::string EngineEncoder::LastError() const {
     // Once the encoder exists the libraries are loaded for good, so only its
     // failures remain to be told.
     return m_encoder ? m_encoder->LastError() : m_lastError;

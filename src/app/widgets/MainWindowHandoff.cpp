@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/HandoffChannel.h"
-#include "app/widgets/FrmDUruzazivu.h"
+#include "app/widgets/MainWindow.h"
 #include "tasks/ArgumentText.h"
 #include "tasks/TaskFiles.h"
 
@@ -20,7 +20,7 @@ constexpr int kWaitingFilesRetryMs = 200;
 
 }  // namespace
 
-void TFrmDUruzazivu::OpenFiles(const QStringList& files) {
+void MainWindow::OpenFiles(const QStringList& files) {
     if (m_closed || files.isEmpty()) return;
     m_waitingFiles.push_back(files);
     // From the event loop: what the window is doing now (its first paint, the
@@ -28,13 +28,13 @@ void TFrmDUruzazivu::OpenFiles(const QStringList& files) {
     ScheduleWaitingFiles(0);
 }
 
-void TFrmDUruzazivu::ScheduleWaitingFiles(int delayMs) {
+void MainWindow::ScheduleWaitingFiles(int delayMs) {
     if (m_waitingFilesDue || m_waitingFiles.empty()) return;
     m_waitingFilesDue = true;
-    QTimer::singleShot(delayMs, this, &TFrmDUruzazivu::AddWaitingFiles);
+    QTimer::singleShot(delayMs, this, &MainWindow::AddWaitingFiles);
 }
 
-void TFrmDUruzazivu::AddWaitingFiles() {
+void MainWindow::AddWaitingFiles() {
     m_waitingFilesDue = false;
     if (m_closed) return;
     // The list is hidden while a batch runs; UnlockMainWindow asks again.
@@ -50,15 +50,15 @@ void TFrmDUruzazivu::AddWaitingFiles() {
     }
 }
 
-void TFrmDUruzazivu::TakeFilesFrom(THandoffListener& listener) {
-    listener.SetReceiver([window = QPointer<TFrmDUruzazivu>(this)](const std::vector<std::string>& files) {
+void MainWindow::TakeFilesFrom(HandoffListener& listener) {
+    listener.SetReceiver([window = QPointer<MainWindow>(this)](const std::vector<std::string>& files) {
         if (!window) return;
         window->OpenFiles(DecodeArguments(files));
         window->BringToFront();
     });
 }
 
-void TFrmDUruzazivu::BringToFront() {
+void MainWindow::BringToFront() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

@@ -18,15 +18,15 @@
 
 namespace orbisk {
 
-class TFFEncoder final : public IEncoder {
+class EngineEncoder final : public IEncoder {
 public:
-    TFFEncoder();
-    ~TFFEncoder() override;
+    EngineEncoder();
+    ~EngineEncoder() override;
 
-    TFFEncoder(const TFFEncoder&) = delete;
-    TFFEncoder& operator=(const TFFEncoder&) = delete;
+    EngineEncoder(const EngineEncoder&) = delete;
+    EngineEncoder& operator=(const EngineEncoder&) = delete;
 
-    // Loads the engine from `folder` once per process; every TFFEncoder shares it.
+    // Loads the engine from `folder` once per process; every EngineEncoder shares it.
     // False with LastError "Load library %s error(#%d): %s" when it cannot be loaded.
     bool LoadLibraries(const std::string& folder);
     bool LibrariesLoaded() const;
@@ -42,11 +42,11 @@ public:
     void SetOnProgress(ProgressHandler handler) override;
     void SetOnTerminate(TerminateHandler handler) override;
 
-    int AddTask(const std::string& fileName, const TInputOptions& options) override;
-    int SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) override;
+    int AddTask(const std::string& fileName, const TaskInput& options) override;
+    int SetOutput(int taskIndex, const std::string& fileName, const TaskOutput& options) override;
     bool RemoveTask(int taskIndex) override;
     int TaskCount() const override;
-    bool GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const override;
+    bool GetOutputOptions(int taskIndex, int outputIndex, TaskOutput& options) const override;
     bool ClearTasks() override;
 
     bool StartTask(int parallel) override;
@@ -58,7 +58,7 @@ public:
 
     bool Working() const override;
     std::string LastError() const override;
-    void SetThreadPriority(TThreadPriority priority) override;
+    void SetThreadPriority(ThreadPriority priority) override;
 
 private:
     // The encoder, created on first use; nullptr (LastError set) before loading.
@@ -69,7 +69,7 @@ private:
     Poster m_poster;
     ProgressHandler m_onProgress;
     TerminateHandler m_onTerminate;
-    TThreadPriority m_priority = TThreadPriority::Normal;
+    ThreadPriority m_priority = ThreadPriority::Normal;
     std::string m_lastError;
 };
 

@@ -1,4 +1,4 @@
-#include "preview/widgets/FrmAutoCut.h"
+#include "preview/widgets/AutoCutDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +25,15 @@ namespace orbisk {
 namespace {
 
 // Acts on the dialog once its modal loop runs, as a user would.
-void WhenShown(const std::function<void(TFrmAutoCut&)>& act) {
+void WhenShown(const std::function<void(AutoCutDialog&)>& act) {
     QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<TFrmAutoCut*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<AutoCutDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         act(*dialog);
     });
 }
 
-class FrmAutoCutTest : public ::testing::Test {
+class AutoCutDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         owner.setGeometry(100, 80, 800, 600);
@@ -42,8 +42,8 @@ protected:
     QWidget owner;
 };
 
-TEST_F(FrmAutoCutTest, OpensCentredWithItsControlsAtTheirLimits) {
-    WhenShown([this](TFrmAutoCut& dialog) {
+TEST_F(AutoCutDialogTest, OpensCentredWithItsControlsAtTheirLimits) {
+    WhenShown([this](AutoCutDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), "FrmAutoCut");
         EXPECT_EQ(dialog.windowTitle(), "Auto Cut");
         EXPECT_TRUE(dialog.isModal());
@@ -63,27 +63,27 @@ TEST_F(FrmAutoCutTest, OpensCentredWithItsControlsAtTheirLimits) {
         dialog.CheckBoxApply->click();
         dialog.BtnOk->click();
     });
-    const std::optional<TAutoCutChoice> choice = ShowAutoCutDialog(&owner, "Auto Cut");
+    const std::optional<AutoCutChoice> choice = ShowAutoCutDialog(&owner, "Auto Cut");
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->Head, 20);
     EXPECT_EQ(choice->End, 3600);
     EXPECT_TRUE(choice->AllRows);
 }
 
-TEST_F(FrmAutoCutTest, EveryUseStartsAfreshAndCancelChangesNothing) {
-    WhenShown([](TFrmAutoCut& dialog) {
+TEST_F(AutoCutDialogTest, EveryUseStartsAfreshAndCancelChangesNothing) {
+    WhenShown([](AutoCutDialog& dialog) {
         dialog.SpinEditHead->setValue(30);
         dialog.BtnCancel->click();
     });
     EXPECT_FALSE(ShowAutoCutDialog(&owner, "Auto Cut"));
 
-    WhenShown([](TFrmAutoCut& dialog) {
+    WhenShown([](AutoCutDialog& dialog) {
         EXPECT_EQ(dialog.SpinEditHead->value(), 0);
         EXPECT_EQ(dialog.SpinEditEnd->value(), 0);
         dialog.reject();  // the title bar's close box
     });
     EXPECT_FALSE(ShowAutoCutDialog(&owner, "Auto Cut"));
-    EXPECT_EQ(owner.findChild<TFrmAutoCut*>(), nullptr) << "released after use";
+    EXPECT_EQ(owner.findChild<AutoCutDialog*>(), nullptr) << "released after use";
 }
 
 // The language applied to a new dialog: its section when the file is there,
@@ -109,7 +109,7 @@ TEST_P(AutoCutLanguage, SectionAndFont) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[FrmAutoCut]\nLabelTop.Caption=Head:\n[FrmPress]\nLabelEnd.Caption=not this window's\n");
     }
-    TFrmAutoCut dialog;
+    AutoCutDialog dialog;
     ApplyAutoCutLanguage(dialog, app + "Languages/", c.language);
     EXPECT_EQ(dialog.LabelTop->text(), c.labelTop);
     EXPECT_EQ(dialog.LabelEnd->text(), "Cut from end:");

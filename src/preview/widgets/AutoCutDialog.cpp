@@ -1,4 +1,4 @@
-#include "preview/widgets/FrmAutoCut.h"
+#include "preview/widgets/AutoCutDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +31,7 @@ QSpinBox* SecondsEdit(QWidget* parent, const char* name, int top, int maximum) {
 
 }  // namespace
 
-TFrmAutoCut::TFrmAutoCut(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+AutoCutDialog::AutoCutDialog(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("FrmAutoCut");
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
@@ -56,7 +56,7 @@ TFrmAutoCut::TFrmAutoCut(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFrmAutoCut::showEvent(QShowEvent* event) {
+void AutoCutDialog::showEvent(QShowEvent* event) {
     // Centred on the window that opened it, whatever the screen.
     if (QWidget* owner = parentWidget()) {
         const QRect frame = owner->window()->geometry();
@@ -65,7 +65,7 @@ void TFrmAutoCut::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& languagesFolder, const QString& languageName) {
+void ApplyAutoCutLanguage(AutoCutDialog& dialog, const QString& languagesFolder, const QString& languageName) {
     const std::optional<QString> path = ExistingLanguageFile(languagesFolder, languageName);
     if (!path) {
         NameControlsByTheirTips(&dialog);
@@ -73,21 +73,21 @@ void ApplyAutoCutLanguage(TFrmAutoCut& dialog, const QString& languagesFolder, c
     }
     ApplyFormLanguage(&dialog, *path);
     if (!IsChineseLanguage(languageName)) return;
-    const TLanguageLook look = LanguageLookOf(languageName);
+    const LanguageLook look = LanguageLookOf(languageName);
     QFont font = dialog.font();
     font.setFamily(look.WindowFamily);
     font.setPointSize(look.WindowPoints);
     dialog.setFont(font);
 }
 
-std::optional<TAutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& caption,
-                                                const std::function<void(TFrmAutoCut&)>& prepare) {
-    TFrmAutoCut dialog(owner);
+std::optional<AutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& caption,
+                                                const std::function<void(AutoCutDialog&)>& prepare) {
+    AutoCutDialog dialog(owner);
     if (prepare) prepare(dialog);
     dialog.setWindowTitle(caption);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     // A value typed beyond the limits is held by the spin edit itself.
-    return TAutoCutChoice{dialog.SpinEditHead->value(), dialog.SpinEditEnd->value(),
+    return AutoCutChoice{dialog.SpinEditHead->value(), dialog.SpinEditEnd->value(),
                           dialog.CheckBoxApply->isChecked()};
 }
 

@@ -1,8 +1,8 @@
-// TFFEncoder as the program uses it: nothing works before the engine is
+// EngineEncoder as the program uses it: nothing works before the engine is
 // loaded, a folder without the engine gives the loader's text, and once loaded
 // from the program folder's LibAV every operation reaches a real encoder.
 // One test, in that order, because loading is once per process.
-#include "engine/api/FFEncoder.h"
+#include "engine/api/EngineEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FFEncoder, LoadsTheEngineFromLibAvAndForwardsToIt) {
-    TFFEncoder encoder;
+TEST(EngineEncoder, LoadsTheEngineFromLibAvAndForwardsToIt) {
+    EngineEncoder encoder;
     test::EncoderEventPump pump;
     pump.Attach(encoder);  // before loading: handed on when the encoder is made
 
@@ -50,7 +50,7 @@ TEST(FFEncoder, LoadsTheEngineFromLibAvAndForwardsToIt) {
     IDecoder* decoder = encoder.Decoder();
     ASSERT_NE(decoder, nullptr);
     EXPECT_EQ(encoder.Decoder(), decoder);  // the component keeps its one decoder
-    TFFEncoder other;
+    EngineEncoder other;
     EXPECT_TRUE(other.LibrariesLoaded());  // loaded once for the process
     EXPECT_NE(other.Decoder(), decoder);
 
