@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "app/IniFile.h"
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "output/widgets/RadioGroup.h"

@@ -1,7 +1,7 @@
 // The main window drawn without a system frame: its skinned ground and rounded
 // shape, the title strip that drags it, its own minimise and close buttons, and
 // the shadow that follows it.
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QLabel>
 #include <QMenu>

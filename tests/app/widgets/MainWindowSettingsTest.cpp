@@ -8,7 +8,7 @@
 
 #include "app/IniFile.h"
 #include "app/ScratchFolders.h"
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "engine/api/PartialFile.h"
 
 namespace orbisk::test {

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "output/widgets/ButtonEdit.h"

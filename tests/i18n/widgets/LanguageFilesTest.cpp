@@ -3,7 +3,7 @@
 // sets, every message key is the catalogue's, both languages have the same
 // lines, the English file gives the design's own texts, and the Chinese file
 // reads back through the program's reader as written.
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "output/widgets/RadioGroup.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/SourcePreview.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "output/FormatCatalogue.h"
 #include "output/widgets/ButtonEdit.h"
 #include "output/widgets/SettingsPanel.h"

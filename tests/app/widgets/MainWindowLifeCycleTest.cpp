@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "preview/widgets/SourcePreview.h"
 
 namespace orbisk::test {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/SourcePreview.h"
 #include "tasks/TaskFiles.h"

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "output/widgets/SettingsPanel.h"
 
 namespace orbisk::test {

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/AutoCutDialog.h"
 #include "preview/widgets/PreviewPane.h"

@@ -21,7 +21,7 @@
 #include "app/HandoffChannel.h"
 #include "app/HandoffMessage.h"
 #include "app/SingleInstance.h"
-#include "app/WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "tasks/ArgumentText.h"
 #include "tasks/TaskFiles.h"
 
