@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/ffmpeg/AvError.h"
@@ -85,31 +87,58 @@ constexpr const char* kNothingConverted =
     "There is nothing to convert: no picture or sound reached the output (does the start lie past the end of "
     "the source?)";
 
-TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskControl& control,
-                        const ProgressSink& progress) {
-    std::string error;
+// One task's stages, wired: the source, a pipeline per stream converted and
+// the output. The members are destroyed in reverse order, so the pipelines go
+// before the muxer they write into and the demuxer they read from.
+struct TaskStages {
     RoutedOptions outputOptions;
-    if (!RouteOptions(output.options, outputOptions, error)) return Failure(error);
-
     InputDemuxer demuxer;
+    TranscodeProgress report;
+    OutputMuxer muxer;
+    std::vector<std::unique_ptr<StreamPipeline>> pipelines;
+    std::vector<StreamPipeline*> byInputIndex;  // the pipeline an input stream feeds, if any
+    const StreamPipeline* video = nullptr;
+    StreamPipeline* silence = nullptr;  // a silent track the format wants, fed to the picture's length
+
+    void SendProgress(const ProgressSink& progress) {
+        if (!progress) return;
+        report.outputTime = muxer.OutputTime();
+        report.outputBytes = muxer.BytesWritten();
+        report.videoFrames = 0;
+        for (const auto& pipeline : pipelines)
+            if (pipeline->IsVideo()) report.videoFrames = pipeline->FramesEncoded();
+        progress(report);
+    }
+
+    bool FillSilence(std::string& error) { return !silence || silence->FillSilenceTo(video->VideoEnd(), error); }
+};
+
+// Opens the source and the output and builds a pipeline for each stream the
+// output takes. Returns how the task ended when it ends here (failed or
+// stopped), nothing when the stages stand ready to run.
+std::optional<TranscodeResult> BuildStages(const InputSpec& input, const OutputSpec& output, TaskControl& control,
+                                           const ProgressSink& progress, TaskStages& stages) {
+    std::string error;
+    if (!RouteOptions(output.options, stages.outputOptions, error)) return Failure(error);
+
+    InputDemuxer& demuxer = stages.demuxer;
     // A source that delivers nothing (a FIFO nobody writes yet) gives up once
     // the task is stopped.
     if (!demuxer.Open(input, error, control.StopFlag())) return control.StopRequested() ? Stopped() : Failure(error);
 
-    TranscodeProgress report;
-    report.totalTime = ExpectedTotal(demuxer, output);
+    stages.report.totalTime = ExpectedTotal(demuxer, output);
 
     // From here on the output file exists and is ours; the muxer deletes it
     // again on every way out that does not reach Finish.
-    OutputMuxer muxer;
+    OutputMuxer& muxer = stages.muxer;
     if (!muxer.Create(output.fileName, output.format, output.takeNextFreeNumber, error, control.StopFlag()))
         return control.StopRequested() ? Stopped() : Failure(error);
     // Only a file this task made is named: the owner may remove what events name.
-    if (muxer.CreatedFile()) report.outputFile = muxer.FileName();
+    if (muxer.CreatedFile()) stages.report.outputFile = muxer.FileName();
     // The owner learns at once which file the task made, before the encoders
     // open: it may have to remove it without waiting for the task.
-    if (progress) progress(report);
-    muxer.Options() = outputOptions.format;
+    if (progress) progress(stages.report);
+    muxer.Options() = stages.outputOptions.format;
     muxer.SetMuxTiming(output.muxDelay, output.muxPreload);
     muxer.CopyMetadata(demuxer.Context()->metadata);
 
@@ -122,55 +151,51 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
         return Failure("Output file " + muxer.FileName() + " does not contain any stream");
     }
 
-    std::vector<std::unique_ptr<StreamPipeline>> pipelines;
-    std::vector<StreamPipeline*> byInputIndex(demuxer.Context()->nb_streams, nullptr);
+    stages.byInputIndex.assign(demuxer.Context()->nb_streams, nullptr);
     for (int index : {videoIndex, audioIndex}) {
         if (index < 0) continue;
         auto pipeline = std::make_unique<StreamPipeline>();
-        if (!pipeline->Init(demuxer, index, muxer, input, output, outputOptions, error)) return Failure(error);
-        byInputIndex[index] = pipeline.get();
-        pipelines.push_back(std::move(pipeline));
+        if (!pipeline->Init(demuxer, index, muxer, input, output, stages.outputOptions, error))
+            return Failure(error);
+        stages.byInputIndex[index] = pipeline.get();
+        stages.pipelines.push_back(std::move(pipeline));
     }
     // A source without sound gets a silent track of the picture's length
     // where the format wants one.
-    StreamPipeline* silence = nullptr;
     if (audioIndex < 0 && videoIndex >= 0 && !output.noAudio && WantsSoundTrack(muxer.Format())) {
         auto pipeline = std::make_unique<StreamPipeline>();
-        if (!pipeline->InitSilence(muxer, output, outputOptions, error)) return Failure(error);
-        silence = pipeline.get();
-        pipelines.push_back(std::move(pipeline));
+        if (!pipeline->InitSilence(muxer, output, stages.outputOptions, error)) return Failure(error);
+        stages.silence = pipeline.get();
+        stages.pipelines.push_back(std::move(pipeline));
     }
     demuxer.DiscardUnused(videoIndex, audioIndex);
     demuxer.SeekToStart();
 
-    report.hasVideo = videoIndex >= 0;
-    auto sendProgress = [&] {
-        if (!progress) return;
-        report.outputTime = muxer.OutputTime();
-        report.outputBytes = muxer.BytesWritten();
-        report.videoFrames = 0;
-        for (const auto& pipeline : pipelines)
-            if (pipeline->IsVideo()) report.videoFrames = pipeline->FramesEncoded();
-        progress(report);
-    };
+    stages.report.hasVideo = videoIndex >= 0;
+    stages.video = videoIndex >= 0 ? stages.byInputIndex[videoIndex] : nullptr;
+    return std::nullopt;
+}
 
+// Feeds the source's packets through the stages until the input or every
+// stream ends, then flushes them and finishes the output.
+TranscodeResult DriveStages(const InputSpec& input, const OutputSpec& output, TaskControl& control,
+                            const ProgressSink& progress, TaskStages& stages) {
+    std::string error;
     // One packet may expand into very many frames (a high -r): a stop is
     // answered at every frame, not only between packets.
-    for (const auto& pipeline : pipelines)
+    for (const auto& pipeline : stages.pipelines)
         pipeline->SetFrameCheck([&] {
             if (!control.Checkpoint()) return false;
-            sendProgress();
+            stages.SendProgress(progress);
             return true;
         });
-    const StreamPipeline* video = videoIndex >= 0 ? byInputIndex[videoIndex] : nullptr;
-    auto fillSilence = [&] { return !silence || silence->FillSilenceTo(video->VideoEnd(), error); };
 
     PacketPtr packet = MakePacket();
     if (!packet) return Failure(AvFailure("Conversion", AVERROR(ENOMEM)));
     bool inputEnded = false;  // rather than every stream reaching its planned end
     for (;;) {
         if (!control.Checkpoint()) return Stopped();
-        int ret = demuxer.ReadPacket(packet.get());
+        int ret = stages.demuxer.ReadPacket(packet.get());
         // The end, or damage the demuxer cannot read past, ends the input like
         // the tool does: what was read so far still makes a whole file. A disk
         // that fails is no such end.
@@ -180,41 +205,50 @@ TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskCo
             inputEnded = true;
             break;
         }
-        StreamPipeline* pipeline = byInputIndex[packet->stream_index];
+        StreamPipeline* pipeline = stages.byInputIndex[packet->stream_index];
         bool ok = !pipeline || pipeline->Feed(packet.get(), error);
         av_packet_unref(packet.get());
-        ok = ok && fillSilence();
+        ok = ok && stages.FillSilence(error);
         if (!ok) return control.StopRequested() ? Stopped() : Failure(error);
 
         bool allFinished = true;
-        for (const auto& each : pipelines) allFinished = allFinished && (each->Finished() || each.get() == silence);
+        for (const auto& each : stages.pipelines)
+            allFinished = allFinished && (each->Finished() || each.get() == stages.silence);
         if (allFinished) break;
-        if (!control.StopRequested()) sendProgress();
+        if (!control.StopRequested()) stages.SendProgress(progress);
     }
 
     if (inputEnded) {
-        const std::string early = CheckSourceEnd(demuxer, input, output);
+        const std::string early = CheckSourceEnd(stages.demuxer, input, output);
         if (!early.empty()) return Failure(early);
     }
 
-    for (const auto& pipeline : pipelines) {
-        if (pipeline.get() == silence) continue;
+    for (const auto& pipeline : stages.pipelines) {
+        if (pipeline.get() == stages.silence) continue;
         if (!pipeline->Flush(error)) return control.StopRequested() ? Stopped() : Failure(error);
     }
-    if (silence && !(fillSilence() && silence->Flush(error)))
+    if (stages.silence && !(stages.FillSilence(error) && stages.silence->Flush(error)))
         return control.StopRequested() ? Stopped() : Failure(error);
+    const auto& pipelines = stages.pipelines;
     if (std::none_of(pipelines.begin(), pipelines.end(), [](const auto& each) { return each->EncodedAny(); }))
         return Failure(kNothingConverted);
     for (const auto& pipeline : pipelines)
         if (pipeline->PacketsMuxed() == 0) return Failure(StreamPipeline::NothingReachedText(pipeline->IsVideo()));
-    if (!muxer.Finish(error)) return Failure(error);
+    if (!stages.muxer.Finish(error)) return Failure(error);
     // The name the file finally got, should it have had to move on.
-    if (muxer.CreatedFile()) report.outputFile = muxer.FileName();
-    sendProgress();
+    if (stages.muxer.CreatedFile()) stages.report.outputFile = stages.muxer.FileName();
+    stages.SendProgress(progress);
 
     TranscodeResult result;
     result.completed = true;
     return result;
+}
+
+TranscodeResult RunTask(const InputSpec& input, const OutputSpec& output, TaskControl& control,
+                        const ProgressSink& progress) {
+    TaskStages stages;
+    if (auto ended = BuildStages(input, output, control, progress, stages)) return *ended;
+    return DriveStages(input, output, control, progress, stages);
 }
 
 }  // namespace
