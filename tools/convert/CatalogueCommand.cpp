@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "BatchRun.h"
 #include "CommandLineTask.h"
@@ -72,6 +75,176 @@ void PrintCatalogueUsage(std::FILE* out, int32_t formatIndex) {
     PrintRawUsage(out);
 }
 
+namespace {
+
+// What inspecting, planning and converting share: the engine, loaded as the
+// window loads it, this run's scratch folder, and whether a file was skipped.
+class EngineSession {
+public:
+    // Loads the engine and makes the scratch folder; false, having said why,
+    // when the request cannot run.
+    bool Open(const ConvertRequest& request) {
+        m_encoder.SetPoster(m_events.MakePoster());
+        if (!m_encoder.LoadLibraries(LibAvFolder()) || !m_encoder.Decoder()) {
+            Complain(m_encoder.LastError());
+            return false;
+        }
+        ScratchFolder& scratch = m_scratch.emplace(TmpFolders());
+        m_cleanup.emplace([&scratch] { scratch.Remove(); });
+        if (request.Settings.Panel.WatermarkActive && scratch.Path().empty()) {
+            Complain("cannot prepare the watermark: " + scratch.Error());
+            return false;
+        }
+        m_context.Capabilities = m_encoder.Capabilities();
+        m_context.TmpDir = scratch.Path();
+        m_context.TmpError = scratch.Error();
+        return true;
+    }
+
+    EngineEncoder& Encoder() { return m_encoder; }
+    MainThreadQueue& Events() { return m_events; }
+    IDecoder& Decoder() { return *m_encoder.Decoder(); }
+    ScratchFolder& Scratch() { return *m_scratch; }
+    BuildContext& Context() { return m_context; }
+    bool Skipped() const { return m_skipped; }
+
+    // Tells why file is left out; the run then ends as failed.
+    void Skip(const std::string& file, const std::string& reason) {
+        Complain(file + ": " + reason);
+        m_skipped = true;
+    }
+
+    // Opens file in the decoder; true for a video source, else it is skipped.
+    bool OpenSource(const std::string& file, bool printOutcome, SourceProbe& probe) {
+        probe = ProbeSource(Decoder(), file);
+        if (printOutcome) std::printf("outcome: %d\n", probe.Outcome);
+        if (probe.Outcome == ProbeVideo) return true;
+        Skip(file, OutcomeReason(probe));
+        return false;
+    }
+
+    // The task the window would store for file with the request's settings;
+    // false when file is skipped.
+    bool StoreTask(const std::string& file, const ConvertSettings& settings, CommandLineTask& task) {
+        SourceProbe probe;
+        if (!OpenSource(file, false, probe)) return false;
+        task = StoreCommandLineTask(Decoder(), probe, file, settings);
+        if (task.Ok) return true;
+        Skip(file, task.Error);
+        return false;
+    }
+
+    // After the loop over the files: the exit code when an interrupt cut it
+    // short, with anything queued dropped.
+    std::optional<int> InterruptedExit() {
+        Decoder().CloseFile();
+        if (!Interrupted()) return std::nullopt;
+        m_encoder.ClearTasks();
+        Complain(InterruptText());
+        return InterruptExitCode();
+    }
+
+private:
+    MainThreadQueue m_events;
+    // Declared after the queue: the encoder, destroyed first, joins its workers
+    // before the queue they post into goes away.
+    EngineEncoder m_encoder;
+    std::optional<ScratchFolder> m_scratch;
+    // Removes the scratch folder should a second interrupt end the process.
+    std::optional<InterruptCleanup> m_cleanup;
+    BuildContext m_context;
+    bool m_skipped = false;
+};
+
+int RunHelp(const ConvertRequest& request) {
+    PrintCatalogueUsage(stdout, request.Settings.Panel.FormatIndex);
+    return kExitCompleted;
+}
+
+int RunInspect(const ConvertRequest& request) {
+    EngineSession session;
+    if (!session.Open(request)) return kExitFailed;
+    for (const std::string& file : request.Files) {
+        if (Interrupted()) break;
+        SourceProbe probe;
+        if (!session.OpenSource(file, true, probe)) continue;
+        TaskSettings facts = NewTaskSettings(file);
+        ReadSourceFacts(session.Decoder(), facts);
+        PrintFacts(facts);
+        const std::string method = session.Decoder().GetFileStreamInfo().DurationMethod;
+        std::printf("DurationFrom: %s\n", method.empty() ? "unknown" : method.c_str());
+        CheckStream(stdout);
+    }
+    if (const auto code = session.InterruptedExit()) return *code;
+    return session.Skipped() ? kExitFailed : kExitCompleted;
+}
+
+int RunPlan(const ConvertRequest& request) {
+    EngineSession session;
+    if (!session.Open(request)) return kExitFailed;
+    for (const std::string& file : request.Files) {
+        // Checked between files: a prepared picture is removed with the
+        // scratch folder on the way out.
+        if (Interrupted()) break;
+        CommandLineTask task;
+        if (!session.StoreTask(file, request.Settings, task)) continue;
+        // Later files of the run see the earlier ones' names as queued, so
+        // the plan names the files a conversion would write.
+        const TaskInput input = BuildInputOptions(task.Record);
+        std::string buildError;
+        const TaskOutput output = session.Scratch().Preparing(
+            [&] { return BuildOutputOptions(task.Record, session.Context(), &buildError); });
+        if (!buildError.empty()) {
+            session.Skip(file, buildError);
+            continue;
+        }
+        session.Context().QueuedNames.push_back(output.FileName);
+        std::printf("input:%s\noutput:%s\nfile: %s\n", input.Options.c_str(), output.Options.c_str(),
+                    output.FileName.c_str());
+        CheckStream(stdout);
+    }
+    if (const auto code = session.InterruptedExit()) return *code;
+    return session.Skipped() ? kExitFailed : kExitCompleted;
+}
+
+int RunConvert(const ConvertRequest& request) {
+    EngineSession session;
+    if (!session.Open(request)) return kExitFailed;
+    // Before names are planned: a partial file a killed run left would keep
+    // its name reserved until the first task's own clean-up.
+    RemoveAbandonedPartialFiles(request.Settings.Panel.OutputDir);
+
+    std::vector<std::string> queueErrors;
+    for (const std::string& file : request.Files) {
+        // Checked between files: a prepared picture is removed with the
+        // scratch folder on the way out.
+        if (Interrupted()) break;
+        CommandLineTask task;
+        if (!session.StoreTask(file, request.Settings, task)) continue;
+        std::string queueError = session.Scratch().Preparing(
+            [&] { return AddConversionTask(task.Record, session.Encoder(), session.Context()); });
+        if (!queueError.empty()) queueErrors.push_back(file + ": " + queueError);
+    }
+    if (const auto code = session.InterruptedExit()) return *code;
+
+    // As in the window: a task that cannot be queued fails alone, with its
+    // reason, and the others convert.
+    for (const std::string& line : queueErrors) Complain(line);
+    const bool skipped = session.Skipped() || !queueErrors.empty();
+    if (session.Encoder().TaskCount() == 0) {
+        Complain("No conversion tasks!");
+        return kExitFailed;
+    }
+    const int batch = RunBatch(session.Encoder(), session.Events(), request.Quiet);
+    if (batch != kExitCompleted && Interrupted()) {
+        Complain(InterruptText());
+        return batch;
+    }
+    return skipped ? kExitFailed : batch;
+}
+
+}  // namespace
+
 int RunCatalogueCommand(const ToolCommandLine& line) {
     const ConvertParse parse = ParseConvertArguments(line, CurrentFolder());
     if (!parse.Ok) {
@@ -79,110 +252,13 @@ int RunCatalogueCommand(const ToolCommandLine& line) {
         return kExitUsage;
     }
     const ConvertRequest& request = parse.Request;
-    if (request.Mode == ConvertMode::Help) {
-        PrintCatalogueUsage(stdout, request.Settings.Panel.FormatIndex);
-        return kExitCompleted;
+    switch (request.Mode) {
+        case ConvertMode::Help: return RunHelp(request);
+        case ConvertMode::Inspect: return RunInspect(request);
+        case ConvertMode::Plan: return RunPlan(request);
+        case ConvertMode::Convert: return RunConvert(request);
     }
-
-    MainThreadQueue events;
-    // Declared after the queue: the encoder, destroyed first, joins its workers
-    // before the queue they post into goes away.
-    EngineEncoder encoder;
-    encoder.SetPoster(events.MakePoster());
-    if (!encoder.LoadLibraries(LibAvFolder()) || !encoder.Decoder()) {
-        Complain(encoder.LastError());
-        return kExitFailed;
-    }
-    IDecoder& decoder = *encoder.Decoder();
-
-    ScratchFolder scratch(TmpFolders());
-    const InterruptCleanup cleanup([&scratch] { scratch.Remove(); });
-    if (request.Settings.Panel.WatermarkActive && scratch.Path().empty()) {
-        Complain("cannot prepare the watermark: " + scratch.Error());
-        return kExitFailed;
-    }
-    BuildContext context;
-    context.Capabilities = encoder.Capabilities();
-    context.TmpDir = scratch.Path();
-    context.TmpError = scratch.Error();
-
-    // Before names are planned: a partial file a killed run left would keep
-    // its name reserved until the first task's own clean-up.
-    if (request.Mode == ConvertMode::Convert) RemoveAbandonedPartialFiles(request.Settings.Panel.OutputDir);
-
-    bool skipped = false;
-    std::vector<std::string> queueErrors;
-    for (const std::string& file : request.Files) {
-        // Checked between files: a prepared picture is removed with the
-        // scratch folder on the way out.
-        if (Interrupted()) break;
-        const SourceProbe probe = ProbeSource(decoder, file);
-        if (request.Mode == ConvertMode::Inspect) std::printf("outcome: %d\n", probe.Outcome);
-        if (probe.Outcome != ProbeVideo) {
-            Complain(file + ": " + OutcomeReason(probe));
-            skipped = true;
-            continue;
-        }
-        if (request.Mode == ConvertMode::Inspect) {
-            TaskSettings facts = NewTaskSettings(file);
-            ReadSourceFacts(decoder, facts);
-            PrintFacts(facts);
-            const std::string method = decoder.GetFileStreamInfo().DurationMethod;
-            std::printf("DurationFrom: %s\n", method.empty() ? "unknown" : method.c_str());
-            CheckStream(stdout);
-            continue;
-        }
-        const CommandLineTask task = StoreCommandLineTask(decoder, probe, file, request.Settings);
-        if (!task.Ok) {
-            Complain(file + ": " + task.Error);
-            skipped = true;
-            continue;
-        }
-        if (request.Mode == ConvertMode::Plan) {
-            // Later files of the run see the earlier ones' names as queued, so
-            // the plan names the files a conversion would write.
-            const TaskInput input = BuildInputOptions(task.Record);
-            std::string buildError;
-            const TaskOutput output =
-                scratch.Preparing([&] { return BuildOutputOptions(task.Record, context, &buildError); });
-            if (!buildError.empty()) {
-                Complain(file + ": " + buildError);
-                skipped = true;
-                continue;
-            }
-            context.QueuedNames.push_back(output.FileName);
-            std::printf("input:%s\noutput:%s\nfile: %s\n", input.Options.c_str(), output.Options.c_str(),
-                        output.FileName.c_str());
-            CheckStream(stdout);
-            continue;
-        }
-        std::string queueError =
-            scratch.Preparing([&] { return AddConversionTask(task.Record, encoder, context); });
-        if (!queueError.empty()) queueErrors.push_back(file + ": " + queueError);
-    }
-    decoder.CloseFile();
-    if (Interrupted()) {
-        encoder.ClearTasks();
-        Complain(InterruptText());
-        return InterruptExitCode();
-    }
-
-    if (request.Mode != ConvertMode::Convert) return skipped ? kExitFailed : kExitCompleted;
-
-    // As in the window: a task that cannot be queued fails alone, with its
-    // reason, and the others convert.
-    for (const std::string& line : queueErrors) Complain(line);
-    if (!queueErrors.empty()) skipped = true;
-    if (encoder.TaskCount() == 0) {
-        Complain("No conversion tasks!");
-        return kExitFailed;
-    }
-    const int batch = RunBatch(encoder, events, request.Quiet);
-    if (batch != kExitCompleted && Interrupted()) {
-        Complain(InterruptText());
-        return batch;
-    }
-    return skipped ? kExitFailed : batch;
+    return kExitUsage;
 }
 
 }  // namespace orbisk
