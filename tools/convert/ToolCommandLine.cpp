@@ -48,15 +48,6 @@ std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-const std::vector<std::string>& SettingOptionNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> list;
-        for (const QString& name : kSettingNames) list.push_back("--" + name.toStdString());
-        return list;
-    }();
-    return names;
-}
-
 ToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
     ToolCommandLine result;
     const bool raw = RawLeads(args);

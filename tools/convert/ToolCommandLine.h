@@ -41,7 +41,4 @@ struct ToolCommandLine {
 // other mode; --plan with --inspect, and --raw with any setting, are errors.
 ToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args);
 
-// The options that take a value, with their dashes.
-const std::vector<std::string>& SettingOptionNames();
-
 }  // namespace orbisk

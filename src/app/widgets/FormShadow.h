@@ -35,7 +35,6 @@ public:
     void SetShadowColor(QRgb colour);
 
     QWidget* OwnerForm() const { return m_owner; }
-    bool ShadowVisible() const { return m_shown; }
     QRgb ShadowColor() const { return m_colour; }
     const QImage& Picture() const { return m_picture; }
     // How many times the picture was built from the owner's shape; a plain move of

@@ -59,7 +59,6 @@ public:
     ~MainWindow() override;
 
     QString AppPath() const { return m_folders.ProgramFolder; }
-    const ProgramFolders& Folders() const { return m_folders; }
     // The saved interface language (Options.ini) and the version text of the title.
     QString CurrentLanguage() const { return m_currentLanguage; }
     QString AppVersion() const { return m_appVersion; }

@@ -39,8 +39,6 @@ public:
     // title strip after a drag, so windows that keep beside it can catch up.
     void SetOnDragged(std::function<void(int left, int top)> handler) { m_onDragged = std::move(handler); }
 
-    FormShadow* Shadow() const { return m_shadow.get(); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -21,18 +21,6 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TrackBar::SetSelStart(int position) {
-    if (m_selStart == position) return;
-    m_selStart = position;
-    update();
-}
-
-void TrackBar::SetSelEnd(int position) {
-    if (m_selEnd == position) return;
-    m_selEnd = position;
-    update();
-}
-
 void TrackBar::SetSelection(int start, int end) {
     m_selStart = start;
     m_selEnd = end;

@@ -13,8 +13,6 @@ public:
 
     int SelStart() const { return m_selStart; }
     int SelEnd() const { return m_selEnd; }
-    void SetSelStart(int position);
-    void SetSelEnd(int position);
     void SetSelection(int start, int end);
 
 protected:
