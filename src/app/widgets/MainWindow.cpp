@@ -96,7 +96,7 @@ MainWindow::~MainWindow() {
     // Nothing the widgets announce while they go may reach the handlers: those
     // that filter the widgets' events go first, while every widget still is
     // what it was made as.
-    Updating = true;
+    m_updating.RaiseForGood();
     ImageLanguage->removeEventFilter(this);
     LabelLanguage->removeEventFilter(this);
     delete m_navigation;
@@ -142,12 +142,11 @@ void MainWindow::FormCreate() {
         KeepLookWhenDisabled(button);
 
     // The drop target is ListViewFiles itself; it hands over only what was dropped on it.
-    m_preview = new SourcePreview(*PanelPreview, *PanelClip, m_messages, Updating, this);
+    m_preview = new SourcePreview(*PanelPreview, *PanelClip, m_messages, m_updating, this);
     ConnectTaskList();
     ConnectBatch();
     ConnectPreview();
 
-    Updating = false;
     PanelOutput->InitFormatLists(m_messages.Text("MS_Auto"));
     PanelOutput->ApplyFormat();
     m_preview->ClosePreview();
@@ -216,10 +215,8 @@ void MainWindow::BuildSourcePanel() {
     PM_Removeall->setObjectName("PM_Removeall");
     PM_RemoveSelected = PopupMenuRemove->addAction("Remove Selected");
     PM_RemoveSelected->setObjectName("PM_RemoveSelected");
-    PM_RemoveSelected->setProperty("Tag", 0);
     PM_RemoveUnselected = PopupMenuRemove->addAction("Remove Unselected");
     PM_RemoveUnselected->setObjectName("PM_RemoveUnselected");
-    PM_RemoveUnselected->setProperty("Tag", 1);
 
     PopupMenuTask = new QMenu(this);
     PopupMenuTask->setObjectName("PopupMenuTask");
@@ -362,7 +359,7 @@ void MainWindow::FormClose() {
     m_closed = true;
     // A running batch ends here, its partly written file removed, before the tasks go.
     m_batch->MainWindowClosing();
-    Updating = true;
+    m_updating.RaiseForGood();
     m_preview->ClosePreview();
     ListViewFiles->FreeAllTasks();
     m_currentItem = nullptr;

@@ -16,6 +16,7 @@
 #include "app/widgets/MessageBoxes.h"
 #include "engine/api/EngineEncoder.h"
 #include "i18n/MessageCatalogue.h"
+#include "preview/FlagScope.h"
 #include "tasks/TaskSettings.h"
 
 class QAction;
@@ -35,19 +36,6 @@ class TaskItem;
 class WindowChrome;
 class TaskListView;
 class HandoffListener;
-
-// Raises the window's Updating flag for a scope, lowering it also when the
-// scope is left early.
-class UpdatingScope {
-public:
-    explicit UpdatingScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~UpdatingScope() { m_flag = false; }
-    UpdatingScope(const UpdatingScope&) = delete;
-    UpdatingScope& operator=(const UpdatingScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -109,7 +97,9 @@ public:
     void BtnAddClick();
     void BtnClearClick();
     void PM_RemoveallClick();
-    void PM_RemoveSelectedClick(int tag);
+    // "Remove Selected" (true: the checked rows) and "Remove Unselected"
+    // (false: the unchecked rows), each after its question.
+    void RemoveByCheckClick(bool removeChecked);
     void PopupMenuTaskPopup();
     void PM_RemoveSelClick();
     void ListViewFilesSelectItem(TaskItem* item, bool selected);
@@ -132,7 +122,9 @@ public:
     void BtnAutoCutClick();
     void AutoCutRow(TaskItem* row, int head, int end);
 
-    bool Updating = false;
+    // The window sets many controls at once (a task's load, a removal, a
+    // language): their change handlers ignore what it does meanwhile.
+    bool IsUpdating() const { return m_updating.IsRaised(); }
 
     // Controls of the window itself (the subsystems' controls live in their widgets).
     QLabel* ImageBk = nullptr;
@@ -197,6 +189,7 @@ private:
     void ReclaimScratchFolders();
 
     ProgramFolders m_folders;
+    UpdatingFlag m_updating;
     // Where this window prepares watermark pictures, made on first use and
     // removed at close; other processes' folders are never touched.
     OwnedScratchFolder m_scratch;

@@ -21,13 +21,13 @@ void MainWindow::ApplySavedLanguage() {
     // Not offered (no index, no such line, no file): the designed English texts
     // stay, and the saved name is written back unchanged at close.
     if (QAction* item = FindLanguageItem(PopupMenuLanguage, m_currentLanguage))
-        ApplyLanguage(m_currentLanguage, item->property("Tag").toInt());
+        ApplyLanguage(m_currentLanguage, LanguageItemTag(PopupMenuLanguage, item));
 }
 
 void MainWindow::LanguageItemClick(QAction* item) {
     const std::optional<QString> name = LanguageToApply(item->objectName(), m_currentLanguage);
     if (!name) return;
-    ApplyLanguage(*name, item->property("Tag").toInt());
+    ApplyLanguage(*name, LanguageItemTag(PopupMenuLanguage, item));
     // Kept at once: a choice the settings file cannot hold is told now, while
     // the user can still do something about it, not only at close.
     if (m_currentLanguage == *name) SaveSettings();
@@ -43,7 +43,7 @@ void MainWindow::ApplyLanguage(const QString& name, int flagIndex) {
     if (!path) return;
     m_currentLanguage = name;
     // The panel's change handlers ignore what follows.
-    const UpdatingScope updating(Updating);
+    const FlagScope updating = m_updating.Raise();
     // New item texts for these lists mean the same choices in the same places.
     const KeptSelections kept(this, {"ComboBoxPostion", "RadioGroupSize", "ComboBoxFlip"});
 

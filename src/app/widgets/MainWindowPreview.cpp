@@ -17,7 +17,7 @@ namespace orbisk {
 
 void MainWindow::ConnectPreview() {
     m_navigation = new PreviewNavigation(
-        *m_preview, *PanelPreview, *PanelClip, m_messages, Updating,
+        *m_preview, *PanelPreview, *PanelClip, m_messages, m_updating,
         [this] { m_boxes.ShowNotice(m_messages.Text("MS_InfoSeek"), m_messages.Text("MS_Info")); }, this);
     m_preview->SetOutputLook([this](const QImage& frame) { return RenderOutputLook(*PanelOutput, frame); });
     connect(PanelClip->BtnAutoCut, &QPushButton::clicked, this, &MainWindow::BtnAutoCutClick);

@@ -24,8 +24,8 @@ void MainWindow::ConnectTaskList() {
     connect(BtnAdd, &QPushButton::clicked, this, &MainWindow::BtnAddClick);
     connect(BtnClear, &QPushButton::clicked, this, &MainWindow::BtnClearClick);
     connect(PM_Removeall, &QAction::triggered, this, &MainWindow::PM_RemoveallClick);
-    connect(PM_RemoveSelected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(0); });
-    connect(PM_RemoveUnselected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(1); });
+    connect(PM_RemoveSelected, &QAction::triggered, this, [this] { RemoveByCheckClick(true); });
+    connect(PM_RemoveUnselected, &QAction::triggered, this, [this] { RemoveByCheckClick(false); });
     connect(PM_RemoveSel, &QAction::triggered, this, &MainWindow::PM_RemoveSelClick);
     connect(ListViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenuTaskPopup();
@@ -36,7 +36,7 @@ void MainWindow::ConnectTaskList() {
     // still open, before the new row's source replaces it.
     connect(ListViewFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                if (Updating) return;
+                if (m_updating.IsRaised()) return;
                 for (const QModelIndex& index : deselected.indexes())
                     if (index.column() == ColFile)
                         ListViewFilesSelectItem(static_cast<TaskItem*>(ListViewFiles->itemFromIndex(index)), false);
@@ -80,7 +80,7 @@ TaskItem* MainWindow::AddTaskRow(const QString& sourceFile, const QString& forma
 }
 
 void MainWindow::ListViewFilesSelectItem(TaskItem* item, bool selected) {
-    if (Updating || !item) return;
+    if (m_updating.IsRaised() || !item) return;
     if (!selected) {
         if (item->Record().Valid) StoreTask(item->Record());
         return;
@@ -121,7 +121,7 @@ void MainWindow::LoadTask(const TaskSettings& stored) {
         return;
     }
     {
-        UpdatingScope updating(Updating);
+        const FlagScope updating = m_updating.Raise();
         PanelOutput->LoadTask(record);
     }
     m_preview->LoadTask(record);
@@ -144,7 +144,7 @@ void MainWindow::PM_RemoveallClick() {
     if (ListViewFiles->RowCount() == 0) return;
     if (!m_boxes.AskQuestion(m_messages.Text("MS_InfoDelAll"), m_messages.Text("MS_Info"))) return;
     {
-        UpdatingScope updating(Updating);
+        const FlagScope updating = m_updating.Raise();
         m_currentItem = nullptr;
         ListViewFiles->FreeAllTasks();
     }
@@ -153,10 +153,9 @@ void MainWindow::PM_RemoveallClick() {
     m_currentItem = nullptr;
 }
 
-void MainWindow::PM_RemoveSelectedClick(int tag) {
+void MainWindow::RemoveByCheckClick(bool removeChecked) {
     if (ListViewFiles->RowCount() == 0) return;
-    // "Selected" here means checked; the highlighted row plays no part.
-    const bool removeChecked = tag == 0;
+    // "Selected" in the entries' captions means checked; the highlighted row plays no part.
     const QString question = m_messages.Text(removeChecked ? "MS_InfoDelSel" : "MS_InfoDelUnSel");
     if (!m_boxes.AskQuestion(question, m_messages.Text("MS_Info"))) return;
     RemoveRows([removeChecked](TaskItem* item) { return item->Checked() == removeChecked; });
@@ -172,7 +171,7 @@ void MainWindow::PM_RemoveSelClick() {
 
 void MainWindow::RemoveRows(const std::function<bool(TaskItem*)>& which) {
     {
-        UpdatingScope updating(Updating);
+        const FlagScope updating = m_updating.Raise();
         bool selectedGone = false;
         for (int row = ListViewFiles->RowCount() - 1; row >= 0; --row) {
             TaskItem* item = ListViewFiles->Row(row);
@@ -196,7 +195,7 @@ void MainWindow::AfterRemoval() {
 }
 
 void MainWindow::ComboBoxFormatChange() {
-    if (Updating) return;
+    if (m_updating.IsRaised()) return;
     TaskItem* selected = ListViewFiles->SelectedRow();
     if (selected && selected->Record().Valid) selected->setText(ColFormat, PanelOutput->FormatText());
     PanelOutput->ApplyFormat();
@@ -204,7 +203,7 @@ void MainWindow::ComboBoxFormatChange() {
 }
 
 void MainWindow::OutputLookChanged() {
-    if (!Updating) m_preview->UpdatePreview();
+    if (!m_updating.IsRaised()) m_preview->UpdatePreview();
 }
 
 void MainWindow::EditPathButtonClick() {

@@ -51,7 +51,6 @@ WindowChrome::WindowChrome(QWidget& window, const Parts& parts)
     // The strip takes every mouse button; it tracks the pointer so that the first
     // movement after a drag (the window system owns the pointer during it) is seen.
     m_parts.labelFormTop->setMouseTracking(true);
-    m_parts.labelFormTop->setProperty("Tag", 0);
     m_dragStrip = m_parts.labelFormTop;
     m_dragStrip->installEventFilter(this);
     m_parts.labelFormTop->raise();
@@ -98,7 +97,7 @@ void WindowChrome::StyleSystemButtons() {
 }
 
 void WindowChrome::StartDrag(Qt::MouseButton button, QPoint global) {
-    m_parts.labelFormTop->setProperty("Tag", 1);
+    m_dragging = true;
     // The window system's own move works where a program may not place its
     // windows itself (Wayland). X11's move ends only on the release of the
     // first button, so a drag with another one is the chrome's own there.
@@ -116,7 +115,7 @@ void WindowChrome::StartDrag(Qt::MouseButton button, QPoint global) {
 
 void WindowChrome::EndDrag() {
     m_dragButton = Qt::NoButton;
-    m_parts.labelFormTop->setProperty("Tag", 0);
+    m_dragging = false;
     if (m_onDragged) {
         m_onDragged(m_window.x(), m_window.y());
     }
@@ -147,7 +146,7 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             // The first movement seen after the window system's move is its end.
-            if (m_parts.labelFormTop->property("Tag").toInt() == 1) {
+            if (m_dragging) {
                 EndDrag();
             }
             return false;

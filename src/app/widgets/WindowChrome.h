@@ -23,6 +23,7 @@ namespace orbisk {
 class FormShadow;
 
 class WindowChrome : public QObject {
+    Q_OBJECT
 public:
     struct Parts {
         QLabel* imageBk;
@@ -38,6 +39,9 @@ public:
     // Called with the window's new left and top on the first mouse movement over the
     // title strip after a drag, so windows that keep beside it can catch up.
     void SetOnDragged(std::function<void(int left, int top)> handler) { m_onDragged = std::move(handler); }
+
+    // From a press on the title strip until the drag's end is seen.
+    bool Dragging() const { return m_dragging; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +63,9 @@ private:
     // grips the window; NoButton while none runs.
     Qt::MouseButton m_dragButton = Qt::NoButton;
     QPoint m_grip;
+    // Either move: the window system's ends unseen, so the first movement
+    // over the strip after it ends it here.
+    bool m_dragging = false;
 };
 
 }  // namespace orbisk

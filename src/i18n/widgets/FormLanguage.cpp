@@ -230,7 +230,8 @@ PropertyOutcome SetComponentProperty(QObject* target, bool isForm, const FormAss
         case FormProperty::Height: applied = SetGeometryPart(target, a.Property, *a.Number); break;
         case FormProperty::ItemIndex: applied = SetItemIndex(target, *a.Number); break;
         case FormProperty::Tag:
-            // The windows keep their tags as the dynamic property "Tag".
+            // Kept on the object as the dynamic property "Tag"; the windows hold
+            // their own state in typed members, so a file's tag steers nothing.
             target->setProperty("Tag", *a.Number);
             applied = true;
             break;

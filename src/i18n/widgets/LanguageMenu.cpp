@@ -32,7 +32,6 @@ LanguageIndex BuildLanguageMenu(QMenu* menu, const QString& folder, const std::f
     for (const LanguageEntry& entry : index.Entries()) {
         auto* item = new QAction(LoadLanguageFlag(entry.FlagPath), entry.Name, owner);
         item->setObjectName(LanguageIndex::ItemName(entry.Name));
-        item->setProperty("Tag", entry.Tag);
         QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
         menu->addAction(item);
     }
@@ -45,13 +44,15 @@ QAction* FindLanguageItem(QMenu* menu, const QString& name) {
     return nullptr;
 }
 
+int LanguageItemTag(const QMenu* menu, const QAction* item) {
+    return static_cast<int>(menu->actions().indexOf(const_cast<QAction*>(item)));
+}
+
 void ShowLanguageFlag(QLabel* image, QMenu* menu, int index) {
-    for (QAction* item : menu->actions()) {
-        if (item->property("Tag").toInt() != index || item->icon().isNull()) continue;
-        image->setPixmap(item->icon().pixmap(kFlagWidth, kFlagHeight));
-        image->setFixedSize(kFlagWidth, kFlagHeight);
-        return;
-    }
+    const QList<QAction*> items = menu->actions();
+    if (index < 0 || index >= items.size() || items[index]->icon().isNull()) return;
+    image->setPixmap(items[index]->icon().pixmap(kFlagWidth, kFlagHeight));
+    image->setFixedSize(kFlagWidth, kFlagHeight);
 }
 
 }  // namespace orbisk

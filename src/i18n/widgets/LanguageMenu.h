@@ -1,6 +1,7 @@
 // The language menu: one entry per offered language (i18n/LanguageIndex), its
-// flag as icon, object name "PM_" + name and the dynamic property "Tag" = its
-// position; and the flag shown beside "Change Language".
+// flag as icon, object name "PM_" + name, in the order offered, so an entry's
+// position is its tag and its flag's index; and the flag shown beside
+// "Change Language".
 #pragma once
 
 #include "i18n/LanguageIndex.h"
@@ -30,6 +31,10 @@ LanguageIndex BuildLanguageMenu(QMenu* menu, const QString& folder, const std::f
 // The entry whose object name minus its first three characters is `name`
 // exactly (letter case counts); null when none.
 QAction* FindLanguageItem(QMenu* menu, const QString& name);
+
+// An entry's tag: its position among the offered languages, which is also its
+// flag's index; -1 for an action not in the menu.
+int LanguageItemTag(const QMenu* menu, const QAction* item);
 
 // Shows the flag of the entry with tag `index` in `image` (18 x 13); nothing
 // when the menu has no such entry.

@@ -44,7 +44,7 @@ public:
 
     PanelValues Values() const;
     // A stored task's settings into the panel (format, lists, watermark, edit);
-    // the caller holds its Updating flag meanwhile.
+    // the caller holds its updating flag meanwhile.
     void LoadTask(const TaskSettings& record);
     // Item 0 in the nine setting lists and the size rule, watermark off,
     // rotation "0"; format, folder, flip and the watermark's place stay.

@@ -30,7 +30,7 @@ const QString kNotAvailable = QStringLiteral("N/A");
 }  // namespace
 
 PreviewNavigation::PreviewNavigation(SourcePreview& preview, PreviewPane& pane, ClipBar& clip,
-                                       const MessageCatalogue& messages, bool& updating,
+                                       const MessageCatalogue& messages, UpdatingFlag& updating,
                                        std::function<void()> seekFailed, QObject* parent)
     : QObject(parent),
       m_preview(preview),
@@ -60,7 +60,7 @@ PreviewNavigation::PreviewNavigation(SourcePreview& preview, PreviewPane& pane, 
 }
 
 void PreviewNavigation::TrackBarPlayChange(int position) {
-    if (m_updating) return;
+    if (m_updating.IsRaised()) return;
     const PreviewState& state = m_preview.State();
     if (state.PositionBusy || !m_pane.TrackBarPlay->isEnabled() || position == state.LastTrackPosition) return;
     if (!m_folder.Arrive(position)) return;
@@ -73,7 +73,7 @@ void PreviewNavigation::SettleDrag() {
     if (!latest) return;
     const PreviewState& state = m_preview.State();
     // The kept position is stale when the program has moved or closed the slider since.
-    const bool stillWanted = !m_updating && !state.PositionBusy && m_pane.TrackBarPlay->isEnabled() &&
+    const bool stillWanted = !m_updating.IsRaised() && !state.PositionBusy && m_pane.TrackBarPlay->isEnabled() &&
                              *latest == m_pane.TrackBarPlay->value() && *latest != state.LastTrackPosition;
     if (stillWanted) HandlePosition(*latest);
     m_settle.start();
@@ -205,10 +205,9 @@ void PreviewNavigation::BtnPreviewClick() {
 }
 
 void PreviewNavigation::PM_OutputVideoClick(QAction* entry) {
-    QPushButton& button = *m_pane.BtnPreview;
-    const int tag = entry->property("Tag").toInt();
-    if (tag != button.property("Tag").toInt()) {
-        button.setProperty("Tag", tag);
+    const PreviewMode mode = entry == m_pane.PM_SourceVideo ? PreviewMode::SourceFrame : PreviewMode::OutputLook;
+    if (mode != m_preview.Mode()) {
+        m_preview.SetMode(mode);
         RelabelPreviewButton();
         m_preview.UpdatePreview();
     }
@@ -216,10 +215,9 @@ void PreviewNavigation::PM_OutputVideoClick(QAction* entry) {
 }
 
 void PreviewNavigation::RelabelPreviewButton() {
-    QPushButton& button = *m_pane.BtnPreview;
-    // Tag 0: the output look; any other: the source.
-    const QAction* mode = button.property("Tag").toInt() != 0 ? m_pane.PM_SourceVideo : m_pane.PM_OutputVideo;
-    button.setText(m_messages.Text("MS_Preview") + " - " + mode->text());
+    const QAction* mode =
+        m_preview.Mode() == PreviewMode::SourceFrame ? m_pane.PM_SourceVideo : m_pane.PM_OutputVideo;
+    m_pane.BtnPreview->setText(m_messages.Text("MS_Preview") + " - " + mode->text());
 }
 
 }  // namespace orbisk

@@ -20,16 +20,17 @@ namespace orbisk {
 
 class ClipBar;
 class MessageCatalogue;
+class UpdatingFlag;
 class PreviewPane;
 class SourcePreview;
 
 class PreviewNavigation : public QObject {
     Q_OBJECT
 public:
-    // `updating` is the window's Updating flag; `seekFailed` shows the notice
+    // `updating` is the window's updating flag; `seekFailed` shows the notice
     // that a clip jump could not reach its frame.
     PreviewNavigation(SourcePreview& preview, PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages,
-                       bool& updating, std::function<void()> seekFailed, QObject* parent = nullptr);
+                       UpdatingFlag& updating, std::function<void()> seekFailed, QObject* parent = nullptr);
     // Takes its event filter off the slider, which may outlive it.
     ~PreviewNavigation() override;
 
@@ -69,7 +70,7 @@ private:
     PreviewPane& m_pane;
     ClipBar& m_clip;
     const MessageCatalogue& m_messages;
-    bool& m_updating;
+    UpdatingFlag& m_updating;
     std::function<void()> m_seekFailed;
     // A drag's positions that arrive while one is decoded are folded; the zero
     // timer fires once the events queued meanwhile have been delivered.

@@ -99,20 +99,16 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
 
     BtnPreview = new QPushButton("Preview - Output Video", this);
     BtnPreview->setObjectName("BtnPreview");
-    BtnPreview->setProperty("Tag", 0);
     BtnPreview->setGeometry(kWidth - 150, 275, 150, 26);
     PopupMenuPreview = new QMenu(this);
     PopupMenuPreview->setObjectName("PopupMenuPreview");
     PM_OutputVideo = PopupMenuPreview->addAction("Output Video");
     PM_OutputVideo->setObjectName("PM_OutputVideo");
-    PM_OutputVideo->setProperty("Tag", 0);
     PM_SourceVideo = PopupMenuPreview->addAction("Source Video");
     PM_SourceVideo->setObjectName("PM_SourceVideo");
-    PM_SourceVideo->setProperty("Tag", 1);
 
     LabelFile = new QLabel("Ready", this);
     LabelFile->setObjectName("LabelFile");
-    LabelFile->setProperty("Tag", 0);
     LabelFile->setGeometry(2, 303, kWidth - 4, 14);
     LabelFile->setTextFormat(Qt::PlainText);
 }

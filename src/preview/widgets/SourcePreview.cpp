@@ -37,7 +37,7 @@ QImage ImageOf(const Bitmap& bitmap) {
 }  // namespace
 
 SourcePreview::SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages,
-                               bool& updating, QObject* parent)
+                               UpdatingFlag& updating, QObject* parent)
     : QObject(parent), m_pane(pane), m_clip(clip), m_messages(messages), m_updating(updating) {
     connect(m_clip.CheckBoxCut, &QCheckBox::clicked, this, &SourcePreview::CheckBoxCutClick);
     connect(m_pane.ImagePrev, &ImageView::Clicked, this, &SourcePreview::FocusTrackBar);
@@ -67,7 +67,7 @@ SourceProbe SourcePreview::OpenSource(const QString& fileName) {
     SetupTrackScale();
     m_shownFile = PathToQString(EncodeArgument(fileName));
     m_pane.LabelFile->setText(m_shownFile);
-    m_pane.LabelFile->setProperty("Tag", 1);
+    m_statusShowsFile = true;
     FocusTrackBar();
     return probe;
 }
@@ -111,8 +111,7 @@ void SourcePreview::ShowCurrentFrame() {
 
 void SourcePreview::UpdatePreview() {
     if (m_pane.PanelViewBk->isHidden()) return;
-    const bool sourceMode = m_pane.BtnPreview->property("Tag").toInt() != 0;
-    if (sourceMode || !m_outputLook)
+    if (m_mode == PreviewMode::SourceFrame || !m_outputLook)
         m_pane.ImagePrev->SetPicture(m_frameBitmap);
     else
         m_pane.ImagePrev->SetPicture(m_outputLook(m_frameBitmap));
@@ -126,7 +125,7 @@ void SourcePreview::ShowFrameSize() {
 }
 
 void SourcePreview::EnablePreviewControls(bool on) {
-    FlagScope updating(m_updating);
+    const FlagScope updating = m_updating.Raise();
     for (QWidget* control : std::initializer_list<QWidget*>{m_pane.TrackBarPlay, m_pane.BtnPrvKeyFrame,
                                                             m_pane.BtnNextFrame, m_pane.BtnNextKeyFrame,
                                                             m_pane.LabelPTS, m_clip.CheckBoxCut})
@@ -148,13 +147,12 @@ void SourcePreview::EnablePreviewControls(bool on) {
 }
 
 void SourcePreview::RelabelStatusLine() {
-    const bool ready = m_pane.LabelFile->property("Tag").toInt() == 0;
-    m_pane.LabelFile->setText(ready ? m_messages.Text("MS_Ready") : m_shownFile);
+    m_pane.LabelFile->setText(m_statusShowsFile ? m_shownFile : m_messages.Text("MS_Ready"));
 }
 
 void SourcePreview::SetReady() {
     m_pane.LabelFile->setText(m_messages.Text("MS_Ready"));
-    m_pane.LabelFile->setProperty("Tag", 0);
+    m_statusShowsFile = false;
 }
 
 void SourcePreview::SetupTrackScale() {
@@ -181,7 +179,7 @@ void SourcePreview::CheckBoxCutClick() {
                                                             m_clip.BtnGotoStart, m_clip.BtnGotoEnd,
                                                             m_clip.LabelStart, m_clip.LabelEnd, m_clip.BtnAutoCut})
         control->setEnabled(checked);
-    if (m_updating) return;
+    if (m_updating.IsRaised()) return;
 
     TrackBar& slider = *m_pane.TrackBarPlay;
     if (checked) {
@@ -223,14 +221,14 @@ PreviewValues SourcePreview::Values() const {
 }
 
 void SourcePreview::LoadNewTask() {
-    FlagScope updating(m_updating);
+    const FlagScope updating = m_updating.Raise();
     m_clip.CheckBoxCut->setChecked(false);
-    CheckBoxCutClick();  // with Updating raised: only the clip controls follow the box
+    CheckBoxCutClick();  // with the updating flag raised: only the clip controls follow the box
 }
 
 void SourcePreview::LoadTask(const TaskSettings& record) {
     {
-        FlagScope updating(m_updating);
+        const FlagScope updating = m_updating.Raise();
         m_state.ClipFrom = record.ClipStart;
         m_state.ClipSeekFrom = record.ClipSeekStart;
         m_state.ClipTo = record.ClipEnd;

@@ -20,14 +20,19 @@ namespace orbisk {
 class ClipBar;
 class FrameNavigator;
 class MessageCatalogue;
+class UpdatingFlag;
 class PreviewPane;
+
+// What the picture shows: the frame as the output will look (the design's
+// choice) or as the source has it.
+enum class PreviewMode { OutputLook, SourceFrame };
 
 class SourcePreview : public QObject {
     Q_OBJECT
 public:
-    // `updating` is the window's Updating flag, which this preview raises while
+    // `updating` is the window's updating flag, which this preview raises while
     // it sets many controls at once.
-    SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages, bool& updating,
+    SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages, UpdatingFlag& updating,
                    QObject* parent = nullptr);
     ~SourcePreview() override;
 
@@ -47,14 +52,17 @@ public:
     void FocusTrackBar();
     // Puts the frame on show into ImagePrev as the current mode draws it.
     void UpdatePreview();
+    PreviewMode Mode() const { return m_mode; }
+    // The mode only; the caller relabels and redraws.
+    void SetMode(PreviewMode mode) { m_mode = mode; }
     // Draws the output look of a frame; without one the source frame is shown.
     void SetOutputLook(std::function<QImage(const QImage&)> outputLook);
     // The status line again after a language switch: MS_Ready when it shows
-    // no file (its tag 0), else the file's name, whatever the language's
+    // no file, else the file's name, whatever the language's
     // section wrote into it.
     void RelabelStatusLine();
 
-    // The clip box's rule: the clip controls follow its check; unless Updating,
+    // The clip box's rule: the clip controls follow its check; unless the window is updating,
     // ticking it selects the saved marks (the whole source the first time) and
     // unticking hides them.
     void CheckBoxCutClick();
@@ -62,7 +70,7 @@ public:
     // What a store takes from the preview.
     PreviewValues Values() const;
     // LoadTask's preview part for a stored task: clip state and slider, with
-    // Updating raised; then (Updating lowered) the labels, the clip box rule and
+    // the updating flag raised; then (lowered) the labels, the clip box rule and
     // the frame at the task's position.
     void LoadTask(const TaskSettings& record);
     // LoadTask for a task never stored: only the clip box is unchecked.
@@ -81,12 +89,14 @@ private:
     void ShowClipLabels();
     void SetReady();
 
-    // The source whose name the status line shows (its tag 1).
+    // The source whose name the status line shows, while it shows one (else "Ready").
     QString m_shownFile;
+    bool m_statusShowsFile = false;
+    PreviewMode m_mode = PreviewMode::OutputLook;
     PreviewPane& m_pane;
     ClipBar& m_clip;
     const MessageCatalogue& m_messages;
-    bool& m_updating;
+    UpdatingFlag& m_updating;
     IDecoder* m_decoder = nullptr;
     std::unique_ptr<FrameNavigator> m_navigator;
     std::function<QImage(const QImage&)> m_outputLook;

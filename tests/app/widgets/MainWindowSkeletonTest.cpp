@@ -52,8 +52,6 @@ TEST_F(MainWindowSkeleton, EveryNamedControlExistsOnce) {
     const char* const entries[] = {"PM_Removeall", "PM_RemoveSelected", "PM_RemoveUnselected", "PM_RemoveSel",
                                    "PM_OutputVideo", "PM_SourceVideo"};
     for (const char* name : entries) EXPECT_NE(window->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(Find<QAction>("PM_RemoveSelected")->property("Tag").toInt(), 0);
-    EXPECT_EQ(Find<QAction>("PM_RemoveUnselected")->property("Tag").toInt(), 1);
 }
 
 TEST_F(MainWindowSkeleton, StartsWithTheDefaultFormatAClosedPreviewAndTheListsAtAuto) {

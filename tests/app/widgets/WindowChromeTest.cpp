@@ -11,6 +11,7 @@
 
 #include "app/SkinPainter.h"
 #include "app/widgets/FormShadow.h"
+#include "app/widgets/WindowChrome.h"
 
 namespace orbisk::test {
 namespace {
@@ -23,6 +24,7 @@ protected:
         window->show();
         QApplication::processEvents();
     }
+    const WindowChrome& Chrome() const { return *window->findChild<WindowChrome*>(); }
 };
 
 TEST_F(WindowChromeTest, DrawsItsOwnSkinnedFrame) {
@@ -79,12 +81,12 @@ TEST_F(WindowChromeTest, TitleStripMarksADragUntilThePointerMovesAgain) {
     EXPECT_EQ(strip->geometry(), QRect(0, 0, 842, 31));
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         QTest::mousePress(strip, button, {}, QPoint(300, 10));
-        EXPECT_EQ(strip->property("Tag").toInt(), 1) << "any mouse button starts the move";
+        EXPECT_TRUE(Chrome().Dragging()) << "any mouse button starts the move";
         QTest::mouseRelease(strip, button, {}, QPoint(300, 10));
         QMouseEvent move(QEvent::MouseMove, QPointF(310, 12), strip->mapToGlobal(QPointF(310, 12)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(strip, &move);
-        EXPECT_EQ(strip->property("Tag").toInt(), 0) << "the first movement after the drag ends it";
+        EXPECT_FALSE(Chrome().Dragging()) << "the first movement after the drag ends it";
     }
 }
 
@@ -126,7 +128,7 @@ TEST_F(WindowChromeTest, ADragWithAnyButtonEndsOnThatButtonsRelease) {
         EXPECT_EQ(window->pos(), start + QPoint(-20, 50));
 
         QTest::mouseRelease(strip, button, {}, QPoint(300, 10));
-        EXPECT_EQ(strip->property("Tag").toInt(), 0) << "the release ends the move";
+        EXPECT_FALSE(Chrome().Dragging()) << "the release ends the move";
         const QPoint ended = window->pos();
         move({100, 100}, Qt::NoButton);
         EXPECT_EQ(window->pos(), ended) << "the window no longer follows the pointer";

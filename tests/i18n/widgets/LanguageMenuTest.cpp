@@ -53,9 +53,9 @@ TEST_F(LanguageMenuTest, OneEntryPerOfferedLanguageWithTagsAndFlagsInStep) {
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->objectName(), "PM_English");
     EXPECT_EQ(items[0]->text(), "English");
-    EXPECT_EQ(items[0]->property("Tag").toInt(), 0);
+    EXPECT_EQ(LanguageItemTag(menu, items[0]), 0);
     EXPECT_EQ(items[1]->objectName(), "PM_Chinese");
-    EXPECT_EQ(items[1]->property("Tag").toInt(), 1);
+    EXPECT_EQ(LanguageItemTag(menu, items[1]), 1);
     EXPECT_EQ(items[1]->parent(), &window) << "entries belong to the window, where language files find them";
 
     const QImage english = items[0]->icon().pixmap(kFlagWidth, kFlagHeight).toImage();
@@ -78,7 +78,7 @@ TEST_F(LanguageMenuTest, FindLanguageItemComparesExactly) {
     auto* menu = new QMenu(&window);
     BuildLanguageMenu(menu, m_folder, [](QAction*) {});
     ASSERT_NE(FindLanguageItem(menu, "Chinese"), nullptr);
-    EXPECT_EQ(FindLanguageItem(menu, "Chinese")->property("Tag").toInt(), 1);
+    EXPECT_EQ(LanguageItemTag(menu, FindLanguageItem(menu, "Chinese")), 1);
     EXPECT_EQ(FindLanguageItem(menu, "chinese"), nullptr);
     EXPECT_EQ(FindLanguageItem(menu, "Klingon"), nullptr) << "no .isl, no entry";
 }

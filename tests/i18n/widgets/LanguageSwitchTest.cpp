@@ -252,7 +252,7 @@ TEST_F(LanguageSwitch, SwitchKeepsTheSelectedChoicesAndRelabelsTheAutoEntries) {
         SCOPED_TRACE(language);
         const bool deutsch = std::string(language) == "Deutsch";
         Choose(language);
-        EXPECT_FALSE(window->Updating) << "lowered again";
+        EXPECT_FALSE(window->IsUpdating()) << "lowered again";
         EXPECT_EQ(Combo("ComboBoxPostion")->currentIndex(), 2);
         EXPECT_EQ(SizeMode()->ItemIndex(), 2);
         EXPECT_EQ(Combo("ComboBoxFlip")->currentIndex(), 1);

@@ -13,6 +13,7 @@
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
+#include "preview/widgets/SourcePreview.h"
 #include "support/PixelCheck.h"
 
 namespace orbisk::test {
@@ -170,7 +171,7 @@ TEST_F(OutputLookWindow, SourceModeShowsTheFrameAsDecoded) {
 
     window->PanelPreview->PM_SourceVideo->trigger();
     EXPECT_EQ(button.text(), "Preview - Source Video");
-    EXPECT_EQ(button.property("Tag").toInt(), 1);
+    EXPECT_EQ(window->Preview()->Mode(), PreviewMode::SourceFrame);
     EXPECT_EQ(Picture().size(), QSize(1280, 720));
     EXPECT_EQ(SizeText(), "1280x720");
     Rule(1);
