@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     std::vector<double> rows, gone;
     int goneFirst = 0;
     for (int i = -1; i < runs; ++i) {  // run -1 warms the disk cache and the program's libraries
-        window.PM_RemoveallClick();
+        window.RemoveAllClicked();
         QCoreApplication::processEvents();
         const RunFigures figures = MeasureRun(window, files, runtime);
         if (figures.rows < 0 || !WIFEXITED(figures.status) || WEXITSTATUS(figures.status) != 0) {

@@ -70,9 +70,16 @@ std::string Source(int width, int height) {
                                "-sc_threshold 0 -pix_fmt yuv420p");
 }
 
+// The windows keep their controls private; the bench reaches them as the
+// language files do, by objectName.
+template <typename T>
+T* Control(const QObject& parent, const char* name) {
+    return parent.findChild<T*>(QString::fromLatin1(name));
+}
+
 class Bench {
 public:
-    Bench() : window(QString::fromStdString(AppDir())) {
+    Bench() : window(QString::fromStdString(AppDir())), picture(Control<ImageView>(window, "ImagePrev")) {
         window.show();
         QApplication::processEvents();
     }
@@ -81,7 +88,7 @@ public:
         if (!window.EnsureLibraries()) return false;
         window.AddFiles({QString::fromStdString(file)});
         QApplication::processEvents();
-        return !window.PanelPreview->PanelViewBk->isHidden();
+        return !Control<QWidget>(window, "PanelViewBk")->isHidden();
     }
 
     // One handler call up to the picture painted; the queued events it leaves
@@ -92,14 +99,15 @@ public:
         timer.start();
         handler();
         QApplication::processEvents();
-        window.PanelPreview->ImagePrev->repaint();
+        picture->repaint();
         return timer.nsecsElapsed() / 1e6;
     }
 
-    TrackBar& Slider() { return *window.PanelPreview->TrackBarPlay; }
+    TrackBar& Slider() { return *Control<TrackBar>(window, "TrackBarPlay"); }
     SourcePreview& Preview() { return *window.Preview(); }
 
     MainWindow window;
+    ImageView* picture;  // looked up once, outside the timed calls
 };
 
 }  // namespace
@@ -115,10 +123,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The figures are of the decoder and the picture, not of a drawn output look.
-    bench.window.PanelPreview->PM_SourceVideo->trigger();
+    Control<QAction>(bench.window, "PM_SourceVideo")->trigger();
 
     Figures next;
-    for (int i = 0; i < 249; ++i) next.ms.push_back(bench.Time([&] { bench.window.PanelPreview->BtnNextFrame->click(); }));
+    QToolButton* nextFrame = Control<QToolButton>(bench.window, "BtnNextFrame");
+    for (int i = 0; i < 249; ++i) next.ms.push_back(bench.Time([&] { nextFrame->click(); }));
     Print("next", next, "target <= 10 ms");
 
     // Back through the group: onto its last frame by the slider, then step by step.
@@ -173,23 +182,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open the 1080p source\n");
         return 1;
     }
-    SettingsPanel& panel = *look.window.PanelOutput;
+    SettingsPanel& panel = *look.window.Settings();
     const std::string mark = test::TempDir() + "/mark.png";
     QImage picture(200, 80, QImage::Format_ARGB32);
     picture.fill(QColor(255, 255, 255, 160));
     QPainter(&picture).fillRect(20, 20, 160, 40, QColor(200, 30, 30, 200));
     picture.save(QString::fromStdString(mark));
     panel.LoadWatermarkFile(QString::fromStdString(mark));
-    panel.CheckBoxWatermark->setChecked(true);
-    panel.ComboBoxPostion->setCurrentIndex(8);
-    panel.ComboBoxFrameSize->setCurrentIndex(panel.ComboBoxFrameSize->findText("1024x768"));
+    Control<QCheckBox>(panel, "CheckBoxWatermark")->setChecked(true);
+    Control<QComboBox>(panel, "ComboBoxPostion")->setCurrentIndex(8);
+    QComboBox* frameSize = Control<QComboBox>(panel, "ComboBoxFrameSize");
+    frameSize->setCurrentIndex(frameSize->findText("1024x768"));
     look.window.findChild<QRadioButton*>("RadioGroupSize1")->click();
-    panel.ComboBoxFlip->setCurrentIndex(1);
+    Control<QComboBox>(panel, "ComboBoxFlip")->setCurrentIndex(1);
     Figures drawn;
     for (int i = 0; i < 50; ++i) drawn.ms.push_back(look.Time([&] { look.Preview().UpdatePreview(); }));
     Print("look", drawn, "target <= 15 ms");
-    std::printf("          picture %dx%d from a %dx%d frame\n", look.window.PanelPreview->ImagePrev->Picture().width(),
-                look.window.PanelPreview->ImagePrev->Picture().height(), look.Preview().FrameBitmap().width(),
+    std::printf("          picture %dx%d from a %dx%d frame\n", look.picture->Picture().width(),
+                look.picture->Picture().height(), look.Preview().FrameBitmap().width(),
                 look.Preview().FrameBitmap().height());
     return 0;
 }

@@ -97,15 +97,15 @@ MainWindow::~MainWindow() {
     // that filter the widgets' events go first, while every widget still is
     // what it was made as.
     m_updating.RaiseForGood();
-    ImageLanguage->removeEventFilter(this);
-    LabelLanguage->removeEventFilter(this);
+    m_languageFlag->removeEventFilter(this);
+    m_languageLabel->removeEventFilter(this);
     delete m_navigation;
     m_navigation = nullptr;
     delete m_chrome;
     m_chrome = nullptr;
     if (!m_closed && m_preview) m_preview->ClosePreview();
     m_currentItem = nullptr;
-    delete PanelFace;
+    delete m_face;
     delete m_preview;
 }
 
@@ -114,44 +114,46 @@ void MainWindow::FormCreate() {
     // default on this platform, so nothing needs masking before FFmpeg runs, and
     // Qt paints every widget double-buffered already.
 
-    ImageBk = new QLabel(this);
-    ImageBk->setObjectName("ImageBk");
-    ImageBk->setGeometry(0, 0, kClientWidth, kClientHeight);
-    ImageBkPic = new QLabel(this);
-    ImageBkPic->setObjectName("ImageBkPic");
-    ImageBkPic->hide();
+    m_background = new QLabel(this);
+    m_background->setObjectName("ImageBk");
+    m_background->setGeometry(0, 0, kClientWidth, kClientHeight);
+    m_skinPicture = new QLabel(this);
+    m_skinPicture->setObjectName("ImageBkPic");
+    m_skinPicture->hide();
 
     BuildTitleStrip();
     // Skin and shadow: the window draws its own frame from here on.
-    m_chrome = new WindowChrome(*this, {ImageBk, ImageBkPic, LabelFormTop, BtnSysMinSize, BtnSysClose});
+    m_chrome = new WindowChrome(*this, {m_background, m_skinPicture, m_titleStrip, m_minimiseButton, m_closeButton});
     m_chrome->SetOnDragged([](int left, int top) { ProgressWindow::FollowMainWindow(left, top); });
     // The language selector lies on the drag strip but takes its own clicks.
-    ImageLanguage->raise();
-    LabelLanguage->raise();
-    PanelFace = new QWidget(this);
-    PanelFace->setObjectName("PanelFace");
-    PanelFace->setGeometry(0, 32, kClientWidth, kClientHeight - 32);
+    m_languageFlag->raise();
+    m_languageLabel->raise();
+    m_face = new QWidget(this);
+    m_face->setObjectName("PanelFace");
+    m_face->setGeometry(0, 32, kClientWidth, kClientHeight - 32);
     BuildSourcePanel();
     BuildOutputPanel();
 
-    ImageLock = new QLabel(this);
-    ImageLock->setObjectName("ImageLock");
-    ImageLock->hide();
+    m_lockPicture = new QLabel(this);
+    m_lockPicture->setObjectName("ImageLock");
+    m_lockPicture->hide();
 
-    for (QWidget* button : std::initializer_list<QWidget*>{BtnAdd, BtnClear, BtnSave, PanelPreview->BtnPreview})
+    // The preview-mode button is one of them; the pane keeps it, the window gives it its look.
+    for (QWidget* button : std::initializer_list<QWidget*>{m_addButton, m_removeButton, m_convertButton,
+                                                           m_previewPane->findChild<QPushButton*>("BtnPreview")})
         KeepLookWhenDisabled(button);
 
-    // The drop target is ListViewFiles itself; it hands over only what was dropped on it.
-    m_preview = new SourcePreview(*PanelPreview, *PanelClip, m_messages, m_updating, this);
+    // The drop target is m_taskList itself; it hands over only what was dropped on it.
+    m_preview = new SourcePreview(*m_previewPane, *m_clipBar, m_messages, m_updating, this);
     ConnectTaskList();
     ConnectBatch();
     ConnectPreview();
 
-    PanelOutput->InitFormatLists(m_messages.Text("MS_Auto"));
-    PanelOutput->ApplyFormat();
+    m_settingsPanel->InitFormatLists(m_messages.Text("MS_Auto"));
+    m_settingsPanel->ApplyFormat();
     m_preview->ClosePreview();
 
-    BuildLanguageMenu(PopupMenuLanguage, m_folders.LanguagesFolder, [this](QAction* item) { LanguageItemClick(item); });
+    BuildLanguageMenu(m_languageMenu, m_folders.LanguagesFolder, [this](QAction* item) { LanguageChosen(item); });
     LoadSettings();
     // The designed tips name the controls until a language names them anew.
     NameControlsByTheirTips(this);
@@ -161,80 +163,80 @@ void MainWindow::FormCreate() {
 }
 
 void MainWindow::BuildTitleStrip() {
-    LabelFormTop = new QLabel(this);
-    LabelFormTop->setObjectName("LabelFormTop");
-    LabelFormTop->setGeometry(0, 0, kClientWidth, 31);
+    m_titleStrip = new QLabel(this);
+    m_titleStrip->setObjectName("LabelFormTop");
+    m_titleStrip->setGeometry(0, 0, kClientWidth, 31);
 
-    LabelTitle = WhiteBoldLabel(this, "LabelTitle", "Orbisk Video Converter");
-    LabelTitle->setGeometry(29, 8, 400, 16);
+    m_titleLabel = WhiteBoldLabel(this, "LabelTitle", "Orbisk Video Converter");
+    m_titleLabel->setGeometry(29, 8, 400, 16);
 
-    ImageLanguage = new QLabel(this);
-    ImageLanguage->setObjectName("ImageLanguage");
-    ImageLanguage->setGeometry(446, 11, 18, 13);
+    m_languageFlag = new QLabel(this);
+    m_languageFlag->setObjectName("ImageLanguage");
+    m_languageFlag->setGeometry(446, 11, 18, 13);
     QPixmap blankFlag(18, 13);
     blankFlag.fill(Qt::white);
-    ImageLanguage->setPixmap(blankFlag);
-    ImageLanguage->setCursor(Qt::PointingHandCursor);
-    ImageLanguage->installEventFilter(this);
+    m_languageFlag->setPixmap(blankFlag);
+    m_languageFlag->setCursor(Qt::PointingHandCursor);
+    m_languageFlag->installEventFilter(this);
 
-    LabelLanguage = WhiteBoldLabel(this, "LabelLanguage", "Change Language");
-    LabelLanguage->setGeometry(470, 8, 160, 16);
-    LabelLanguage->setCursor(Qt::PointingHandCursor);
-    LabelLanguage->installEventFilter(this);
+    m_languageLabel = WhiteBoldLabel(this, "LabelLanguage", "Change Language");
+    m_languageLabel->setGeometry(470, 8, 160, 16);
+    m_languageLabel->setCursor(Qt::PointingHandCursor);
+    m_languageLabel->installEventFilter(this);
 
-    PopupMenuLanguage = new QMenu(this);
-    PopupMenuLanguage->setObjectName("PopupMenuLanguage");
+    m_languageMenu = new QMenu(this);
+    m_languageMenu->setObjectName("PopupMenuLanguage");
 
-    BtnSysMinSize = new QPushButton(this);
-    BtnSysMinSize->setObjectName("BtnSysMinSize");
-    BtnSysMinSize->setToolTip("Minimize");
-    BtnSysMinSize->setGeometry(742, 1, 33, 20);
-    BtnSysClose = new QPushButton(this);
-    BtnSysClose->setObjectName("BtnSysClose");
-    BtnSysClose->setToolTip("Close");
-    BtnSysClose->setGeometry(775, 1, 47, 20);
-    connect(BtnSysMinSize, &QPushButton::clicked, this, &QWidget::showMinimized);
-    connect(BtnSysClose, &QPushButton::clicked, this, &QWidget::close);
+    m_minimiseButton = new QPushButton(this);
+    m_minimiseButton->setObjectName("BtnSysMinSize");
+    m_minimiseButton->setToolTip("Minimize");
+    m_minimiseButton->setGeometry(742, 1, 33, 20);
+    m_closeButton = new QPushButton(this);
+    m_closeButton->setObjectName("BtnSysClose");
+    m_closeButton->setToolTip("Close");
+    m_closeButton->setGeometry(775, 1, 47, 20);
+    connect(m_minimiseButton, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void MainWindow::BuildSourcePanel() {
-    PanelSource = new QWidget(PanelFace);
-    PanelSource->setObjectName("PanelSource");
-    PanelSource->setGeometry(6, 6, PreviewPane::kWidth, kClientHeight - 32 - 12);
+    m_sourcePanel = new QWidget(m_face);
+    m_sourcePanel->setObjectName("PanelSource");
+    m_sourcePanel->setGeometry(6, 6, PreviewPane::kWidth, kClientHeight - 32 - 12);
 
-    LabelSource = Heading(PanelSource, "LabelSource", "Source Files", QRect(0, 0, 200, 26));
-    BtnAdd = MainButton(PanelSource, "BtnAdd", "Add", QRect(PreviewPane::kWidth - 180, 0, 88, 26));
-    BtnClear = MainButton(PanelSource, "BtnClear", "Remove", QRect(PreviewPane::kWidth - 88, 0, 88, 26));
+    m_sourceLabel = Heading(m_sourcePanel, "LabelSource", "Source Files", QRect(0, 0, 200, 26));
+    m_addButton = MainButton(m_sourcePanel, "BtnAdd", "Add", QRect(PreviewPane::kWidth - 180, 0, 88, 26));
+    m_removeButton = MainButton(m_sourcePanel, "BtnClear", "Remove", QRect(PreviewPane::kWidth - 88, 0, 88, 26));
 
-    ListViewFiles = new TaskListView(PanelSource);
-    ListViewFiles->setGeometry(0, 30, PreviewPane::kWidth, 150);
+    m_taskList = new TaskListView(m_sourcePanel);
+    m_taskList->setGeometry(0, 30, PreviewPane::kWidth, 150);
 
-    PopupMenuRemove = new QMenu(this);
-    PopupMenuRemove->setObjectName("PopupMenuRemove");
-    PM_Removeall = PopupMenuRemove->addAction("Remove All");
-    PM_Removeall->setObjectName("PM_Removeall");
-    PM_RemoveSelected = PopupMenuRemove->addAction("Remove Selected");
-    PM_RemoveSelected->setObjectName("PM_RemoveSelected");
-    PM_RemoveUnselected = PopupMenuRemove->addAction("Remove Unselected");
-    PM_RemoveUnselected->setObjectName("PM_RemoveUnselected");
+    m_removeMenu = new QMenu(this);
+    m_removeMenu->setObjectName("PopupMenuRemove");
+    m_removeAllAction = m_removeMenu->addAction("Remove All");
+    m_removeAllAction->setObjectName("PM_Removeall");
+    m_removeCheckedAction = m_removeMenu->addAction("Remove Selected");
+    m_removeCheckedAction->setObjectName("PM_RemoveSelected");
+    m_removeUncheckedAction = m_removeMenu->addAction("Remove Unselected");
+    m_removeUncheckedAction->setObjectName("PM_RemoveUnselected");
 
-    PopupMenuTask = new QMenu(this);
-    PopupMenuTask->setObjectName("PopupMenuTask");
-    PM_RemoveSel = PopupMenuTask->addAction("Remove selected");
-    PM_RemoveSel->setObjectName("PM_RemoveSel");
+    m_taskMenu = new QMenu(this);
+    m_taskMenu->setObjectName("PopupMenuTask");
+    m_removeHighlightedAction = m_taskMenu->addAction("Remove selected");
+    m_removeHighlightedAction->setObjectName("PM_RemoveSel");
 
-    PanelPreview = new PreviewPane(PanelSource);
-    PanelPreview->move(0, PanelSource->height() - PreviewPane::kHeight);
+    m_previewPane = new PreviewPane(m_sourcePanel);
+    m_previewPane->move(0, m_sourcePanel->height() - PreviewPane::kHeight);
 }
 
 void MainWindow::BuildOutputPanel() {
-    PanelOutput = new SettingsPanel(PanelFace);
-    PanelOutput->move(kClientWidth - 6 - SettingsPanel::kWidth, 6);
+    m_settingsPanel = new SettingsPanel(m_face);
+    m_settingsPanel->move(kClientWidth - 6 - SettingsPanel::kWidth, 6);
 
-    PanelClip = new ClipBar(PanelOutput);
-    PanelClip->move(0, 402);
+    m_clipBar = new ClipBar(m_settingsPanel);
+    m_clipBar->move(0, 402);
 
-    BtnSave = MainButton(PanelOutput, "BtnSave", "Convert",
+    m_convertButton = MainButton(m_settingsPanel, "BtnSave", "Convert",
                          QRect(SettingsPanel::kWidth - 130, SettingsPanel::kHeight - 34, 130, 34));
 }
 
@@ -243,7 +245,7 @@ void MainWindow::LoadSettings() {
         OptionsFile(m_folders.SettingsFolder).Load(m_folders.DefaultOutPath, m_folders.FallbackOutPath);
     m_currentLanguage = settings.CurrentLanguage;
     m_appVersion = settings.AppVersion;
-    PanelOutput->SetOutputFolder(settings.OutPath);
+    m_settingsPanel->SetOutputFolder(settings.OutPath);
     // Partial files a run that ended early (a crash, a power cut) left behind;
     // a run still writing there keeps its own.
     if (!settings.OutPath.isEmpty()) RemoveAbandonedPartialFiles(QStringToPath(settings.OutPath));
@@ -254,7 +256,7 @@ void MainWindow::SaveSettings() {
     // enough to tell: the next saves would fail for the same reason.
     const OptionsFile options(m_folders.SettingsFolder);
     QString error;
-    if (options.Save(m_currentLanguage, PanelOutput->OutputFolder(), &error) || m_settingsFailureShown) return;
+    if (options.Save(m_currentLanguage, m_settingsPanel->OutputFolder(), &error) || m_settingsFailureShown) return;
     m_settingsFailureShown = true;
     m_boxes.ShowError(m_messages.Text("MS_ErrorSettings") + u'\n' + options.Path() + u'\n' + error,
                       m_messages.Text("MS_Error"));
@@ -273,29 +275,29 @@ bool MainWindow::EnsureLibraries() {
 }
 
 void MainWindow::LockMainWindow() {
-    ImageLock->setPixmap(PanelFace->grab());
-    ImageLock->setGeometry(PanelFace->geometry());
-    ImageLock->show();
-    ImageLock->raise();
-    PanelSource->hide();
-    PanelOutput->hide();
-    LabelLanguage->setEnabled(false);
-    ImageLanguage->setEnabled(false);
+    m_lockPicture->setPixmap(m_face->grab());
+    m_lockPicture->setGeometry(m_face->geometry());
+    m_lockPicture->show();
+    m_lockPicture->raise();
+    m_sourcePanel->hide();
+    m_settingsPanel->hide();
+    m_languageLabel->setEnabled(false);
+    m_languageFlag->setEnabled(false);
 }
 
 void MainWindow::UnlockMainWindow() {
-    PanelSource->show();
-    PanelOutput->show();
-    LabelLanguage->setEnabled(true);
-    ImageLanguage->setEnabled(true);
-    ImageLock->hide();
+    m_sourcePanel->show();
+    m_settingsPanel->show();
+    m_languageLabel->setEnabled(true);
+    m_languageFlag->setEnabled(true);
+    m_lockPicture->hide();
     // Files handed over during the batch come now.
     ScheduleWaitingFiles(0);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == LabelLanguage || watched == ImageLanguage) && event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QWidget*>(watched)->isEnabled()) LabelLanguageClick();
+    if ((watched == m_languageLabel || watched == m_languageFlag) && event->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QWidget*>(watched)->isEnabled()) ShowLanguageMenu();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -304,7 +306,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::ConnectBatch() {
     BatchConversion::Links links;
     links.MainWindow = this;
-    links.List = ListViewFiles;
+    links.List = m_taskList;
     links.Messages = &m_messages;
     links.Boxes = &m_boxes;
     // The progress window speaks the language current when it is made.
@@ -323,12 +325,12 @@ void MainWindow::ConnectBatch() {
         return context;
     };
     m_batch = new BatchConversion(links);
-    connect(BtnSave, &QPushButton::clicked, this, &MainWindow::BtnSaveClick);
+    connect(m_convertButton, &QPushButton::clicked, this, &MainWindow::ConvertClicked);
 }
 
-void MainWindow::BtnSaveClick() {
+void MainWindow::ConvertClicked() {
     if (m_currentItem) StoreTask(m_currentItem->Record());
-    m_batch->BtnSaveClick();
+    m_batch->ConvertClicked();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -361,7 +363,7 @@ void MainWindow::FormClose() {
     m_batch->MainWindowClosing();
     m_updating.RaiseForGood();
     m_preview->ClosePreview();
-    ListViewFiles->FreeAllTasks();
+    m_taskList->FreeAllTasks();
     m_currentItem = nullptr;
     SaveSettings();
     // Only this window's own folder and those whose owner has ended: an

@@ -55,8 +55,8 @@ public:
     FileDialogs& Dialogs() { return m_dialogs; }
     EngineEncoder& Encoder() { return m_encoder; }
 
-    TaskListView* TaskList() const { return ListViewFiles; }
-    SettingsPanel* Settings() const { return PanelOutput; }
+    TaskListView* TaskList() const { return m_taskList; }
+    SettingsPanel* Settings() const { return m_settingsPanel; }
     SourcePreview* Preview() const { return m_preview; }
     PreviewNavigation* Navigation() const { return m_navigation; }
     TaskItem* CurrentItem() const { return m_currentItem; }
@@ -94,32 +94,32 @@ public:
     void LoadTask(const TaskSettings& record);
 
     // Handlers, public so the other windows and the tests reach them as a user would.
-    void BtnAddClick();
-    void BtnClearClick();
-    void PM_RemoveallClick();
+    void AddClicked();
+    void ShowRemoveMenu();
+    void RemoveAllClicked();
     // "Remove Selected" (true: the checked rows) and "Remove Unselected"
     // (false: the unchecked rows), each after its question.
     void RemoveByCheckClick(bool removeChecked);
-    void PopupMenuTaskPopup();
-    void PM_RemoveSelClick();
-    void ListViewFilesSelectItem(TaskItem* item, bool selected);
-    void ComboBoxFormatChange();
-    void EditPathButtonClick();
-    void EditPathWatermarkButtonClick();
-    void LabelLanguageClick();
+    void PrepareTaskMenu();
+    void RemoveHighlightedClicked();
+    void RowSelectionChanged(TaskItem* item, bool selected);
+    void FormatChanged();
+    void ChooseOutputFolder();
+    void ChooseWatermarkFile();
+    void ShowLanguageMenu();
     // Applies a language to this window: its messages, its section of the
     // language file, its flag, then what code sets (Auto entries, preview
     // caption, status line, title and fonts). Nothing at all when the file is
     // missing; the selected choices stay selected.
     void ApplyLanguage(const QString& name, int flagIndex);
     // An entry of the language menu: its language unless it is the current one.
-    void LanguageItemClick(QAction* item);
+    void LanguageChosen(QAction* item);
     // "Convert": stores the selected task, then the batch takes over.
-    void BtnSaveClick();
+    void ConvertClicked();
     // The conversion side: the batch encoder, its events and the progress window.
     BatchConversion* Batch() const { return m_batch; }
     // Auto Cut: the dialog, then the cut on the selected row or on every row.
-    void BtnAutoCutClick();
+    void AutoCutClicked();
     void AutoCutRow(TaskItem* row, int head, int end);
 
     // The window sets many controls at once (a task's load, a removal, a
@@ -127,32 +127,6 @@ public:
     bool IsUpdating() const { return m_updating.IsRaised(); }
 
     // Controls of the window itself (the subsystems' controls live in their widgets).
-    QLabel* ImageBk = nullptr;
-    QLabel* ImageBkPic = nullptr;
-    QLabel* LabelFormTop = nullptr;
-    QLabel* LabelTitle = nullptr;
-    QLabel* ImageLanguage = nullptr;
-    QLabel* LabelLanguage = nullptr;
-    QMenu* PopupMenuLanguage = nullptr;
-    QPushButton* BtnSysMinSize = nullptr;
-    QPushButton* BtnSysClose = nullptr;
-    QWidget* PanelFace = nullptr;
-    QWidget* PanelSource = nullptr;
-    QLabel* LabelSource = nullptr;
-    QPushButton* BtnAdd = nullptr;
-    QPushButton* BtnClear = nullptr;
-    TaskListView* ListViewFiles = nullptr;
-    QMenu* PopupMenuRemove = nullptr;
-    QAction* PM_Removeall = nullptr;
-    QAction* PM_RemoveSelected = nullptr;
-    QAction* PM_RemoveUnselected = nullptr;
-    QMenu* PopupMenuTask = nullptr;
-    QAction* PM_RemoveSel = nullptr;
-    PreviewPane* PanelPreview = nullptr;
-    SettingsPanel* PanelOutput = nullptr;
-    ClipBar* PanelClip = nullptr;
-    QPushButton* BtnSave = nullptr;
-    QLabel* ImageLock = nullptr;
 
     static constexpr int kClientWidth = 842;
     static constexpr int kClientHeight = 544;
@@ -208,6 +182,32 @@ private:
     bool m_waitingFilesDue = false;
     QString m_currentLanguage;
     QString m_appVersion;
+    QLabel* m_background = nullptr;
+    QLabel* m_skinPicture = nullptr;
+    QLabel* m_titleStrip = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_languageFlag = nullptr;
+    QLabel* m_languageLabel = nullptr;
+    QMenu* m_languageMenu = nullptr;
+    QPushButton* m_minimiseButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QWidget* m_face = nullptr;
+    QWidget* m_sourcePanel = nullptr;
+    QLabel* m_sourceLabel = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_removeButton = nullptr;
+    TaskListView* m_taskList = nullptr;
+    QMenu* m_removeMenu = nullptr;
+    QAction* m_removeAllAction = nullptr;
+    QAction* m_removeCheckedAction = nullptr;
+    QAction* m_removeUncheckedAction = nullptr;
+    QMenu* m_taskMenu = nullptr;
+    QAction* m_removeHighlightedAction = nullptr;
+    PreviewPane* m_previewPane = nullptr;
+    SettingsPanel* m_settingsPanel = nullptr;
+    ClipBar* m_clipBar = nullptr;
+    QPushButton* m_convertButton = nullptr;
+    QLabel* m_lockPicture = nullptr;
 };
 
 }  // namespace orbisk

@@ -38,12 +38,12 @@ void MainWindow::AddWaitingFiles() {
     m_waitingFilesDue = false;
     if (m_closed) return;
     // The list is hidden while a batch runs; UnlockMainWindow asks again.
-    if (!ImageLock->isHidden()) return;
+    if (!m_lockPicture->isHidden()) return;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
         ScheduleWaitingFiles(kWaitingFilesRetryMs);
         return;
     }
-    while (!m_waitingFiles.empty() && ImageLock->isHidden() && !m_closed) {
+    while (!m_waitingFiles.empty() && m_lockPicture->isHidden() && !m_closed) {
         const QStringList files = WithoutFolders(m_waitingFiles.front());
         m_waitingFiles.pop_front();
         DropFiles(files);

@@ -20,22 +20,22 @@ namespace orbisk {
 void MainWindow::ApplySavedLanguage() {
     // Not offered (no index, no such line, no file): the designed English texts
     // stay, and the saved name is written back unchanged at close.
-    if (QAction* item = FindLanguageItem(PopupMenuLanguage, m_currentLanguage))
-        ApplyLanguage(m_currentLanguage, LanguageItemTag(PopupMenuLanguage, item));
+    if (QAction* item = FindLanguageItem(m_languageMenu, m_currentLanguage))
+        ApplyLanguage(m_currentLanguage, LanguageItemTag(m_languageMenu, item));
 }
 
-void MainWindow::LanguageItemClick(QAction* item) {
+void MainWindow::LanguageChosen(QAction* item) {
     const std::optional<QString> name = LanguageToApply(item->objectName(), m_currentLanguage);
     if (!name) return;
-    ApplyLanguage(*name, LanguageItemTag(PopupMenuLanguage, item));
+    ApplyLanguage(*name, LanguageItemTag(m_languageMenu, item));
     // Kept at once: a choice the settings file cannot hold is told now, while
     // the user can still do something about it, not only at close.
     if (m_currentLanguage == *name) SaveSettings();
 }
 
-void MainWindow::LabelLanguageClick() {
+void MainWindow::ShowLanguageMenu() {
     // Below the flag, one pixel left of it and one below.
-    PopupMenuLanguage->popup(ImageLanguage->mapToGlobal(QPoint(-1, ImageLanguage->height() + 1)));
+    m_languageMenu->popup(m_languageFlag->mapToGlobal(QPoint(-1, m_languageFlag->height() + 1)));
 }
 
 void MainWindow::ApplyLanguage(const QString& name, int flagIndex) {
@@ -49,11 +49,11 @@ void MainWindow::ApplyLanguage(const QString& name, int flagIndex) {
 
     LoadMessages(m_messages, *path);
     ApplyFormLanguage(this, *path);
-    ShowLanguageFlag(ImageLanguage, PopupMenuLanguage, flagIndex);
+    ShowLanguageFlag(m_languageFlag, m_languageMenu, flagIndex);
     kept.Restore();
 
     // What code sets comes after the section, so the section cannot keep it.
-    PanelOutput->RelabelAutoItems(m_messages.Text("MS_Auto"));
+    m_settingsPanel->RelabelAutoItems(m_messages.Text("MS_Auto"));
     m_navigation->RelabelPreviewButton();
     m_preview->RelabelStatusLine();
     m_boxes.SetButtonTexts({m_messages.Text("MS_OK"), m_messages.Text("MS_Yes"), m_messages.Text("MS_No")});

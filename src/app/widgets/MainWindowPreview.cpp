@@ -17,22 +17,22 @@ namespace orbisk {
 
 void MainWindow::ConnectPreview() {
     m_navigation = new PreviewNavigation(
-        *m_preview, *PanelPreview, *PanelClip, m_messages, m_updating,
+        *m_preview, *m_previewPane, *m_clipBar, m_messages, m_updating,
         [this] { m_boxes.ShowNotice(m_messages.Text("MS_InfoSeek"), m_messages.Text("MS_Info")); }, this);
-    m_preview->SetOutputLook([this](const QImage& frame) { return RenderOutputLook(*PanelOutput, frame); });
-    connect(PanelClip->BtnAutoCut, &QPushButton::clicked, this, &MainWindow::BtnAutoCutClick);
+    m_preview->SetOutputLook([this](const QImage& frame) { return RenderOutputLook(*m_settingsPanel, frame); });
+    connect(m_clipBar, &ClipBar::AutoCutClicked, this, &MainWindow::AutoCutClicked);
 }
 
-void MainWindow::BtnAutoCutClick() {
+void MainWindow::AutoCutClicked() {
     // The dialog speaks the current language, and carries the button's text as its title.
     const std::optional<AutoCutChoice> choice = ShowAutoCutDialog(
-        this, PanelClip->BtnAutoCut->text(),
+        this, m_clipBar->AutoCutCaption(),
         [this](AutoCutDialog& dialog) { ApplyAutoCutLanguage(dialog, m_folders.LanguagesFolder, m_currentLanguage); });
     if (!choice) return;
     // The record must hold the panel's state before the cut changes it.
     if (m_currentItem) StoreTask(m_currentItem->Record());
     if (choice->AllRows) {
-        for (int i = 0; i < ListViewFiles->RowCount(); ++i) AutoCutRow(ListViewFiles->Row(i), choice->Head, choice->End);
+        for (int i = 0; i < m_taskList->RowCount(); ++i) AutoCutRow(m_taskList->Row(i), choice->Head, choice->End);
     } else {
         AutoCutRow(m_currentItem, choice->Head, choice->End);
     }

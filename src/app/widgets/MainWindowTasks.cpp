@@ -21,46 +21,46 @@
 namespace orbisk {
 
 void MainWindow::ConnectTaskList() {
-    connect(BtnAdd, &QPushButton::clicked, this, &MainWindow::BtnAddClick);
-    connect(BtnClear, &QPushButton::clicked, this, &MainWindow::BtnClearClick);
-    connect(PM_Removeall, &QAction::triggered, this, &MainWindow::PM_RemoveallClick);
-    connect(PM_RemoveSelected, &QAction::triggered, this, [this] { RemoveByCheckClick(true); });
-    connect(PM_RemoveUnselected, &QAction::triggered, this, [this] { RemoveByCheckClick(false); });
-    connect(PM_RemoveSel, &QAction::triggered, this, &MainWindow::PM_RemoveSelClick);
-    connect(ListViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenuTaskPopup();
-        PopupMenuTask->popup(ListViewFiles->viewport()->mapToGlobal(at));
+    connect(m_addButton, &QPushButton::clicked, this, &MainWindow::AddClicked);
+    connect(m_removeButton, &QPushButton::clicked, this, &MainWindow::ShowRemoveMenu);
+    connect(m_removeAllAction, &QAction::triggered, this, &MainWindow::RemoveAllClicked);
+    connect(m_removeCheckedAction, &QAction::triggered, this, [this] { RemoveByCheckClick(true); });
+    connect(m_removeUncheckedAction, &QAction::triggered, this, [this] { RemoveByCheckClick(false); });
+    connect(m_removeHighlightedAction, &QAction::triggered, this, &MainWindow::RemoveHighlightedClicked);
+    connect(m_taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PrepareTaskMenu();
+        m_taskMenu->popup(m_taskList->viewport()->mapToGlobal(at));
     });
-    connect(ListViewFiles, &TaskListView::FilesDropped, this, &MainWindow::DropFiles);
+    connect(m_taskList, &TaskListView::FilesDropped, this, &MainWindow::DropFiles);
     // The row losing the selection first: its task is stored while its source is
     // still open, before the new row's source replaces it.
-    connect(ListViewFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_taskList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 if (m_updating.IsRaised()) return;
                 for (const QModelIndex& index : deselected.indexes())
                     if (index.column() == ColFile)
-                        ListViewFilesSelectItem(static_cast<TaskItem*>(ListViewFiles->itemFromIndex(index)), false);
+                        RowSelectionChanged(static_cast<TaskItem*>(m_taskList->itemFromIndex(index)), false);
                 for (const QModelIndex& index : selected.indexes())
                     if (index.column() == ColFile)
-                        ListViewFilesSelectItem(static_cast<TaskItem*>(ListViewFiles->itemFromIndex(index)), true);
+                        RowSelectionChanged(static_cast<TaskItem*>(m_taskList->itemFromIndex(index)), true);
             });
 
-    connect(PanelOutput, &SettingsPanel::FormatChanged, this, &MainWindow::ComboBoxFormatChange);
-    connect(PanelOutput, &SettingsPanel::OutputLookChanged, this, &MainWindow::OutputLookChanged);
-    connect(PanelOutput, &SettingsPanel::EditPathButtonClicked, this, &MainWindow::EditPathButtonClick);
-    connect(PanelOutput, &SettingsPanel::EditPathWatermarkButtonClicked, this,
-            &MainWindow::EditPathWatermarkButtonClick);
+    connect(m_settingsPanel, &SettingsPanel::FormatChanged, this, &MainWindow::FormatChanged);
+    connect(m_settingsPanel, &SettingsPanel::OutputLookChanged, this, &MainWindow::OutputLookChanged);
+    connect(m_settingsPanel, &SettingsPanel::ChooseFolderClicked, this, &MainWindow::ChooseOutputFolder);
+    connect(m_settingsPanel, &SettingsPanel::ChooseWatermarkClicked, this,
+            &MainWindow::ChooseWatermarkFile);
     connect(m_preview, &SourcePreview::ClipChanged, this, &MainWindow::UpdateClipTimeColumn);
 }
 
-void MainWindow::BtnAddClick() {
+void MainWindow::AddClicked() {
     if (!EnsureLibraries()) return;
     const QStringList files = m_dialogs.GetOpenFileNames(VideoDialogFilter(m_messages.Text("MS_Video")));
     AddFiles(files);
 }
 
 void MainWindow::AddFiles(const QStringList& files) {
-    for (const QString& file : files) AddTaskRow(file, PanelOutput->FormatText(), QString(), QString());
+    for (const QString& file : files) AddTaskRow(file, m_settingsPanel->FormatText(), QString(), QString());
 }
 
 void MainWindow::DropFiles(const QStringList& files) {
@@ -70,16 +70,16 @@ void MainWindow::DropFiles(const QStringList& files) {
 
 TaskItem* MainWindow::AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
                                       const QString& clipTime) {
-    TaskItem* item = ListViewFiles->AppendRow(sourceFile, formatText, totalTime, clipTime);
+    TaskItem* item = m_taskList->AppendRow(sourceFile, formatText, totalTime, clipTime);
     // The row shows before its source is probed, also in the middle of a long drop;
     // a repaint of the list alone, since handling other events here could start
     // another add or a removal in the middle of this one.
-    if (ListViewFiles->isVisible()) ListViewFiles->viewport()->repaint();
-    ListViewFiles->setCurrentItem(item);
+    if (m_taskList->isVisible()) m_taskList->viewport()->repaint();
+    m_taskList->setCurrentItem(item);
     return item;
 }
 
-void MainWindow::ListViewFilesSelectItem(TaskItem* item, bool selected) {
+void MainWindow::RowSelectionChanged(TaskItem* item, bool selected) {
     if (m_updating.IsRaised() || !item) return;
     if (!selected) {
         if (item->Record().Valid) StoreTask(item->Record());
@@ -109,7 +109,7 @@ void MainWindow::ListViewFilesSelectItem(TaskItem* item, bool selected) {
 void MainWindow::StoreTask(TaskSettings& record) {
     if (!record.Valid) return;
     if (IDecoder* decoder = m_preview->Decoder()) ReadSourceFacts(*decoder, record);
-    StorePanelIntoTask(PanelOutput->Values(), m_preview->Values(), record);
+    StorePanelIntoTask(m_settingsPanel->Values(), m_preview->Values(), record);
 }
 
 void MainWindow::LoadTask(const TaskSettings& stored) {
@@ -122,7 +122,7 @@ void MainWindow::LoadTask(const TaskSettings& stored) {
     }
     {
         const FlagScope updating = m_updating.Raise();
-        PanelOutput->LoadTask(record);
+        m_settingsPanel->LoadTask(record);
     }
     m_preview->LoadTask(record);
 }
@@ -130,41 +130,41 @@ void MainWindow::LoadTask(const TaskSettings& stored) {
 void MainWindow::UpdateClipTimeColumn() {
     if (!m_currentItem) return;
     const PreviewState& state = m_preview->State();
-    const bool clipOn = PanelClip->CheckBoxCut->isEnabled() && PanelClip->CheckBoxCut->isChecked();
+    const bool clipOn = m_clipBar->ClipOn();
     m_currentItem->setText(ColClipTime, QString::fromStdString(ClipTimeText(
                                             clipOn, state.ClipFrom, state.ClipTo,
                                             m_currentItem->text(ColTotalTime).toStdString())));
 }
 
-void MainWindow::BtnClearClick() {
-    PopupMenuRemove->popup(BtnClear->mapToGlobal(QPoint(2, BtnClear->height())));
+void MainWindow::ShowRemoveMenu() {
+    m_removeMenu->popup(m_removeButton->mapToGlobal(QPoint(2, m_removeButton->height())));
 }
 
-void MainWindow::PM_RemoveallClick() {
-    if (ListViewFiles->RowCount() == 0) return;
+void MainWindow::RemoveAllClicked() {
+    if (m_taskList->RowCount() == 0) return;
     if (!m_boxes.AskQuestion(m_messages.Text("MS_InfoDelAll"), m_messages.Text("MS_Info"))) return;
     {
         const FlagScope updating = m_updating.Raise();
         m_currentItem = nullptr;
-        ListViewFiles->FreeAllTasks();
+        m_taskList->FreeAllTasks();
     }
     m_preview->ClosePreview();
-    PanelOutput->ResetPanel();
+    m_settingsPanel->ResetPanel();
     m_currentItem = nullptr;
 }
 
 void MainWindow::RemoveByCheckClick(bool removeChecked) {
-    if (ListViewFiles->RowCount() == 0) return;
+    if (m_taskList->RowCount() == 0) return;
     // "Selected" in the entries' captions means checked; the highlighted row plays no part.
     const QString question = m_messages.Text(removeChecked ? "MS_InfoDelSel" : "MS_InfoDelUnSel");
     if (!m_boxes.AskQuestion(question, m_messages.Text("MS_Info"))) return;
     RemoveRows([removeChecked](TaskItem* item) { return item->Checked() == removeChecked; });
 }
 
-void MainWindow::PopupMenuTaskPopup() { PM_RemoveSel->setEnabled(ListViewFiles->SelectedRow() != nullptr); }
+void MainWindow::PrepareTaskMenu() { m_removeHighlightedAction->setEnabled(m_taskList->SelectedRow() != nullptr); }
 
-void MainWindow::PM_RemoveSelClick() {
-    TaskItem* highlighted = ListViewFiles->SelectedRow();
+void MainWindow::RemoveHighlightedClicked() {
+    TaskItem* highlighted = m_taskList->SelectedRow();
     if (!highlighted) return;
     RemoveRows([highlighted](TaskItem* item) { return item == highlighted; });
 }
@@ -173,8 +173,8 @@ void MainWindow::RemoveRows(const std::function<bool(TaskItem*)>& which) {
     {
         const FlagScope updating = m_updating.Raise();
         bool selectedGone = false;
-        for (int row = ListViewFiles->RowCount() - 1; row >= 0; --row) {
-            TaskItem* item = ListViewFiles->Row(row);
+        for (int row = m_taskList->RowCount() - 1; row >= 0; --row) {
+            TaskItem* item = m_taskList->Row(row);
             if (!which(item)) continue;
             if (item == m_currentItem) m_currentItem = nullptr;
             if (item->isSelected()) selectedGone = true;
@@ -182,23 +182,23 @@ void MainWindow::RemoveRows(const std::function<bool(TaskItem*)>& which) {
         }
         // The view may move the selection to a neighbour of a deleted row; a
         // removed selected row leaves none, as the task list expects.
-        if (selectedGone) ListViewFiles->clearSelection();
+        if (selectedGone) m_taskList->clearSelection();
     }
     AfterRemoval();
 }
 
 void MainWindow::AfterRemoval() {
-    if (ListViewFiles->SelectedRow()) return;
+    if (m_taskList->SelectedRow()) return;
     m_preview->ClosePreview();
-    PanelOutput->ResetPanel();
+    m_settingsPanel->ResetPanel();
     m_currentItem = nullptr;
 }
 
-void MainWindow::ComboBoxFormatChange() {
+void MainWindow::FormatChanged() {
     if (m_updating.IsRaised()) return;
-    TaskItem* selected = ListViewFiles->SelectedRow();
-    if (selected && selected->Record().Valid) selected->setText(ColFormat, PanelOutput->FormatText());
-    PanelOutput->ApplyFormat();
+    TaskItem* selected = m_taskList->SelectedRow();
+    if (selected && selected->Record().Valid) selected->setText(ColFormat, m_settingsPanel->FormatText());
+    m_settingsPanel->ApplyFormat();
     m_preview->UpdatePreview();
 }
 
@@ -206,19 +206,19 @@ void MainWindow::OutputLookChanged() {
     if (!m_updating.IsRaised()) m_preview->UpdatePreview();
 }
 
-void MainWindow::EditPathButtonClick() {
-    const QString before = PanelOutput->OutputFolder();
+void MainWindow::ChooseOutputFolder() {
+    const QString before = m_settingsPanel->OutputFolder();
     const QString chosen = m_dialogs.GetExistingDirectory(before);
-    PanelOutput->SetOutputFolderIfExists(chosen);
+    m_settingsPanel->SetOutputFolderIfExists(chosen);
     // A new folder is kept at once, as a new language is.
-    if (PanelOutput->OutputFolder() != before) SaveSettings();
+    if (m_settingsPanel->OutputFolder() != before) SaveSettings();
 }
 
-void MainWindow::EditPathWatermarkButtonClick() {
+void MainWindow::ChooseWatermarkFile() {
     const QString file =
         m_dialogs.GetOpenFileName("Images (*.png *.bmp *.jpg *.jpeg *.gif *.psd *.ico)");
     if (file.isEmpty()) return;
-    if (PanelOutput->LoadWatermarkFile(file)) OutputLookChanged();
+    if (m_settingsPanel->LoadWatermarkFile(file)) OutputLookChanged();
 }
 
 }  // namespace orbisk

@@ -99,7 +99,7 @@ void BatchConversion::ShowCompleted(int errorCount, const std::vector<BatchFailu
     ProgressWindow::ShowCompleted(errorCount, reasons, lines);
 }
 
-void BatchConversion::BtnSaveClick() {
+void BatchConversion::ConvertClicked() {
     MessageBoxes& boxes = *m_links.Boxes;
     const BatchDriver::CheckResult check =
         m_driver.CheckBeforeQueue(*this, Message("MS_InfoConfirm").toStdString());

@@ -47,7 +47,7 @@ public:
 
     // "Convert" after the selected task was stored: count, ask, queue, lock,
     // open the progress window and start.
-    void BtnSaveClick();
+    void ConvertClicked();
     void EncoderProgress(const ProgressInfo& info);
     void EncoderTerminate(const TerminateInfo& info);
 

@@ -19,10 +19,6 @@ QPointer<ProgressWindow> ProgressWindow::s_window;
 
 namespace {
 
-// The tag a button keeps its state in: Pause 0 running / 1 paused, Cancel 0
-// running / 1 finished.
-constexpr const char* kTag = "tag";
-
 constexpr QPoint kOutputPlace{77, 41};
 // A line's height: 13 in the design, 15 so that an underscore in a file name shows.
 constexpr int kLineHeight = 15;
@@ -45,7 +41,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
     button->setObjectName(name);
     button->setGeometry(place);
     button->setFocusPolicy(Qt::NoFocus);  // no focus frame on the faces
-    button->setProperty(kTag, 0);
     return button;
 }
 
@@ -68,24 +63,24 @@ void ProgressWindow::FormCreate() {
     // A fixed pixel size: the design does not grow with the screen's text size.
     setFixedSize(kClientWidth, kClientHeight);
 
-    PanelBk = new QWidget(this);
-    PanelBk->setObjectName("PanelBk");
-    PanelBk->setGeometry(0, 0, kClientWidth, kClientHeight);
-    PanelBk->setAttribute(Qt::WA_StyledBackground);
-    PanelBk->setStyleSheet(
+    m_background = new QWidget(this);
+    m_background->setObjectName("PanelBk");
+    m_background->setGeometry(0, 0, kClientWidth, kClientHeight);
+    m_background->setAttribute(Qt::WA_StyledBackground);
+    m_background->setStyleSheet(
         "#PanelBk { background: rgb(224, 232, 241); border: 1px solid rgb(166, 202, 240); border-radius: 2px; }");
 
-    RzPanel1 = new QWidget(PanelBk);
-    RzPanel1->setObjectName("RzPanel1");
-    RzPanel1->setGeometry(1, 1, 309, 75);
+    m_figuresPanel = new QWidget(m_background);
+    m_figuresPanel->setObjectName("RzPanel1");
+    m_figuresPanel->setGeometry(1, 1, 309, 75);
 
-    ProgressBarTotal = new QProgressBar(RzPanel1);
-    ProgressBarTotal->setObjectName("ProgressBarTotal");
-    ProgressBarTotal->setGeometry(27, 24, 259, 6);
-    ProgressBarTotal->setRange(0, 100);
-    ProgressBarTotal->setValue(0);
-    ProgressBarTotal->setTextVisible(false);
-    ProgressBarTotal->setStyleSheet(
+    m_totalBar = new QProgressBar(m_figuresPanel);
+    m_totalBar->setObjectName("ProgressBarTotal");
+    m_totalBar->setGeometry(27, 24, 259, 6);
+    m_totalBar->setRange(0, 100);
+    m_totalBar->setValue(0);
+    m_totalBar->setTextVisible(false);
+    m_totalBar->setStyleSheet(
         "QProgressBar { border: 1px solid rgb(127, 157, 185); background: white; }"
         "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
         " stop:0 rgb(98, 160, 222), stop:1 rgb(40, 110, 190)); }");
@@ -93,18 +88,18 @@ void ProgressWindow::FormCreate() {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     // The titles end where the design ends them (left 69) but may grow to the
     // left: a substituted font or a translation can be wider than the design's.
-    LabelOutPutTitle = MakeLabel(RzPanel1, "LabelOutPutTitle", "Output:", {4, 41, 65, kLineHeight}, right);
-    LabelSpeedTitle = MakeLabel(RzPanel1, "LabelSpeedTitle", "Speed:", {4, 57, 65, kLineHeight}, right);
-    LabelOutPut = MakeLabel(RzPanel1, "LabelOutPut", "", {kOutputPlace, QSize(0, kLineHeight)});
-    LabelSpeed = MakeLabel(RzPanel1, "LabelSpeed", "", {77, 57, 0, kLineHeight});
+    m_outputTitle = MakeLabel(m_figuresPanel, "LabelOutPutTitle", "Output:", {4, 41, 65, kLineHeight}, right);
+    m_speedTitle = MakeLabel(m_figuresPanel, "LabelSpeedTitle", "Speed:", {4, 57, 65, kLineHeight}, right);
+    m_outputLabel = MakeLabel(m_figuresPanel, "LabelOutPut", "", {kOutputPlace, QSize(0, kLineHeight)});
+    m_speedLabel = MakeLabel(m_figuresPanel, "LabelSpeed", "", {77, 57, 0, kLineHeight});
     // Beside the speed: the time the batch still needs, once it can be told.
-    LabelRemainTitle = MakeLabel(RzPanel1, "LabelRemainTitle", "Remaining:", {140, 57, 90, kLineHeight}, right);
-    LabelRemain = MakeLabel(RzPanel1, "LabelRemain", "", {236, 57, 0, kLineHeight});
-    LabelRemainTitle->hide();
+    m_remainingTitle = MakeLabel(m_figuresPanel, "LabelRemainTitle", "Remaining:", {140, 57, 90, kLineHeight}, right);
+    m_remainingLabel = MakeLabel(m_figuresPanel, "LabelRemain", "", {236, 57, 0, kLineHeight});
+    m_remainingTitle->hide();
 
-    BtnPause = MakeButton(PanelBk, "BtnPause", "Pause", {82, 78, 100, 26});
-    BtnCancel = MakeButton(PanelBk, "BtnCancel", "Cancel", {187, 78, 100, 26});
-    BtnCancel->setEnabled(false);
+    m_pauseButton = MakeButton(m_background, "BtnPause", "Pause", {82, 78, 100, 26});
+    m_cancelButton = MakeButton(m_background, "BtnCancel", "Cancel", {187, 78, 100, 26});
+    m_cancelButton->setEnabled(false);
     // Both buttons share one face, as the design's pictures do.
     const QString face =
         "QPushButton { color: white; border: 1px solid rgb(40, 96, 160); border-radius: 3px;"
@@ -113,10 +108,10 @@ void ProgressWindow::FormCreate() {
         " stop:0 rgb(130, 184, 238), stop:1 rgb(70, 136, 208)); }"
         "QPushButton:disabled { color: rgb(226, 232, 240); border-color: rgb(150, 166, 186);"
         " background: rgb(176, 190, 208); }";
-    BtnPause->setStyleSheet(face);
-    BtnCancel->setStyleSheet(face);
-    connect(BtnPause, &QPushButton::clicked, this, &ProgressWindow::BtnPauseClick);
-    connect(BtnCancel, &QPushButton::clicked, this, &ProgressWindow::BtnCancelClick);
+    m_pauseButton->setStyleSheet(face);
+    m_cancelButton->setStyleSheet(face);
+    connect(m_pauseButton, &QPushButton::clicked, this, &ProgressWindow::PauseOrResumeClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ProgressWindow::CancelOrOkClicked);
 
     if (!m_hooks.LanguageFile.isEmpty()) ApplyFormLanguage(this, m_hooks.LanguageFile);
     else NameControlsByTheirTips(this);
@@ -129,9 +124,9 @@ void ProgressWindow::FormCreate() {
     QFont buttonFont(chinese ? QString::fromUtf8("宋体") : QString("Arial"));
     buttonFont.setPixelSize(chinese ? 12 : 14);
     buttonFont.setBold(!chinese);
-    BtnPause->setFont(buttonFont);
-    BtnCancel->setFont(buttonFont);
-    for (QLabel* label : {LabelOutPutTitle, LabelSpeedTitle, LabelOutPut, LabelSpeed, LabelRemainTitle, LabelRemain})
+    m_pauseButton->setFont(buttonFont);
+    m_cancelButton->setFont(buttonFont);
+    for (QLabel* label : {m_outputTitle, m_speedTitle, m_outputLabel, m_speedLabel, m_remainingTitle, m_remainingLabel})
         label->setStyleSheet("color: rgb(30, 58, 92);");
 }
 
@@ -156,7 +151,7 @@ void ProgressWindow::closeEvent(QCloseEvent* event) {
 void ProgressWindow::SetLabelText(QLabel* label, const QString& text) {
     // Sized to its text, but a long file name is shortened in its middle rather
     // than cut off by the window's edge; the tip keeps the whole name.
-    const int room = RoomFrom(label->x() + RzPanel1->x());
+    const int room = RoomFrom(label->x() + m_figuresPanel->x());
     const QFontMetrics metrics(label->font());
     const QString shown = metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideMiddle, room)
                                                                  : text;
@@ -189,23 +184,23 @@ void ProgressWindow::UpdateProgress(int percent, const QString& output, const QS
     // A stopping task may still report; the window keeps saying it stops.
     if (!window || window->m_stopping) return;
     // The bar shows what it can; a percentage above 100 fills it.
-    window->ProgressBarTotal->setValue(qBound(0, percent, 100));
-    window->LabelOutPut->move(kOutputPlace);
-    QFont plain = window->LabelOutPut->font();
+    window->m_totalBar->setValue(qBound(0, percent, 100));
+    window->m_outputLabel->move(kOutputPlace);
+    QFont plain = window->m_outputLabel->font();
     plain.setBold(false);
-    window->LabelOutPut->setFont(plain);
-    window->SetLabelText(window->LabelOutPut, output);
-    window->SetLabelText(window->LabelSpeed, speed);
-    window->SetLabelText(window->LabelRemain, remaining);
-    window->LabelOutPutTitle->show();
-    window->LabelSpeedTitle->show();
-    window->LabelSpeed->show();
-    window->LabelRemainTitle->setVisible(!remaining.isEmpty());
-    window->LabelRemain->show();
+    window->m_outputLabel->setFont(plain);
+    window->SetLabelText(window->m_outputLabel, output);
+    window->SetLabelText(window->m_speedLabel, speed);
+    window->SetLabelText(window->m_remainingLabel, remaining);
+    window->m_outputTitle->show();
+    window->m_speedTitle->show();
+    window->m_speedLabel->show();
+    window->m_remainingTitle->setVisible(!remaining.isEmpty());
+    window->m_remainingLabel->show();
 }
 
 void ProgressWindow::SetProgressPercent(int percent) {
-    if (ProgressWindow* window = s_window) window->ProgressBarTotal->setValue(qBound(0, percent, 100));
+    if (ProgressWindow* window = s_window) window->m_totalBar->setValue(qBound(0, percent, 100));
 }
 
 void ProgressWindow::ShowCompleted(int failedCount, const QStringList& reasons, const QStringList& lines) {
@@ -218,32 +213,32 @@ void ProgressWindow::ShowCompleted(int failedCount, const QStringList& reasons, 
         if (unlock) unlock();
         return;
     }
-    window->ProgressBarTotal->setValue(100);
-    window->LabelOutPutTitle->hide();
-    window->LabelSpeedTitle->hide();
-    window->LabelSpeed->hide();
-    window->LabelRemainTitle->hide();
-    window->LabelRemain->hide();
-    window->LabelOutPut->show();
+    window->m_totalBar->setValue(100);
+    window->m_outputTitle->hide();
+    window->m_speedTitle->hide();
+    window->m_speedLabel->hide();
+    window->m_remainingTitle->hide();
+    window->m_remainingLabel->hide();
+    window->m_outputLabel->show();
     QString text = window->Message("MS_InfoComplet", "Completed all the tasks.");
-    window->LabelOutPut->move(kCompletedPlace);
+    window->m_outputLabel->move(kCompletedPlace);
     if (failedCount >= 1) {
         const QString count = " (" + QString::number(failedCount) + " " + window->Message("MS_Error", "Error");
         // The count always shows; the first reason fills the rest of the line,
         // cut at its end, and the tip lists every one whole.
-        const QFontMetrics metrics(window->LabelOutPut->font());
-        const int room = RoomFrom(window->LabelOutPut->x() + window->RzPanel1->x()) -
+        const QFontMetrics metrics(window->m_outputLabel->font());
+        const int room = RoomFrom(window->m_outputLabel->x() + window->m_figuresPanel->x()) -
                          metrics.horizontalAdvance(text + count + ": )");
         const QString reason =
             reasons.isEmpty() ? QString() : metrics.elidedText(reasons.first(), Qt::ElideRight, std::max(room, 0));
         text += count + (reason.isEmpty() ? QString() : ": " + reason) + ")";
     }
-    window->SetLabelText(window->LabelOutPut, text);
-    if (!lines.isEmpty()) window->LabelOutPut->setToolTip(lines.join('\n'));
-    window->BtnPause->hide();
-    window->BtnCancel->setText(window->Message("MS_Close", "Ok"));
-    window->BtnCancel->setProperty(kTag, 1);
-    window->BtnCancel->setEnabled(true);
+    window->SetLabelText(window->m_outputLabel, text);
+    if (!lines.isEmpty()) window->m_outputLabel->setToolTip(lines.join('\n'));
+    window->m_pauseButton->hide();
+    window->m_cancelButton->setText(window->Message("MS_Close", "Ok"));
+    window->m_finished = true;
+    window->m_cancelButton->setEnabled(true);
 }
 
 void ProgressWindow::FollowMainWindow(int left, int top) {
@@ -261,37 +256,37 @@ void ProgressWindow::ShowStopping() {
     ProgressWindow* window = s_window;
     if (!window) return;
     window->m_stopping = true;
-    window->LabelOutPutTitle->hide();
-    window->LabelSpeedTitle->hide();
-    window->LabelSpeed->hide();
-    window->LabelRemainTitle->hide();
-    window->LabelRemain->hide();
-    window->LabelOutPut->move(kCompletedPlace);
-    window->SetLabelText(window->LabelOutPut, window->Message("MS_InfoStopping", "Stopping..."));
-    window->LabelOutPut->show();
-    window->BtnPause->setEnabled(false);
-    window->BtnCancel->setEnabled(false);
+    window->m_outputTitle->hide();
+    window->m_speedTitle->hide();
+    window->m_speedLabel->hide();
+    window->m_remainingTitle->hide();
+    window->m_remainingLabel->hide();
+    window->m_outputLabel->move(kCompletedPlace);
+    window->SetLabelText(window->m_outputLabel, window->Message("MS_InfoStopping", "Stopping..."));
+    window->m_outputLabel->show();
+    window->m_pauseButton->setEnabled(false);
+    window->m_cancelButton->setEnabled(false);
     window->repaint();
 }
 
-void ProgressWindow::BtnPauseClick() {
-    if (BtnPause->property(kTag).toInt() == 0) {
+void ProgressWindow::PauseOrResumeClicked() {
+    if (!m_paused) {
         if (m_hooks.Pause) m_hooks.Pause();
-        BtnCancel->setEnabled(true);
-        BtnPause->setText(Message("MS_Resume", "Resume"));
-        BtnPause->setProperty(kTag, 1);
+        m_cancelButton->setEnabled(true);
+        m_pauseButton->setText(Message("MS_Resume", "Resume"));
+        m_paused = true;
     } else {
         if (m_hooks.Resume) m_hooks.Resume();
-        BtnCancel->setEnabled(false);
-        BtnPause->setText(Message("MS_Pause", "Pause"));
-        BtnPause->setProperty(kTag, 0);
+        m_cancelButton->setEnabled(false);
+        m_pauseButton->setText(Message("MS_Pause", "Pause"));
+        m_paused = false;
     }
 }
 
-void ProgressWindow::BtnCancelClick() {
+void ProgressWindow::CancelOrOkClicked() {
     // Kept: closing destroys this window, and the unlock runs after that.
     const Hooks hooks = m_hooks;
-    if (BtnCancel->property(kTag).toInt() != 1) {
+    if (!m_finished) {
         const bool yes = hooks.Ask && hooks.Ask(Message("MS_InfoCancelTask", "Really want to cancel all the tasks?"),
                                                 Message("MS_Info", "Information"));
         if (!yes) return;

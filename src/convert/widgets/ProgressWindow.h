@@ -68,20 +68,14 @@ public:
     // The window, or nullptr while there is none.
     static ProgressWindow* Instance();
 
-    void BtnPauseClick();
-    void BtnCancelClick();
-
-    QWidget* PanelBk = nullptr;
-    QWidget* RzPanel1 = nullptr;
-    QProgressBar* ProgressBarTotal = nullptr;
-    QLabel* LabelOutPutTitle = nullptr;
-    QLabel* LabelSpeedTitle = nullptr;
-    QLabel* LabelOutPut = nullptr;
-    QLabel* LabelSpeed = nullptr;
-    QLabel* LabelRemainTitle = nullptr;
-    QLabel* LabelRemain = nullptr;
-    QPushButton* BtnPause = nullptr;
-    QPushButton* BtnCancel = nullptr;
+    // "Pause" / "Resume": the batch pauses or goes on; only a paused batch
+    // may be cancelled.
+    void PauseOrResumeClicked();
+    // "Cancel" asks, then stops the batch; once finished, as "Ok", it closes
+    // the window and unlocks the main window.
+    void CancelOrOkClicked();
+    // Paused by "Pause", until "Resume".
+    bool Paused() const { return m_paused; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -95,10 +89,24 @@ private:
 
     Hooks m_hooks;
     bool m_stopping = false;  // cancelled: the batch's end closes the window
+    bool m_paused = false;    // "Pause" pressed: its button says "Resume"
+    bool m_finished = false;  // the completion line shows: "Cancel" says "Ok" and closes
     std::unique_ptr<FormShadow> m_shadow;
     int m_offsetX = 0;
     int m_offsetY = 0;
     static QPointer<ProgressWindow> s_window;
+
+    QWidget* m_background = nullptr;
+    QWidget* m_figuresPanel = nullptr;
+    QProgressBar* m_totalBar = nullptr;
+    QLabel* m_outputTitle = nullptr;
+    QLabel* m_speedTitle = nullptr;
+    QLabel* m_outputLabel = nullptr;
+    QLabel* m_speedLabel = nullptr;
+    QLabel* m_remainingTitle = nullptr;
+    QLabel* m_remainingLabel = nullptr;
+    QPushButton* m_pauseButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 }  // namespace orbisk

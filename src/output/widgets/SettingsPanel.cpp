@@ -85,160 +85,160 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("PanelOutput");
     setFixedSize(kWidth, kHeight);
 
-    LabelOutput = Heading(this, "LabelOutput", "Output Settings", QRect(0, 0, kWidth, 22));
+    m_outputLabel = Heading(this, "LabelOutput", "Output Settings", QRect(0, 0, kWidth, 22));
     Caption(this, "LabelFormat", "Output Format:", QRect(0, 28, 90, kRowHeight));
-    ComboBoxFormat = List(this, "ComboBoxFormat", QRect(92, 28, kWidth - 92, kRowHeight));
-    ComboBoxFormat->setMaxVisibleItems(19);
+    m_formatCombo = List(this, "ComboBoxFormat", QRect(92, 28, kWidth - 92, kRowHeight));
+    m_formatCombo->setMaxVisibleItems(19);
     Caption(this, "LabelPath", "Output Folder:", QRect(0, 58, 90, kRowHeight));
-    EditPath = new ButtonEdit("EditPath", style()->standardIcon(QStyle::SP_DirOpenIcon), this);
-    EditPath->setGeometry(92, 58, kWidth - 92, kRowHeight);
-    EditPath->setText("/");
+    m_folderEdit = new ButtonEdit("EditPath", style()->standardIcon(QStyle::SP_DirOpenIcon), this);
+    m_folderEdit->setGeometry(92, 58, kWidth - 92, kRowHeight);
+    m_folderEdit->setText("/");
 
     BuildVideoPanel();
     BuildAudioPanel();
 
-    connect(ComboBoxFormat, &QComboBox::currentIndexChanged, this, [this] { emit FormatChanged(); });
-    connect(EditPath, &ButtonEdit::ButtonClicked, this, &SettingsPanel::EditPathButtonClicked);
-    connect(EditPathWatermark, &ButtonEdit::ButtonClicked, this, &SettingsPanel::EditPathWatermarkButtonClicked);
-    connect(ComboBoxFrameSize, &QComboBox::currentIndexChanged, this, &SettingsPanel::OutputLookChanged);
-    connect(RadioGroupSize, &RadioGroup::Clicked, this, &SettingsPanel::OutputLookChanged);
-    connect(SpinEditX, &QSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
-    connect(SpinEditY, &QSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
-    connect(SpinSizeScale, &QDoubleSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
-    connect(ComboBoxFlip, &QComboBox::currentIndexChanged, this, &SettingsPanel::OutputLookChanged);
-    connect(ComboBoxPostion, &QComboBox::currentIndexChanged, this, [this] {
-        ComboBoxPostionChange();
+    connect(m_formatCombo, &QComboBox::currentIndexChanged, this, [this] { emit FormatChanged(); });
+    connect(m_folderEdit, &ButtonEdit::ButtonClicked, this, &SettingsPanel::ChooseFolderClicked);
+    connect(m_watermarkEdit, &ButtonEdit::ButtonClicked, this, &SettingsPanel::ChooseWatermarkClicked);
+    connect(m_frameSizeCombo, &QComboBox::currentIndexChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(m_sizeModeGroup, &RadioGroup::Clicked, this, &SettingsPanel::OutputLookChanged);
+    connect(m_marginXSpin, &QSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(m_marginYSpin, &QSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(m_watermarkScaleSpin, &QDoubleSpinBox::valueChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(m_flipCombo, &QComboBox::currentIndexChanged, this, &SettingsPanel::OutputLookChanged);
+    connect(m_positionCombo, &QComboBox::currentIndexChanged, this, [this] {
+        PositionChanged();
         emit OutputLookChanged();
     });
-    connect(CheckBoxWatermark, &QCheckBox::clicked, this, [this] {
-        CheckBoxWatermarkClick();
+    connect(m_watermarkCheck, &QCheckBox::clicked, this, [this] {
+        WatermarkCheckClicked();
         emit OutputLookChanged();
     });
-    connect(ComboBoxRotate, &QComboBox::currentIndexChanged, this, [this] {
-        if (ComboBoxRotate->isEnabled()) emit OutputLookChanged();
+    connect(m_rotateCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_rotateCombo->isEnabled()) emit OutputLookChanged();
     });
-    CheckBoxWatermarkClick();
+    WatermarkCheckClicked();
 }
 
 void SettingsPanel::BuildVideoPanel() {
-    PanelVideo = new QWidget(this);
-    PanelVideo->setObjectName("PanelVideo");
-    PanelVideo->setGeometry(0, 90, kWidth, 216);
-    LabelVideo = Heading(PanelVideo, "LabelVideo", "Video", QRect(0, 0, kWidth, 20));
-    PageControlVideo = new QTabWidget(PanelVideo);
-    PageControlVideo->setObjectName("PageControlVideo");
-    PageControlVideo->setGeometry(0, 22, kWidth, 194);
+    m_videoPanel = new QWidget(this);
+    m_videoPanel->setObjectName("PanelVideo");
+    m_videoPanel->setGeometry(0, 90, kWidth, 216);
+    m_videoLabel = Heading(m_videoPanel, "LabelVideo", "Video", QRect(0, 0, kWidth, 20));
+    m_videoTabs = new QTabWidget(m_videoPanel);
+    m_videoTabs->setObjectName("PageControlVideo");
+    m_videoTabs->setGeometry(0, 22, kWidth, 194);
 
     // "Normal": two columns of lists, the size rule below them.
     auto* normal = new QWidget;
     normal->setObjectName("TabSheetNormal");
-    PageControlVideo->addTab(normal, "Normal");
+    m_videoTabs->addTab(normal, "Normal");
     const int col2 = 196;
     Caption(normal, "LabelEncoder", "Encoder:", QRect(8, 8, 76, kRowHeight));
-    ComboBoxEncoder = List(normal, "ComboBoxEncoder", QRect(84, 8, 100, kRowHeight));
+    m_videoEncoderCombo = List(normal, "ComboBoxEncoder", QRect(84, 8, 100, kRowHeight));
     Caption(normal, "LabelVideoBitRate", "Bit Rate:", QRect(col2, 8, 78, kRowHeight));
-    ComboBoxVideoBitRate = List(normal, "ComboBoxVideoBitRate", QRect(col2 + 78, 8, 100, kRowHeight));
+    m_videoBitRateCombo = List(normal, "ComboBoxVideoBitRate", QRect(col2 + 78, 8, 100, kRowHeight));
     Caption(normal, "LabelFrameSize", "Frame Size:", QRect(8, 38, 76, kRowHeight));
-    ComboBoxFrameSize = List(normal, "ComboBoxFrameSize", QRect(84, 38, 100, kRowHeight));
+    m_frameSizeCombo = List(normal, "ComboBoxFrameSize", QRect(84, 38, 100, kRowHeight));
     Caption(normal, "LabelFrameRate", "Frame Rate:", QRect(col2, 38, 78, kRowHeight));
-    ComboBoxFrameRate = List(normal, "ComboBoxFrameRate", QRect(col2 + 78, 38, 100, kRowHeight));
+    m_frameRateCombo = List(normal, "ComboBoxFrameRate", QRect(col2 + 78, 38, 100, kRowHeight));
     Caption(normal, "LabelAspectRatio", "Aspect:", QRect(8, 68, 76, kRowHeight));
-    ComboBoxAspectRatio = List(normal, "ComboBoxAspectRatio", QRect(84, 68, 100, kRowHeight));
-    RadioGroupSize = new RadioGroup("RadioGroupSize", "Size Mode", {"Stretch", "Cut", "Fit"}, normal);
-    RadioGroupSize->setGeometry(8, 100, kWidth - 24, 60);
-    RadioGroupSize->SetItemIndex(0);
+    m_aspectRatioCombo = List(normal, "ComboBoxAspectRatio", QRect(84, 68, 100, kRowHeight));
+    m_sizeModeGroup = new RadioGroup("RadioGroupSize", "Size Mode", {"Stretch", "Cut", "Fit"}, normal);
+    m_sizeModeGroup->setGeometry(8, 100, kWidth - 24, 60);
+    m_sizeModeGroup->SetItemIndex(0);
 
     // "Water Mark": the picture, its place, margins and scale.
     auto* watermark = new QWidget;
     watermark->setObjectName("TabSheetWaterMark");
-    PageControlVideo->addTab(watermark, "Water Mark");
-    CheckBoxWatermark = new QCheckBox("Active", watermark);
-    CheckBoxWatermark->setObjectName("CheckBoxWatermark");
-    CheckBoxWatermark->setGeometry(8, 8, 200, kRowHeight);
+    m_videoTabs->addTab(watermark, "Water Mark");
+    m_watermarkCheck = new QCheckBox("Active", watermark);
+    m_watermarkCheck->setObjectName("CheckBoxWatermark");
+    m_watermarkCheck->setGeometry(8, 8, 200, kRowHeight);
     Caption(watermark, "LabelWatermarkFile", "Image:", QRect(8, 38, 64, kRowHeight));
-    EditPathWatermark = new ButtonEdit("EditPathWatermark", style()->standardIcon(QStyle::SP_DialogOpenButton),
+    m_watermarkEdit = new ButtonEdit("EditPathWatermark", style()->standardIcon(QStyle::SP_DialogOpenButton),
                                         watermark);
-    EditPathWatermark->setGeometry(72, 38, kWidth - 88, kRowHeight);
-    EditPathWatermark->setReadOnly(true);
+    m_watermarkEdit->setGeometry(72, 38, kWidth - 88, kRowHeight);
+    m_watermarkEdit->setReadOnly(true);
     Caption(watermark, "LabelPostion", "Position:", QRect(8, 70, 64, kRowHeight));
-    ComboBoxPostion = List(watermark, "ComboBoxPostion", QRect(72, 70, 140, kRowHeight));
-    ComboBoxPostion->addItems({"Left - Top", "Left - Center", "Left - Bottom", "Center - Top", "Center - Center",
+    m_positionCombo = List(watermark, "ComboBoxPostion", QRect(72, 70, 140, kRowHeight));
+    m_positionCombo->addItems({"Left - Top", "Left - Center", "Left - Bottom", "Center - Top", "Center - Center",
                                "Center - Bottom", "Right - Top", "Right - Center", "Right - Bottom"});
-    ComboBoxPostion->setCurrentIndex(8);
+    m_positionCombo->setCurrentIndex(8);
     Caption(watermark, "LabelMarginX", "Margin X:", QRect(8, 102, 64, kRowHeight));
-    SpinEditX = new QSpinBox(watermark);
-    SpinEditX->setObjectName("SpinEditX");
-    SpinEditX->setGeometry(72, 102, 80, kRowHeight);
+    m_marginXSpin = new QSpinBox(watermark);
+    m_marginXSpin->setObjectName("SpinEditX");
+    m_marginXSpin->setGeometry(72, 102, 80, kRowHeight);
     Caption(watermark, "LabelMarginY", "Margin Y:", QRect(col2, 102, 66, kRowHeight));
-    SpinEditY = new QSpinBox(watermark);
-    SpinEditY->setObjectName("SpinEditY");
-    SpinEditY->setGeometry(col2 + 66, 102, 80, kRowHeight);
-    for (QSpinBox* spin : {SpinEditX, SpinEditY}) {
+    m_marginYSpin = new QSpinBox(watermark);
+    m_marginYSpin->setObjectName("SpinEditY");
+    m_marginYSpin->setGeometry(col2 + 66, 102, 80, kRowHeight);
+    for (QSpinBox* spin : {m_marginXSpin, m_marginYSpin}) {
         spin->setRange(0, 1000);
         spin->setSingleStep(5);
         spin->setValue(10);
     }
     Caption(watermark, "LabelSizeScale", "Scale:", QRect(8, 134, 64, kRowHeight));
-    SpinSizeScale = new QDoubleSpinBox(watermark);
-    SpinSizeScale->setObjectName("SpinSizeScale");
-    SpinSizeScale->setGeometry(72, 134, 80, kRowHeight);
-    SpinSizeScale->setRange(0.1, 10);
-    SpinSizeScale->setSingleStep(0.1);
-    SpinSizeScale->setDecimals(1);
-    SpinSizeScale->setValue(1.0);
+    m_watermarkScaleSpin = new QDoubleSpinBox(watermark);
+    m_watermarkScaleSpin->setObjectName("SpinSizeScale");
+    m_watermarkScaleSpin->setGeometry(72, 134, 80, kRowHeight);
+    m_watermarkScaleSpin->setRange(0.1, 10);
+    m_watermarkScaleSpin->setSingleStep(0.1);
+    m_watermarkScaleSpin->setDecimals(1);
+    m_watermarkScaleSpin->setValue(1.0);
 
     // "Edit": flip and rotation.
     auto* edit = new QWidget;
     edit->setObjectName("TabSheetEdit");
-    PageControlVideo->addTab(edit, "Edit");
+    m_videoTabs->addTab(edit, "Edit");
     Caption(edit, "LabelFlip", "Flip:", QRect(8, 10, 64, kRowHeight));
-    ComboBoxFlip = List(edit, "ComboBoxFlip", QRect(72, 10, 112, kRowHeight));
-    ComboBoxFlip->addItems({"None", "vertical", "Horizontal"});
+    m_flipCombo = List(edit, "ComboBoxFlip", QRect(72, 10, 112, kRowHeight));
+    m_flipCombo->addItems({"None", "vertical", "Horizontal"});
     Caption(edit, "LabelRotate", "Rotate:", QRect(8, 42, 64, kRowHeight));
-    ComboBoxRotate = List(edit, "ComboBoxRotate", QRect(72, 42, 112, kRowHeight));
-    ComboBoxRotate->addItems({"0", "90", "180", "270"});
+    m_rotateCombo = List(edit, "ComboBoxRotate", QRect(72, 42, 112, kRowHeight));
+    m_rotateCombo->addItems({"0", "90", "180", "270"});
 }
 
 void SettingsPanel::BuildAudioPanel() {
-    PanelAudio = new QWidget(this);
-    PanelAudio->setObjectName("PanelAudio");
-    PanelAudio->setGeometry(0, kAudioTop, kWidth, 80);
-    LabelAudio = Heading(PanelAudio, "LabelAudio", "Audio", QRect(0, 0, kWidth, 20));
+    m_audioPanel = new QWidget(this);
+    m_audioPanel->setObjectName("PanelAudio");
+    m_audioPanel->setGeometry(0, kAudioTop, kWidth, 80);
+    m_audioLabel = Heading(m_audioPanel, "LabelAudio", "Audio", QRect(0, 0, kWidth, 20));
     const int col2 = 200;
-    Caption(PanelAudio, "LabelAudioEncoder", "Encoder:", QRect(0, 24, 84, kRowHeight));
-    ComboBoxAudioEncoder = List(PanelAudio, "ComboBoxAudioEncoder", QRect(84, 24, 104, kRowHeight));
-    Caption(PanelAudio, "LabelAudioBitRate", "Bit Rate:", QRect(col2, 24, 84, kRowHeight));
-    ComboBoxAudioBitRate = List(PanelAudio, "ComboBoxAudioBitRate", QRect(col2 + 84, 24, 104, kRowHeight));
-    Caption(PanelAudio, "LabelAudioSR", "Sample Rate:", QRect(0, 54, 84, kRowHeight));
-    ComboBoxAudioSR = List(PanelAudio, "ComboBoxAudioSR", QRect(84, 54, 104, kRowHeight));
-    Caption(PanelAudio, "LabelAudioChannel", "Channels:", QRect(col2, 54, 84, kRowHeight));
-    ComboBoxAudioChannel = List(PanelAudio, "ComboBoxAudioChannel", QRect(col2 + 84, 54, 104, kRowHeight));
+    Caption(m_audioPanel, "LabelAudioEncoder", "Encoder:", QRect(0, 24, 84, kRowHeight));
+    m_audioEncoderCombo = List(m_audioPanel, "ComboBoxAudioEncoder", QRect(84, 24, 104, kRowHeight));
+    Caption(m_audioPanel, "LabelAudioBitRate", "Bit Rate:", QRect(col2, 24, 84, kRowHeight));
+    m_audioBitRateCombo = List(m_audioPanel, "ComboBoxAudioBitRate", QRect(col2 + 84, 24, 104, kRowHeight));
+    Caption(m_audioPanel, "LabelAudioSR", "Sample Rate:", QRect(0, 54, 84, kRowHeight));
+    m_sampleRateCombo = List(m_audioPanel, "ComboBoxAudioSR", QRect(84, 54, 104, kRowHeight));
+    Caption(m_audioPanel, "LabelAudioChannel", "Channels:", QRect(col2, 54, 84, kRowHeight));
+    m_channelsCombo = List(m_audioPanel, "ComboBoxAudioChannel", QRect(col2 + 84, 54, 104, kRowHeight));
 }
 
 void SettingsPanel::InitFormatLists(const QString& autoText) {
     {
-        const QSignalBlocker blocker(ComboBoxFormat);
-        ComboBoxFormat->clear();
+        const QSignalBlocker blocker(m_formatCombo);
+        m_formatCombo->clear();
         for (int row = 0; row < kFormatCount; ++row)
-            ComboBoxFormat->addItem(QString::fromStdString(GetFormatInfo(row, kFormatDescription)));
-        ComboBoxFormat->setCurrentIndex(kDefaultFormatRow);
+            m_formatCombo->addItem(QString::fromStdString(GetFormatInfo(row, kFormatDescription)));
+        m_formatCombo->setCurrentIndex(kDefaultFormatRow);
     }
     const std::string autoItem = autoText.toStdString();
-    SetItems(ComboBoxEncoder, {autoItem}, 0);
-    SetItems(ComboBoxAudioEncoder, {autoItem}, 0);
-    SetItems(ComboBoxFrameRate, {autoItem}, 0);
-    SetItems(ComboBoxFrameSize, {autoItem}, 0);
-    SetItems(ComboBoxAudioBitRate, {autoItem}, 0);
+    SetItems(m_videoEncoderCombo, {autoItem}, 0);
+    SetItems(m_audioEncoderCombo, {autoItem}, 0);
+    SetItems(m_frameRateCombo, {autoItem}, 0);
+    SetItems(m_frameSizeCombo, {autoItem}, 0);
+    SetItems(m_audioBitRateCombo, {autoItem}, 0);
     ApplyFormat();
-    SetItems(ComboBoxVideoBitRate, WithAuto(autoItem, VideoBitRateValues()), 0);
-    SetItems(ComboBoxAudioSR, WithAuto(autoItem, SampleRateValues()), 0);
-    SetItems(ComboBoxAudioChannel, WithAuto(autoItem, ChannelValues()), 0);
-    SetItems(ComboBoxAspectRatio, WithAuto(autoItem, AspectRatioValues()), 0);
+    SetItems(m_videoBitRateCombo, WithAuto(autoItem, VideoBitRateValues()), 0);
+    SetItems(m_sampleRateCombo, WithAuto(autoItem, SampleRateValues()), 0);
+    SetItems(m_channelsCombo, WithAuto(autoItem, ChannelValues()), 0);
+    SetItems(m_aspectRatioCombo, WithAuto(autoItem, AspectRatioValues()), 0);
 }
 
-int SettingsPanel::FormatIndex() const { return ComboBoxFormat->currentIndex(); }
+int SettingsPanel::FormatIndex() const { return m_formatCombo->currentIndex(); }
 
-QString SettingsPanel::FormatText() const { return ComboBoxFormat->currentText(); }
+QString SettingsPanel::FormatText() const { return m_formatCombo->currentText(); }
 
 std::string SettingsPanel::FormatExtension() const { return GetFormatInfo(FormatIndex(), kFormatExt); }
 
@@ -248,119 +248,119 @@ void SettingsPanel::ApplyFormat() {
     const std::string ext = FormatExtension();
     const std::string key = FormatKey();
     SettingTexts previous;
-    previous.VideoEncoder = ComboBoxEncoder->currentText().toStdString();
-    previous.AudioEncoder = ComboBoxAudioEncoder->currentText().toStdString();
-    previous.FrameRate = ComboBoxFrameRate->currentText().toStdString();
-    previous.FrameSize = ComboBoxFrameSize->currentText().toStdString();
-    previous.AudioBitRate = ComboBoxAudioBitRate->currentText().toStdString();
+    previous.VideoEncoder = m_videoEncoderCombo->currentText().toStdString();
+    previous.AudioEncoder = m_audioEncoderCombo->currentText().toStdString();
+    previous.FrameRate = m_frameRateCombo->currentText().toStdString();
+    previous.FrameSize = m_frameSizeCombo->currentText().toStdString();
+    previous.AudioBitRate = m_audioBitRateCombo->currentText().toStdString();
     // Item 0 of the lists is the catalogue's "Auto" under whatever name the language gives it.
-    const std::string autoText = ComboBoxEncoder->count() > 0 ? ComboBoxEncoder->itemText(0).toStdString() : "Auto";
+    const std::string autoText = m_videoEncoderCombo->count() > 0 ? m_videoEncoderCombo->itemText(0).toStdString() : "Auto";
     const SettingLists lists = FillSettingLists(ext, key, previous, autoText);
-    SetItems(ComboBoxEncoder, lists.VideoEncoder);
-    SetItems(ComboBoxAudioEncoder, lists.AudioEncoder);
-    SetItems(ComboBoxFrameRate, lists.FrameRate);
-    SetItems(ComboBoxFrameSize, lists.FrameSize);
-    SetItems(ComboBoxAudioBitRate, lists.AudioBitRate);
+    SetItems(m_videoEncoderCombo, lists.VideoEncoder);
+    SetItems(m_audioEncoderCombo, lists.AudioEncoder);
+    SetItems(m_frameRateCombo, lists.FrameRate);
+    SetItems(m_frameSizeCombo, lists.FrameSize);
+    SetItems(m_audioBitRateCombo, lists.AudioBitRate);
 
     if (IsAudioOnly(key)) {
-        PanelVideo->hide();
-        PanelAudio->move(PanelAudio->x(), PanelVideo->y());
+        m_videoPanel->hide();
+        m_audioPanel->move(m_audioPanel->x(), m_videoPanel->y());
     } else {
-        PanelVideo->show();
-        PanelAudio->move(PanelAudio->x(), kAudioTop);
+        m_videoPanel->show();
+        m_audioPanel->move(m_audioPanel->x(), kAudioTop);
     }
 
     const bool rotation = RotationAllowed(ext, key);
-    ComboBoxRotate->setEnabled(rotation);
-    if (!rotation) SelectIndex(ComboBoxRotate, 0);
+    m_rotateCombo->setEnabled(rotation);
+    if (!rotation) SelectIndex(m_rotateCombo, 0);
 }
 
 PanelValues SettingsPanel::Values() const {
     PanelValues values;
-    values.OutputFolder = EditPath->text().toStdString();
+    values.OutputFolder = m_folderEdit->text().toStdString();
     values.FormatIndex = FormatIndex();
-    values.VideoEncoder = Choice(ComboBoxEncoder);
-    values.FrameSize = Choice(ComboBoxFrameSize);
-    values.VideoBitRate = Choice(ComboBoxVideoBitRate);
-    values.FrameRate = Choice(ComboBoxFrameRate);
-    values.AspectRatio = Choice(ComboBoxAspectRatio);
-    values.AudioEncoder = Choice(ComboBoxAudioEncoder);
-    values.AudioBitRate = Choice(ComboBoxAudioBitRate);
-    values.SampleRate = Choice(ComboBoxAudioSR);
-    values.SizeMode = RadioGroupSize->ItemIndex();
-    values.ChannelIndex = ComboBoxAudioChannel->currentIndex();
-    values.Rotate = ComboBoxRotate->currentText().toStdString();
+    values.VideoEncoder = Choice(m_videoEncoderCombo);
+    values.FrameSize = Choice(m_frameSizeCombo);
+    values.VideoBitRate = Choice(m_videoBitRateCombo);
+    values.FrameRate = Choice(m_frameRateCombo);
+    values.AspectRatio = Choice(m_aspectRatioCombo);
+    values.AudioEncoder = Choice(m_audioEncoderCombo);
+    values.AudioBitRate = Choice(m_audioBitRateCombo);
+    values.SampleRate = Choice(m_sampleRateCombo);
+    values.SizeMode = m_sizeModeGroup->ItemIndex();
+    values.ChannelIndex = m_channelsCombo->currentIndex();
+    values.Rotate = m_rotateCombo->currentText().toStdString();
     // The panel may be off screen (a test, a locked window): ask about its own parts only.
-    values.RotateVisible = !PanelVideo->isHidden();
-    values.FlipIndex = ComboBoxFlip->currentIndex();
-    values.WatermarkVisible = !PanelVideo->isHidden();
-    values.WatermarkEnabled = CheckBoxWatermark->isEnabled();
-    values.WatermarkChecked = CheckBoxWatermark->isChecked();
-    values.WatermarkFile = EditPathWatermark->text().toStdString();
-    values.WatermarkPos = ComboBoxPostion->currentIndex();
-    values.MarginX = SpinEditX->value();
-    values.MarginY = SpinEditY->value();
-    values.SizeScale = SpinSizeScale->value();
+    values.RotateVisible = !m_videoPanel->isHidden();
+    values.FlipIndex = m_flipCombo->currentIndex();
+    values.WatermarkVisible = !m_videoPanel->isHidden();
+    values.WatermarkEnabled = m_watermarkCheck->isEnabled();
+    values.WatermarkChecked = m_watermarkCheck->isChecked();
+    values.WatermarkFile = m_watermarkEdit->text().toStdString();
+    values.WatermarkPos = m_positionCombo->currentIndex();
+    values.MarginX = m_marginXSpin->value();
+    values.MarginY = m_marginYSpin->value();
+    values.SizeScale = m_watermarkScaleSpin->value();
     values.WatermarkImageWidth = m_watermarkImage.width();
     values.WatermarkImageHeight = m_watermarkImage.height();
     return values;
 }
 
 void SettingsPanel::LoadTask(const TaskSettings& record) {
-    EditPath->setText(QString::fromStdString(record.OutputDir));
+    m_folderEdit->setText(QString::fromStdString(record.OutputDir));
 
-    SelectIndex(ComboBoxFormat, record.FormatIndex);
+    SelectIndex(m_formatCombo, record.FormatIndex);
     ApplyFormat();
 
-    SelectText(ComboBoxRotate, record.Rotate, -1);
-    SelectIndex(ComboBoxFlip, record.FlipIndex);
+    SelectText(m_rotateCombo, record.Rotate, -1);
+    SelectIndex(m_flipCombo, record.FlipIndex);
 
     // A stored size the list no longer offers leaves it without a selection (stored
     // later as Auto); an empty one selects Auto.
-    SelectText(ComboBoxFrameSize, record.FrameSize, record.FrameSize.empty() ? 0 : -1);
-    RadioGroupSize->SetItemIndex(record.SizeMode);
+    SelectText(m_frameSizeCombo, record.FrameSize, record.FrameSize.empty() ? 0 : -1);
+    m_sizeModeGroup->SetItemIndex(record.SizeMode);
 
     {
-        const QSignalBlocker blocker(CheckBoxWatermark);
-        CheckBoxWatermark->setChecked(record.WatermarkActive);
+        const QSignalBlocker blocker(m_watermarkCheck);
+        m_watermarkCheck->setChecked(record.WatermarkActive);
     }
-    CheckBoxWatermarkClick();
-    EditPathWatermark->setText(QString::fromStdString(record.WatermarkFile));
+    WatermarkCheckClicked();
+    m_watermarkEdit->setText(QString::fromStdString(record.WatermarkFile));
     // The task's own image, read as the conversion reads it: none when the task
     // names none, never the image another task chose before.
     m_watermarkImage = ReadImageFile(record.WatermarkFile);
-    SelectIndex(ComboBoxPostion, record.WatermarkPos);
+    SelectIndex(m_positionCombo, record.WatermarkPos);
     {
-        const QSignalBlocker bx(SpinEditX), by(SpinEditY), bs(SpinSizeScale);
-        SpinEditX->setValue(record.MarginX);
-        SpinEditY->setValue(record.MarginY);
-        SpinSizeScale->setValue(record.SizeScale);
+        const QSignalBlocker bx(m_marginXSpin), by(m_marginYSpin), bs(m_watermarkScaleSpin);
+        m_marginXSpin->setValue(record.MarginX);
+        m_marginYSpin->setValue(record.MarginY);
+        m_watermarkScaleSpin->setValue(record.SizeScale);
     }
 
-    SelectText(ComboBoxVideoBitRate, record.VideoBitRate, 0);
-    SelectText(ComboBoxAudioBitRate, record.AudioBitRate, 0);
-    SelectText(ComboBoxFrameRate, record.FrameRate, 0);
-    SelectText(ComboBoxAudioSR, record.SampleRate, 0);
-    SelectIndex(ComboBoxAudioChannel, record.ChannelIndex);
-    SelectText(ComboBoxEncoder, record.VideoEncoder, 0);
-    SelectText(ComboBoxAspectRatio, record.AspectRatio, 0);
-    SelectText(ComboBoxAudioEncoder, record.AudioEncoder, 0);
+    SelectText(m_videoBitRateCombo, record.VideoBitRate, 0);
+    SelectText(m_audioBitRateCombo, record.AudioBitRate, 0);
+    SelectText(m_frameRateCombo, record.FrameRate, 0);
+    SelectText(m_sampleRateCombo, record.SampleRate, 0);
+    SelectIndex(m_channelsCombo, record.ChannelIndex);
+    SelectText(m_videoEncoderCombo, record.VideoEncoder, 0);
+    SelectText(m_aspectRatioCombo, record.AspectRatio, 0);
+    SelectText(m_audioEncoderCombo, record.AudioEncoder, 0);
 }
 
 void SettingsPanel::ResetPanel() {
     for (QComboBox* combo : AutoLists()) SelectIndex(combo, 0);
-    RadioGroupSize->SetItemIndex(0);
+    m_sizeModeGroup->SetItemIndex(0);
     {
-        const QSignalBlocker blocker(CheckBoxWatermark);
-        CheckBoxWatermark->setChecked(false);
+        const QSignalBlocker blocker(m_watermarkCheck);
+        m_watermarkCheck->setChecked(false);
     }
-    CheckBoxWatermarkClick();
-    SelectIndex(ComboBoxRotate, 0);
+    WatermarkCheckClicked();
+    SelectIndex(m_rotateCombo, 0);
 }
 
 QList<QComboBox*> SettingsPanel::AutoLists() const {
-    return {ComboBoxEncoder,      ComboBoxFrameSize,    ComboBoxVideoBitRate, ComboBoxFrameRate,   ComboBoxAspectRatio,
-            ComboBoxAudioEncoder, ComboBoxAudioBitRate, ComboBoxAudioSR,      ComboBoxAudioChannel};
+    return {m_videoEncoderCombo,      m_frameSizeCombo,    m_videoBitRateCombo, m_frameRateCombo,   m_aspectRatioCombo,
+            m_audioEncoderCombo, m_audioBitRateCombo, m_sampleRateCombo,      m_channelsCombo};
 }
 
 void SettingsPanel::RelabelAutoItems(const QString& autoText) {
@@ -373,16 +373,16 @@ void SettingsPanel::RelabelAutoItems(const QString& autoText) {
     }
 }
 
-QString SettingsPanel::OutputFolder() const { return EditPath->text(); }
+QString SettingsPanel::OutputFolder() const { return m_folderEdit->text(); }
 
-void SettingsPanel::SetOutputFolder(const QString& folder) { EditPath->setText(folder); }
+void SettingsPanel::SetOutputFolder(const QString& folder) { m_folderEdit->setText(folder); }
 
 void SettingsPanel::SetOutputFolderIfExists(const QString& folder) {
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) EditPath->setText(folder);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) m_folderEdit->setText(folder);
 }
 
 bool SettingsPanel::LoadWatermarkFile(const QString& fileName) {
-    EditPathWatermark->clear();
+    m_watermarkEdit->clear();
     QImage image;
     if (QFileInfo(fileName).isFile()) {
         QImageReader reader(fileName);
@@ -391,21 +391,25 @@ bool SettingsPanel::LoadWatermarkFile(const QString& fileName) {
     }
     m_watermarkImage = image;
     if (image.isNull()) return false;
-    EditPathWatermark->setText(fileName);
+    m_watermarkEdit->setText(fileName);
     return true;
 }
 
-void SettingsPanel::CheckBoxWatermarkClick() {
-    const bool on = CheckBoxWatermark->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{EditPathWatermark, ComboBoxPostion, SpinEditX, SpinEditY,
-                                                            SpinSizeScale})
+void SettingsPanel::WatermarkCheckClicked() {
+    const bool on = m_watermarkCheck->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{m_watermarkEdit, m_positionCombo, m_marginXSpin, m_marginYSpin,
+                                                            m_watermarkScaleSpin})
         control->setEnabled(on);
 }
 
-void SettingsPanel::ComboBoxPostionChange() {
-    const int position = ComboBoxPostion->currentIndex();
-    SpinEditX->setEnabled(MarginXApplies(position));
-    SpinEditY->setEnabled(MarginYApplies(position));
+void SettingsPanel::PositionChanged() {
+    const int position = m_positionCombo->currentIndex();
+    m_marginXSpin->setEnabled(MarginXApplies(position));
+    m_marginYSpin->setEnabled(MarginYApplies(position));
 }
+
+bool SettingsPanel::FrameSizeShown() const { return !m_frameSizeCombo->isHidden() && !m_videoPanel->isHidden(); }
+
+bool SettingsPanel::RotationEnabled() const { return m_rotateCombo->isEnabled(); }
 
 }  // namespace orbisk

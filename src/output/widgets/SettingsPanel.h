@@ -1,7 +1,7 @@
 // PanelOutput: the output settings of the selected task. The format and its
 // lists (filled from the format catalogue), the output folder, the video
-// settings on the tabs "Normal", "Water Mark" and "Edit" of PageControlVideo
-// inside PanelVideo, and the audio settings in PanelAudio. The panel keeps its
+// settings on the tabs "Normal", "Water Mark" and "Edit" of m_videoTabs
+// inside m_videoPanel, and the audio settings in m_audioPanel. The panel keeps its
 // controls' enabling rules; what a store or a load means is the binding's
 // (PanelBinding) and the window's, which also owns the dialogs.
 #pragma once
@@ -63,53 +63,61 @@ public:
     // Relabels item 0 of the nine setting lists, keeping each selection.
     void RelabelAutoItems(const QString& autoText);
 
-    QLabel* LabelOutput = nullptr;
-    QComboBox* ComboBoxFormat = nullptr;
-    ButtonEdit* EditPath = nullptr;
-    QWidget* PanelVideo = nullptr;
-    QLabel* LabelVideo = nullptr;
-    QTabWidget* PageControlVideo = nullptr;
-    QComboBox* ComboBoxEncoder = nullptr;
-    QComboBox* ComboBoxFrameSize = nullptr;
-    RadioGroup* RadioGroupSize = nullptr;
-    QComboBox* ComboBoxVideoBitRate = nullptr;
-    QComboBox* ComboBoxFrameRate = nullptr;
-    QComboBox* ComboBoxAspectRatio = nullptr;
-    QCheckBox* CheckBoxWatermark = nullptr;
-    ButtonEdit* EditPathWatermark = nullptr;
-    QComboBox* ComboBoxPostion = nullptr;
-    QSpinBox* SpinEditX = nullptr;
-    QSpinBox* SpinEditY = nullptr;
-    QDoubleSpinBox* SpinSizeScale = nullptr;
-    QComboBox* ComboBoxFlip = nullptr;
-    QComboBox* ComboBoxRotate = nullptr;
-    QWidget* PanelAudio = nullptr;
-    QLabel* LabelAudio = nullptr;
-    QComboBox* ComboBoxAudioEncoder = nullptr;
-    QComboBox* ComboBoxAudioBitRate = nullptr;
-    QComboBox* ComboBoxAudioSR = nullptr;
-    QComboBox* ComboBoxAudioChannel = nullptr;
+    // The frame size list is part of the output look: its own visibility and
+    // its panel's, not the screen's (its tab may be in the back, the window
+    // not shown at all).
+    bool FrameSizeShown() const;
+    // The format lets the picture turn (the rotation list is enabled).
+    bool RotationEnabled() const;
 
     static constexpr int kWidth = 388;
     static constexpr int kHeight = 501;
-    static constexpr int kAudioTop = 312;  // PanelAudio below the video settings
+    static constexpr int kAudioTop = 312;  // m_audioPanel below the video settings
 
 signals:
     // The user picked another format.
     void FormatChanged();
     // A setting the output look depends on changed.
     void OutputLookChanged();
-    void EditPathButtonClicked();
-    void EditPathWatermarkButtonClicked();
+    // The "..." of the output folder / of the watermark picture: the window
+    // owns the dialogs.
+    void ChooseFolderClicked();
+    void ChooseWatermarkClicked();
 
 private:
     void BuildVideoPanel();
     void BuildAudioPanel();
-    void CheckBoxWatermarkClick();
-    void ComboBoxPostionChange();
+    void WatermarkCheckClicked();
+    void PositionChanged();
     QList<QComboBox*> AutoLists() const;
 
     QImage m_watermarkImage;
+    QLabel* m_outputLabel = nullptr;
+    QComboBox* m_formatCombo = nullptr;
+    ButtonEdit* m_folderEdit = nullptr;
+    QWidget* m_videoPanel = nullptr;
+    QLabel* m_videoLabel = nullptr;
+    QTabWidget* m_videoTabs = nullptr;
+    QComboBox* m_videoEncoderCombo = nullptr;
+    QComboBox* m_frameSizeCombo = nullptr;
+    RadioGroup* m_sizeModeGroup = nullptr;
+    QComboBox* m_videoBitRateCombo = nullptr;
+    QComboBox* m_frameRateCombo = nullptr;
+    QComboBox* m_aspectRatioCombo = nullptr;
+    QCheckBox* m_watermarkCheck = nullptr;
+    ButtonEdit* m_watermarkEdit = nullptr;
+    QComboBox* m_positionCombo = nullptr;
+    QSpinBox* m_marginXSpin = nullptr;
+    QSpinBox* m_marginYSpin = nullptr;
+    QDoubleSpinBox* m_watermarkScaleSpin = nullptr;
+    QComboBox* m_flipCombo = nullptr;
+    QComboBox* m_rotateCombo = nullptr;
+    QWidget* m_audioPanel = nullptr;
+    QLabel* m_audioLabel = nullptr;
+    QComboBox* m_audioEncoderCombo = nullptr;
+    QComboBox* m_audioBitRateCombo = nullptr;
+    QComboBox* m_sampleRateCombo = nullptr;
+    QComboBox* m_channelsCombo = nullptr;
 };
 
 }  // namespace orbisk

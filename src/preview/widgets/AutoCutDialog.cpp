@@ -39,21 +39,25 @@ AutoCutDialog::AutoCutDialog(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
     designFont.setPointSize(8);
     setFont(designFont);
 
-    LabelTop = Named(new QLabel("Cut from head:", this), "LabelTop", QRect(16, 18, 112, 18));
-    SpinEditHead = SecondsEdit(this, "SpinEditHead", 15, 60);
-    LabelSec1 = Named(new QLabel("sec", this), "LabelSec1", QRect(250, 18, 60, 18));
+    m_headLabel = Named(new QLabel("Cut from head:", this), "LabelTop", QRect(16, 18, 112, 18));
+    m_headSpin = SecondsEdit(this, "SpinEditHead", 15, 60);
+    m_headUnitLabel = Named(new QLabel("sec", this), "LabelSec1", QRect(250, 18, 60, 18));
 
-    LabelEnd = Named(new QLabel("Cut from end:", this), "LabelEnd", QRect(16, 54, 112, 18));
-    SpinEditEnd = SecondsEdit(this, "SpinEditEnd", 51, 3600);
-    LabelSec2 = Named(new QLabel("sec", this), "LabelSec2", QRect(250, 54, 60, 18));
+    m_endLabel = Named(new QLabel("Cut from end:", this), "LabelEnd", QRect(16, 54, 112, 18));
+    m_endSpin = SecondsEdit(this, "SpinEditEnd", 51, 3600);
+    m_endUnitLabel = Named(new QLabel("sec", this), "LabelSec2", QRect(250, 54, 60, 18));
 
-    CheckBoxApply = Named(new QCheckBox("Apply to all tasks", this), "CheckBoxApply", QRect(16, 86, 292, 20));
+    m_allRowsCheck = Named(new QCheckBox("Apply to all tasks", this), "CheckBoxApply", QRect(16, 86, 292, 20));
 
-    BtnOk = Named(new QPushButton("OK", this), "BtnOk", QRect(140, 116, 80, 26));
-    BtnCancel = Named(new QPushButton("Cancel", this), "BtnCancel", QRect(228, 116, 80, 26));
-    BtnOk->setDefault(true);
-    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_okButton = Named(new QPushButton("OK", this), "BtnOk", QRect(140, 116, 80, 26));
+    m_cancelButton = Named(new QPushButton("Cancel", this), "BtnCancel", QRect(228, 116, 80, 26));
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+AutoCutChoice AutoCutDialog::Choice() const {
+    return AutoCutChoice{m_headSpin->value(), m_endSpin->value(), m_allRowsCheck->isChecked()};
 }
 
 void AutoCutDialog::showEvent(QShowEvent* event) {
@@ -87,8 +91,7 @@ std::optional<AutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& ca
     dialog.setWindowTitle(caption);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     // A value typed beyond the limits is held by the spin edit itself.
-    return AutoCutChoice{dialog.SpinEditHead->value(), dialog.SpinEditEnd->value(),
-                          dialog.CheckBoxApply->isChecked()};
+    return dialog.Choice();
 }
 
 }  // namespace orbisk

@@ -14,33 +14,37 @@ class QSpinBox;
 
 namespace orbisk {
 
+// What a confirmed dialog asks for.
+struct AutoCutChoice {
+    int Head = 0;  // seconds
+    int End = 0;
+    bool AllRows = false;
+};
+
 class AutoCutDialog : public QDialog {
     Q_OBJECT
 public:
     explicit AutoCutDialog(QWidget* parent = nullptr);
 
-    QLabel* LabelTop = nullptr;
-    QSpinBox* SpinEditHead = nullptr;
-    QLabel* LabelSec1 = nullptr;
-    QLabel* LabelEnd = nullptr;
-    QSpinBox* SpinEditEnd = nullptr;
-    QLabel* LabelSec2 = nullptr;
-    QCheckBox* CheckBoxApply = nullptr;
-    QPushButton* BtnOk = nullptr;
-    QPushButton* BtnCancel = nullptr;
+    // The seconds and the scope as the controls hold them now.
+    AutoCutChoice Choice() const;
 
     static constexpr int kClientWidth = 324;
     static constexpr int kClientHeight = 152;
 
 protected:
     void showEvent(QShowEvent* event) override;
-};
 
-// What a confirmed dialog asks for.
-struct AutoCutChoice {
-    int Head = 0;  // seconds
-    int End = 0;
-    bool AllRows = false;
+private:
+    QLabel* m_headLabel = nullptr;
+    QSpinBox* m_headSpin = nullptr;
+    QLabel* m_headUnitLabel = nullptr;
+    QLabel* m_endLabel = nullptr;
+    QSpinBox* m_endSpin = nullptr;
+    QLabel* m_endUnitLabel = nullptr;
+    QCheckBox* m_allRowsCheck = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 // The current language on a new dialog: when languagesFolder + name + ".isl"

@@ -34,27 +34,32 @@ ClipBar::ClipBar(QWidget* parent) : QWidget(parent) {
     setObjectName("PanelClip");
     setFixedSize(kWidth, kHeight);
 
-    CheckBoxCut = new QCheckBox(this);
-    CheckBoxCut->setObjectName("CheckBoxCut");
-    CheckBoxCut->setGeometry(0, 2, 20, 22);
-    CheckBoxCut->setEnabled(false);
-    LabelCutClip = new QLabel("Cut clip", this);
-    LabelCutClip->setObjectName("LabelCutClip");
-    LabelCutClip->setGeometry(22, 2, 120, 22);
-    LabelCutClip->installEventFilter(this);
-    BtnAutoCut = Button(this, "BtnAutoCut", "Auto Cut", QRect(kWidth - 90, 0, 90, 25));
+    m_clipCheck = new QCheckBox(this);
+    m_clipCheck->setObjectName("CheckBoxCut");
+    m_clipCheck->setGeometry(0, 2, 20, 22);
+    m_clipCheck->setEnabled(false);
+    m_clipCaption = new QLabel("Cut clip", this);
+    m_clipCaption->setObjectName("LabelCutClip");
+    m_clipCaption->setGeometry(22, 2, 120, 22);
+    m_clipCaption->installEventFilter(this);
+    m_autoCutButton = Button(this, "BtnAutoCut", "Auto Cut", QRect(kWidth - 90, 0, 90, 25));
+    connect(m_autoCutButton, &QPushButton::clicked, this, &ClipBar::AutoCutClicked);
 
-    BtnSetStart = Button(this, "BtnSetStart", "Set Start", QRect(0, 27, 70, 25));
-    LabelStart = TimeLabel(this, "LabelStart", QRect(72, 28, 88, 23));
-    BtnGotoStart = Button(this, "BtnGotoStart", "...", QRect(162, 27, 28, 25));
-    BtnSetEnd = Button(this, "BtnSetEnd", "Set End", QRect(198, 27, 70, 25));
-    LabelEnd = TimeLabel(this, "LabelEnd", QRect(270, 28, 88, 23));
-    BtnGotoEnd = Button(this, "BtnGotoEnd", "...", QRect(360, 27, 28, 25));
+    m_setStartButton = Button(this, "BtnSetStart", "Set Start", QRect(0, 27, 70, 25));
+    m_startLabel = TimeLabel(this, "LabelStart", QRect(72, 28, 88, 23));
+    m_gotoStartButton = Button(this, "BtnGotoStart", "...", QRect(162, 27, 28, 25));
+    m_setEndButton = Button(this, "BtnSetEnd", "Set End", QRect(198, 27, 70, 25));
+    m_endLabel = TimeLabel(this, "LabelEnd", QRect(270, 28, 88, 23));
+    m_gotoEndButton = Button(this, "BtnGotoEnd", "...", QRect(360, 27, 28, 25));
 }
 
+bool ClipBar::ClipOn() const { return m_clipCheck->isEnabled() && m_clipCheck->isChecked(); }
+
+QString ClipBar::AutoCutCaption() const { return m_autoCutButton->text(); }
+
 bool ClipBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == LabelCutClip && event->type() == QEvent::MouseButtonRelease) {
-        if (CheckBoxCut->isEnabled()) CheckBoxCut->click();
+    if (watched == m_clipCaption && event->type() == QEvent::MouseButtonRelease) {
+        if (m_clipCheck->isEnabled()) m_clipCheck->click();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -16,15 +16,10 @@ class ClipBar : public QWidget {
 public:
     explicit ClipBar(QWidget* parent = nullptr);
 
-    QCheckBox* CheckBoxCut = nullptr;
-    QLabel* LabelCutClip = nullptr;
-    QPushButton* BtnSetStart = nullptr;
-    QLabel* LabelStart = nullptr;
-    QPushButton* BtnGotoStart = nullptr;
-    QPushButton* BtnSetEnd = nullptr;
-    QLabel* LabelEnd = nullptr;
-    QPushButton* BtnGotoEnd = nullptr;
-    QPushButton* BtnAutoCut = nullptr;
+    // The clip is on: its box both enabled and checked.
+    bool ClipOn() const;
+    // "Auto Cut" as the current language words it (the dialog's title).
+    QString AutoCutCaption() const;
 
     static constexpr int kWidth = 388;
     static constexpr int kHeight = 52;
@@ -32,6 +27,23 @@ public:
 protected:
     // The caption beside the box clicks the box, as a check box's own text would.
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void AutoCutClicked();
+
+private:
+    // The preview's behaviour drives these controls; nothing else reaches them.
+    friend class SourcePreview;
+    friend class PreviewNavigation;
+    QCheckBox* m_clipCheck = nullptr;
+    QLabel* m_clipCaption = nullptr;
+    QPushButton* m_setStartButton = nullptr;
+    QLabel* m_startLabel = nullptr;
+    QPushButton* m_gotoStartButton = nullptr;
+    QPushButton* m_setEndButton = nullptr;
+    QLabel* m_endLabel = nullptr;
+    QPushButton* m_gotoEndButton = nullptr;
+    QPushButton* m_autoCutButton = nullptr;
 };
 
 }  // namespace orbisk

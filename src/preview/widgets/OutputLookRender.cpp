@@ -1,6 +1,5 @@
 #include "preview/widgets/OutputLookRender.h"
 
-#include <QComboBox>
 
 #include "output/PanelBinding.h"
 #include "output/widgets/SettingsPanel.h"
@@ -14,10 +13,8 @@ OutputLookPanel ReadOutputLookPanel(const SettingsPanel& panel, QSize frameSize)
     look.Key = panel.FormatKey();
     look.FrameSizeIndex = values.FrameSize.Index;
     look.FrameSizeText = values.FrameSize.Text;
-    // Its own visibility and its panel's, not the screen's: the size list sits on
-    // a tab that may be in the back, and the window may not be shown at all.
-    look.FrameSizeVisible = !panel.ComboBoxFrameSize->isHidden() && !panel.PanelVideo->isHidden();
-    look.RotateEnabled = panel.ComboBoxRotate->isEnabled();
+    look.FrameSizeVisible = panel.FrameSizeShown();
+    look.RotateEnabled = panel.RotationEnabled();
     look.RotateText = values.Rotate;
     look.FlipIndex = values.FlipIndex;
     look.SizeModeIndex = values.SizeMode;

@@ -43,26 +43,26 @@ PreviewNavigation::PreviewNavigation(SourcePreview& preview, PreviewPane& pane, 
     m_settle.setInterval(0);
     connect(&m_settle, &QTimer::timeout, this, &PreviewNavigation::SettleDrag);
 
-    connect(m_pane.TrackBarPlay, &QSlider::valueChanged, this, &PreviewNavigation::TrackBarPlayChange);
-    m_track = m_pane.TrackBarPlay;
+    connect(m_pane.m_slider, &QSlider::valueChanged, this, &PreviewNavigation::TrackBarPlayChange);
+    m_track = m_pane.m_slider;
     m_track->installEventFilter(this);
-    connect(m_pane.BtnPrvKeyFrame, &QToolButton::clicked, this, &PreviewNavigation::BtnPrvKeyFrameClick);
-    connect(m_pane.BtnNextFrame, &QToolButton::clicked, this, &PreviewNavigation::BtnNextFrameClick);
-    connect(m_pane.BtnNextKeyFrame, &QToolButton::clicked, this, &PreviewNavigation::BtnNextKeyFrameClick);
+    connect(m_pane.m_previousKeyFrameButton, &QToolButton::clicked, this, &PreviewNavigation::BtnPrvKeyFrameClick);
+    connect(m_pane.m_nextFrameButton, &QToolButton::clicked, this, &PreviewNavigation::BtnNextFrameClick);
+    connect(m_pane.m_nextKeyFrameButton, &QToolButton::clicked, this, &PreviewNavigation::BtnNextKeyFrameClick);
 
-    connect(m_clip.BtnSetStart, &QPushButton::clicked, this, &PreviewNavigation::BtnSetStartClick);
-    connect(m_clip.BtnSetEnd, &QPushButton::clicked, this, &PreviewNavigation::BtnSetEndClick);
-    connect(m_clip.BtnGotoStart, &QPushButton::clicked, this, &PreviewNavigation::BtnGotoStartClick);
-    connect(m_clip.BtnGotoEnd, &QPushButton::clicked, this, &PreviewNavigation::BtnGotoEndClick);
+    connect(m_clip.m_setStartButton, &QPushButton::clicked, this, &PreviewNavigation::BtnSetStartClick);
+    connect(m_clip.m_setEndButton, &QPushButton::clicked, this, &PreviewNavigation::BtnSetEndClick);
+    connect(m_clip.m_gotoStartButton, &QPushButton::clicked, this, &PreviewNavigation::BtnGotoStartClick);
+    connect(m_clip.m_gotoEndButton, &QPushButton::clicked, this, &PreviewNavigation::BtnGotoEndClick);
 
-    connect(m_pane.BtnPreview, &QPushButton::clicked, this, &PreviewNavigation::BtnPreviewClick);
-    connect(m_pane.PopupMenuPreview, &QMenu::triggered, this, &PreviewNavigation::PM_OutputVideoClick);
+    connect(m_pane.m_modeButton, &QPushButton::clicked, this, &PreviewNavigation::BtnPreviewClick);
+    connect(m_pane.m_modeMenu, &QMenu::triggered, this, &PreviewNavigation::PM_OutputVideoClick);
 }
 
 void PreviewNavigation::TrackBarPlayChange(int position) {
     if (m_updating.IsRaised()) return;
     const PreviewState& state = m_preview.State();
-    if (state.PositionBusy || !m_pane.TrackBarPlay->isEnabled() || position == state.LastTrackPosition) return;
+    if (state.PositionBusy || !m_pane.m_slider->isEnabled() || position == state.LastTrackPosition) return;
     if (!m_folder.Arrive(position)) return;
     HandlePosition(position);
     m_settle.start();
@@ -73,8 +73,8 @@ void PreviewNavigation::SettleDrag() {
     if (!latest) return;
     const PreviewState& state = m_preview.State();
     // The kept position is stale when the program has moved or closed the slider since.
-    const bool stillWanted = !m_updating.IsRaised() && !state.PositionBusy && m_pane.TrackBarPlay->isEnabled() &&
-                             *latest == m_pane.TrackBarPlay->value() && *latest != state.LastTrackPosition;
+    const bool stillWanted = !m_updating.IsRaised() && !state.PositionBusy && m_pane.m_slider->isEnabled() &&
+                             *latest == m_pane.m_slider->value() && *latest != state.LastTrackPosition;
     if (stillWanted) HandlePosition(*latest);
     m_settle.start();
 }
@@ -84,7 +84,7 @@ void PreviewNavigation::HandlePosition(int position) {
     {
         // Held while the frame is shown, so the thumb stays where the user put it.
         FlagScope busy(state.PositionBusy);
-        const int64_t time = PositionToTime(position, m_pane.TrackBarPlay->maximum(), state.SourceDuration);
+        const int64_t time = PositionToTime(position, m_pane.m_slider->maximum(), state.SourceDuration);
         FrameNavigator* navigator = m_preview.Navigator();
         if (navigator && navigator->FollowSlider(position, state.LastTrackPosition, time, state.LastKeyTime))
             m_preview.ShowCurrentFrame();
@@ -94,13 +94,13 @@ void PreviewNavigation::HandlePosition(int position) {
 
 bool PreviewNavigation::TrackBarPlayKeyDown(const QKeyEvent& event) {
     const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
-    if (event.key() == Qt::Key_Right && m_pane.BtnNextKeyFrame->isEnabled()) {
-        (shift ? m_pane.BtnNextFrame : m_pane.BtnNextKeyFrame)->click();
+    if (event.key() == Qt::Key_Right && m_pane.m_nextKeyFrameButton->isEnabled()) {
+        (shift ? m_pane.m_nextFrameButton : m_pane.m_nextKeyFrameButton)->click();
         return true;
     }
-    if (event.key() == Qt::Key_Left && m_pane.BtnPrvKeyFrame->isEnabled()) {
+    if (event.key() == Qt::Key_Left && m_pane.m_previousKeyFrameButton->isEnabled()) {
         // Shift+Left has no step of its own (there is no previous single frame button).
-        if (!shift) m_pane.BtnPrvKeyFrame->click();
+        if (!shift) m_pane.m_previousKeyFrameButton->click();
         return true;
     }
     return false;
@@ -155,26 +155,26 @@ void PreviewNavigation::BtnSetEndClick() {
 
 ClipMarks PreviewNavigation::CurrentMarks() const {
     const PreviewState& state = m_preview.State();
-    const TrackBar& slider = *m_pane.TrackBarPlay;
+    const TrackBar& slider = *m_pane.m_slider;
     return {state.ClipFrom, state.ClipSeekFrom, state.ClipTo, slider.SelStart(), slider.SelEnd()};
 }
 
 MarkPlace PreviewNavigation::CurrentMarkPlace() const {
     const PreviewState& state = m_preview.State();
-    const TrackBar& slider = *m_pane.TrackBarPlay;
+    const TrackBar& slider = *m_pane.m_slider;
     return {slider.value(), state.PreviewPosition, slider.maximum(), state.SourceDuration};
 }
 
 void PreviewNavigation::ShowMarks(const ClipMarks& marks) {
     PreviewState& state = m_preview.State();
-    m_pane.TrackBarPlay->SetSelection(marks.SelStart, marks.SelEnd);
+    m_pane.m_slider->SetSelection(marks.SelStart, marks.SelEnd);
     state.SavedSelStart = marks.SelStart;
     state.SavedSelEnd = marks.SelEnd;
     state.ClipFrom = marks.ClipFrom;
     state.ClipSeekFrom = marks.ClipSeekFrom;
     state.ClipTo = marks.ClipTo;
-    m_clip.LabelStart->setText(Text(state.ClipFrom));
-    m_clip.LabelEnd->setText(Text(state.ClipTo));
+    m_clip.m_startLabel->setText(Text(state.ClipFrom));
+    m_clip.m_endLabel->setText(Text(state.ClipTo));
 }
 
 void PreviewNavigation::BtnGotoStartClick() { GotoMark(true); }
@@ -182,7 +182,7 @@ void PreviewNavigation::BtnGotoStartClick() { GotoMark(true); }
 void PreviewNavigation::BtnGotoEndClick() { GotoMark(false); }
 
 void PreviewNavigation::GotoMark(bool start) {
-    const QLabel* label = start ? m_clip.LabelStart : m_clip.LabelEnd;
+    const QLabel* label = start ? m_clip.m_startLabel : m_clip.m_endLabel;
     if (label->text() == kNotAvailable) return;
     // The notice runs a modal loop: a click that reaches a jump button meanwhile
     // must not start a second walk and a second notice.
@@ -200,12 +200,12 @@ void PreviewNavigation::GotoMark(bool start) {
 }
 
 void PreviewNavigation::BtnPreviewClick() {
-    QPushButton& button = *m_pane.BtnPreview;
-    m_pane.PopupMenuPreview->popup(button.mapToGlobal(QPoint(0, button.height())));
+    QPushButton& button = *m_pane.m_modeButton;
+    m_pane.m_modeMenu->popup(button.mapToGlobal(QPoint(0, button.height())));
 }
 
 void PreviewNavigation::PM_OutputVideoClick(QAction* entry) {
-    const PreviewMode mode = entry == m_pane.PM_SourceVideo ? PreviewMode::SourceFrame : PreviewMode::OutputLook;
+    const PreviewMode mode = entry == m_pane.m_sourceFrameAction ? PreviewMode::SourceFrame : PreviewMode::OutputLook;
     if (mode != m_preview.Mode()) {
         m_preview.SetMode(mode);
         RelabelPreviewButton();
@@ -216,8 +216,8 @@ void PreviewNavigation::PM_OutputVideoClick(QAction* entry) {
 
 void PreviewNavigation::RelabelPreviewButton() {
     const QAction* mode =
-        m_preview.Mode() == PreviewMode::SourceFrame ? m_pane.PM_SourceVideo : m_pane.PM_OutputVideo;
-    m_pane.BtnPreview->setText(m_messages.Text("MS_Preview") + " - " + mode->text());
+        m_preview.Mode() == PreviewMode::SourceFrame ? m_pane.m_sourceFrameAction : m_pane.m_outputLookAction;
+    m_pane.m_modeButton->setText(m_messages.Text("MS_Preview") + " - " + mode->text());
 }
 
 }  // namespace orbisk

@@ -50,7 +50,7 @@ public:
 
     void BtnPreviewClick();
     void PM_OutputVideoClick(QAction* entry);
-    // BtnPreview's caption again from the catalogue and the chosen mode's entry
+    // m_modeButton's caption again from the catalogue and the chosen mode's entry
     // (after a language switch retitled both).
     void RelabelPreviewButton();
 

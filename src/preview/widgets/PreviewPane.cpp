@@ -68,49 +68,49 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     setFixedSize(kWidth, kHeight);
 
     const QRect pictureArea(0, 0, kWidth, 245);
-    ImageViewBk = new QLabel(this);
-    ImageViewBk->setObjectName("ImageViewBk");
-    ImageViewBk->setGeometry(pictureArea);
-    ImageViewBk->setPixmap(EmptyViewPicture(pictureArea.size()));
+    m_idleBackground = new QLabel(this);
+    m_idleBackground->setObjectName("ImageViewBk");
+    m_idleBackground->setGeometry(pictureArea);
+    m_idleBackground->setPixmap(EmptyViewPicture(pictureArea.size()));
 
-    PanelViewBk = new QWidget(this);
-    PanelViewBk->setObjectName("PanelViewBk");
-    PanelViewBk->setGeometry(pictureArea);
-    ImagePrev = new ImageView(PanelViewBk);
-    ImagePrev->setGeometry(0, 0, pictureArea.width(), pictureArea.height());
-    PanelViewBk->hide();
+    m_pictureFrame = new QWidget(this);
+    m_pictureFrame->setObjectName("PanelViewBk");
+    m_pictureFrame->setGeometry(pictureArea);
+    m_picture = new ImageView(m_pictureFrame);
+    m_picture->setGeometry(0, 0, pictureArea.width(), pictureArea.height());
+    m_pictureFrame->hide();
 
-    TrackBarPlay = new TrackBar(this);
-    TrackBarPlay->setGeometry(0, 249, kWidth, 24);
-    TrackBarPlay->setEnabled(false);
+    m_slider = new TrackBar(this);
+    m_slider->setGeometry(0, 249, kWidth, 24);
+    m_slider->setEnabled(false);
 
-    BtnPrvKeyFrame = StepButton(this, "BtnPrvKeyFrame", QStyle::SP_MediaSkipBackward, "Previous key frame (Left)");
-    BtnNextFrame = StepButton(this, "BtnNextFrame", QStyle::SP_MediaPlay, "Next frame (Shift+Right)");
-    BtnNextKeyFrame = StepButton(this, "BtnNextKeyFrame", QStyle::SP_MediaSkipForward, "Next key frame (Right)");
-    BtnPrvKeyFrame->setGeometry(0, 276, 30, 24);
-    BtnNextFrame->setGeometry(32, 276, 30, 24);
-    BtnNextKeyFrame->setGeometry(64, 276, 30, 24);
+    m_previousKeyFrameButton = StepButton(this, "BtnPrvKeyFrame", QStyle::SP_MediaSkipBackward, "Previous key frame (Left)");
+    m_nextFrameButton = StepButton(this, "BtnNextFrame", QStyle::SP_MediaPlay, "Next frame (Shift+Right)");
+    m_nextKeyFrameButton = StepButton(this, "BtnNextKeyFrame", QStyle::SP_MediaSkipForward, "Next key frame (Right)");
+    m_previousKeyFrameButton->setGeometry(0, 276, 30, 24);
+    m_nextFrameButton->setGeometry(32, 276, 30, 24);
+    m_nextKeyFrameButton->setGeometry(64, 276, 30, 24);
 
-    LabelPTS = FramedLabel(this, "LabelPTS", "00:00:00.000");
-    LabelPTS->setGeometry(100, 276, 96, 24);
-    LabelPTS->setEnabled(false);
-    LabelVideoSize = FramedLabel(this, "LabelVideoSize", "N/A");
-    LabelVideoSize->setGeometry(200, 276, 80, 24);
+    m_timeLabel = FramedLabel(this, "LabelPTS", "00:00:00.000");
+    m_timeLabel->setGeometry(100, 276, 96, 24);
+    m_timeLabel->setEnabled(false);
+    m_sizeLabel = FramedLabel(this, "LabelVideoSize", "N/A");
+    m_sizeLabel->setGeometry(200, 276, 80, 24);
 
-    BtnPreview = new QPushButton("Preview - Output Video", this);
-    BtnPreview->setObjectName("BtnPreview");
-    BtnPreview->setGeometry(kWidth - 150, 275, 150, 26);
-    PopupMenuPreview = new QMenu(this);
-    PopupMenuPreview->setObjectName("PopupMenuPreview");
-    PM_OutputVideo = PopupMenuPreview->addAction("Output Video");
-    PM_OutputVideo->setObjectName("PM_OutputVideo");
-    PM_SourceVideo = PopupMenuPreview->addAction("Source Video");
-    PM_SourceVideo->setObjectName("PM_SourceVideo");
+    m_modeButton = new QPushButton("Preview - Output Video", this);
+    m_modeButton->setObjectName("BtnPreview");
+    m_modeButton->setGeometry(kWidth - 150, 275, 150, 26);
+    m_modeMenu = new QMenu(this);
+    m_modeMenu->setObjectName("PopupMenuPreview");
+    m_outputLookAction = m_modeMenu->addAction("Output Video");
+    m_outputLookAction->setObjectName("PM_OutputVideo");
+    m_sourceFrameAction = m_modeMenu->addAction("Source Video");
+    m_sourceFrameAction->setObjectName("PM_SourceVideo");
 
-    LabelFile = new QLabel("Ready", this);
-    LabelFile->setObjectName("LabelFile");
-    LabelFile->setGeometry(2, 303, kWidth - 4, 14);
-    LabelFile->setTextFormat(Qt::PlainText);
+    m_statusLabel = new QLabel("Ready", this);
+    m_statusLabel->setObjectName("LabelFile");
+    m_statusLabel->setGeometry(2, 303, kWidth - 4, 14);
+    m_statusLabel->setTextFormat(Qt::PlainText);
 }
 
 }  // namespace orbisk

@@ -1,5 +1,5 @@
-// The preview under the task list: the picture (PanelViewBk holding ImagePrev,
-// with ImageViewBk showing through while no frame is on show), the slider, the
+// The preview under the task list: the picture (m_pictureFrame holding m_picture,
+// with m_idleBackground showing through while no frame is on show), the slider, the
 // three step buttons, the time and size labels, the preview-mode button with
 // its menu, and the status line. Only the controls and their layout; the
 // preview's behaviour lives in SourcePreview.
@@ -23,23 +23,27 @@ class PreviewPane : public QWidget {
 public:
     explicit PreviewPane(QWidget* parent = nullptr);
 
-    QLabel* ImageViewBk = nullptr;
-    QWidget* PanelViewBk = nullptr;
-    ImageView* ImagePrev = nullptr;
-    TrackBar* TrackBarPlay = nullptr;
-    QToolButton* BtnPrvKeyFrame = nullptr;
-    QToolButton* BtnNextFrame = nullptr;
-    QToolButton* BtnNextKeyFrame = nullptr;
-    QLabel* LabelPTS = nullptr;
-    QLabel* LabelVideoSize = nullptr;
-    QPushButton* BtnPreview = nullptr;
-    QMenu* PopupMenuPreview = nullptr;
-    QAction* PM_OutputVideo = nullptr;
-    QAction* PM_SourceVideo = nullptr;
-    QLabel* LabelFile = nullptr;
-
     static constexpr int kWidth = 436;
     static constexpr int kHeight = 317;
+
+private:
+    // The preview's behaviour drives these controls; nothing else reaches them.
+    friend class SourcePreview;
+    friend class PreviewNavigation;
+    QLabel* m_idleBackground = nullptr;
+    QWidget* m_pictureFrame = nullptr;
+    ImageView* m_picture = nullptr;
+    TrackBar* m_slider = nullptr;
+    QToolButton* m_previousKeyFrameButton = nullptr;
+    QToolButton* m_nextFrameButton = nullptr;
+    QToolButton* m_nextKeyFrameButton = nullptr;
+    QLabel* m_timeLabel = nullptr;
+    QLabel* m_sizeLabel = nullptr;
+    QPushButton* m_modeButton = nullptr;
+    QMenu* m_modeMenu = nullptr;
+    QAction* m_outputLookAction = nullptr;
+    QAction* m_sourceFrameAction = nullptr;
+    QLabel* m_statusLabel = nullptr;
 };
 
 }  // namespace orbisk

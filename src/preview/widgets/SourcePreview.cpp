@@ -39,8 +39,8 @@ QImage ImageOf(const Bitmap& bitmap) {
 SourcePreview::SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages,
                                UpdatingFlag& updating, QObject* parent)
     : QObject(parent), m_pane(pane), m_clip(clip), m_messages(messages), m_updating(updating) {
-    connect(m_clip.CheckBoxCut, &QCheckBox::clicked, this, &SourcePreview::CheckBoxCutClick);
-    connect(m_pane.ImagePrev, &ImageView::Clicked, this, &SourcePreview::FocusTrackBar);
+    connect(m_clip.m_clipCheck, &QCheckBox::clicked, this, &SourcePreview::CheckBoxCutClick);
+    connect(m_pane.m_picture, &ImageView::Clicked, this, &SourcePreview::FocusTrackBar);
 }
 
 SourcePreview::~SourcePreview() = default;
@@ -66,7 +66,7 @@ SourceProbe SourcePreview::OpenSource(const QString& fileName) {
     if (probe.FirstFrameDecoded) ShowCurrentFrame();
     SetupTrackScale();
     m_shownFile = PathToQString(EncodeArgument(fileName));
-    m_pane.LabelFile->setText(m_shownFile);
+    m_pane.m_statusLabel->setText(m_shownFile);
     m_statusShowsFile = true;
     FocusTrackBar();
     return probe;
@@ -75,25 +75,25 @@ SourceProbe SourcePreview::OpenSource(const QString& fileName) {
 void SourcePreview::ClosePreview() {
     if (m_decoder) m_decoder->CloseFile();
     m_frameBitmap = QImage();
-    m_pane.ImagePrev->ClearPicture();
-    m_pane.PanelViewBk->hide();
+    m_pane.m_picture->ClearPicture();
+    m_pane.m_pictureFrame->hide();
     m_state.ResetOnClose();
     EnablePreviewControls(false);
-    m_pane.LabelPTS->setText(Text(0));
+    m_pane.m_timeLabel->setText(Text(0));
 }
 
 void SourcePreview::ShowCurrentFrame() {
     if (m_decoder && m_decoder->FramePTS() != kNoTime) {
         m_state.PreviewPosition = m_decoder->FramePTS();
         if (m_state.FirstFrameTime == kUnknownFirstFrame) m_state.FirstFrameTime = m_state.PreviewPosition;
-        m_pane.LabelPTS->setText(Text(m_state.PreviewPosition));
+        m_pane.m_timeLabel->setText(Text(m_state.PreviewPosition));
 
         if (!m_state.PositionBusy && m_state.SourceDuration > 0) {
             FlagScope busy(m_state.PositionBusy);
             const std::optional<int32_t> position =
-                TimeToPosition(m_state.PreviewPosition, m_pane.TrackBarPlay->maximum(), m_state.SourceDuration);
+                TimeToPosition(m_state.PreviewPosition, m_pane.m_slider->maximum(), m_state.SourceDuration);
             if (position) {
-                m_pane.TrackBarPlay->setValue(*position);
+                m_pane.m_slider->setValue(*position);
                 // The next slider move, a key's above all, starts from the frame on
                 // show, however the program got there (step buttons, jumps, marks).
                 m_state.LastTrackPosition = *position;
@@ -102,7 +102,7 @@ void SourcePreview::ShowCurrentFrame() {
 
         if (m_decoder->CopyFrameToBitmap(m_bitmap)) {
             m_frameBitmap = ImageOf(m_bitmap);
-            m_pane.PanelViewBk->show();
+            m_pane.m_pictureFrame->show();
             UpdatePreview();
         }
     }
@@ -110,53 +110,53 @@ void SourcePreview::ShowCurrentFrame() {
 }
 
 void SourcePreview::UpdatePreview() {
-    if (m_pane.PanelViewBk->isHidden()) return;
+    if (m_pane.m_pictureFrame->isHidden()) return;
     if (m_mode == PreviewMode::SourceFrame || !m_outputLook)
-        m_pane.ImagePrev->SetPicture(m_frameBitmap);
+        m_pane.m_picture->SetPicture(m_frameBitmap);
     else
-        m_pane.ImagePrev->SetPicture(m_outputLook(m_frameBitmap));
+        m_pane.m_picture->SetPicture(m_outputLook(m_frameBitmap));
     ShowFrameSize();
 }
 
 void SourcePreview::ShowFrameSize() {
-    const QImage& picture = m_pane.ImagePrev->Picture();
+    const QImage& picture = m_pane.m_picture->Picture();
     if (picture.isNull()) return;
-    m_pane.LabelVideoSize->setText(QString("%1x%2").arg(picture.width()).arg(picture.height()));
+    m_pane.m_sizeLabel->setText(QString("%1x%2").arg(picture.width()).arg(picture.height()));
 }
 
 void SourcePreview::EnablePreviewControls(bool on) {
     const FlagScope updating = m_updating.Raise();
-    for (QWidget* control : std::initializer_list<QWidget*>{m_pane.TrackBarPlay, m_pane.BtnPrvKeyFrame,
-                                                            m_pane.BtnNextFrame, m_pane.BtnNextKeyFrame,
-                                                            m_pane.LabelPTS, m_clip.CheckBoxCut})
+    for (QWidget* control : std::initializer_list<QWidget*>{m_pane.m_slider, m_pane.m_previousKeyFrameButton,
+                                                            m_pane.m_nextFrameButton, m_pane.m_nextKeyFrameButton,
+                                                            m_pane.m_timeLabel, m_clip.m_clipCheck})
         control->setEnabled(on);
 
-    const bool clipControls = on && m_clip.CheckBoxCut->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{m_clip.BtnSetStart, m_clip.BtnSetEnd,
-                                                            m_clip.BtnGotoStart, m_clip.BtnGotoEnd,
-                                                            m_clip.LabelStart, m_clip.LabelEnd, m_clip.BtnAutoCut})
+    const bool clipControls = on && m_clip.m_clipCheck->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{m_clip.m_setStartButton, m_clip.m_setEndButton,
+                                                            m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
+                                                            m_clip.m_startLabel, m_clip.m_endLabel, m_clip.m_autoCutButton})
         control->setEnabled(clipControls);
     if (on) return;
 
-    m_pane.TrackBarPlay->setValue(0);
-    m_pane.TrackBarPlay->SetSelection(0, 0);
-    m_clip.LabelStart->setText("N/A");
-    m_clip.LabelEnd->setText("N/A");
-    m_pane.LabelVideoSize->setText("N/A");
+    m_pane.m_slider->setValue(0);
+    m_pane.m_slider->SetSelection(0, 0);
+    m_clip.m_startLabel->setText("N/A");
+    m_clip.m_endLabel->setText("N/A");
+    m_pane.m_sizeLabel->setText("N/A");
     SetReady();
 }
 
 void SourcePreview::RelabelStatusLine() {
-    m_pane.LabelFile->setText(m_statusShowsFile ? m_shownFile : m_messages.Text("MS_Ready"));
+    m_pane.m_statusLabel->setText(m_statusShowsFile ? m_shownFile : m_messages.Text("MS_Ready"));
 }
 
 void SourcePreview::SetReady() {
-    m_pane.LabelFile->setText(m_messages.Text("MS_Ready"));
+    m_pane.m_statusLabel->setText(m_messages.Text("MS_Ready"));
     m_statusShowsFile = false;
 }
 
 void SourcePreview::SetupTrackScale() {
-    TrackBar& slider = *m_pane.TrackBarPlay;
+    TrackBar& slider = *m_pane.m_slider;
     const bool wasEnabled = slider.isEnabled();
     // The slider's change handler ignores a disabled slider, so rescaling moves no frame.
     slider.setEnabled(false);
@@ -169,19 +169,19 @@ void SourcePreview::SetupTrackScale() {
 }
 
 void SourcePreview::FocusTrackBar() {
-    TrackBar& slider = *m_pane.TrackBarPlay;
+    TrackBar& slider = *m_pane.m_slider;
     if (slider.isEnabled() && slider.isVisible()) slider.setFocus();
 }
 
 void SourcePreview::CheckBoxCutClick() {
-    const bool checked = m_clip.CheckBoxCut->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{m_clip.BtnSetStart, m_clip.BtnSetEnd,
-                                                            m_clip.BtnGotoStart, m_clip.BtnGotoEnd,
-                                                            m_clip.LabelStart, m_clip.LabelEnd, m_clip.BtnAutoCut})
+    const bool checked = m_clip.m_clipCheck->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{m_clip.m_setStartButton, m_clip.m_setEndButton,
+                                                            m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
+                                                            m_clip.m_startLabel, m_clip.m_endLabel, m_clip.m_autoCutButton})
         control->setEnabled(checked);
     if (m_updating.IsRaised()) return;
 
-    TrackBar& slider = *m_pane.TrackBarPlay;
+    TrackBar& slider = *m_pane.m_slider;
     if (checked) {
         if (m_state.ClipFrom == kNoClipStart) {
             // The whole source; one of unknown duration gets no end before its start.
@@ -190,8 +190,8 @@ void SourcePreview::CheckBoxCutClick() {
             m_state.ClipTo = whole.ClipTo;
             m_state.SavedSelStart = whole.SelStart;
             m_state.SavedSelEnd = whole.SelEnd;
-            m_clip.LabelStart->setText(Text(0));
-            m_clip.LabelEnd->setText(Text(m_state.ClipTo));
+            m_clip.m_startLabel->setText(Text(0));
+            m_clip.m_endLabel->setText(Text(m_state.ClipTo));
         }
         slider.SetSelection(m_state.SavedSelStart, m_state.SavedSelEnd);
     } else {
@@ -203,7 +203,7 @@ void SourcePreview::CheckBoxCutClick() {
 
 PreviewValues SourcePreview::Values() const {
     PreviewValues values;
-    const TrackBar& slider = *m_pane.TrackBarPlay;
+    const TrackBar& slider = *m_pane.m_slider;
     values.TrackMax = slider.maximum();
     values.TrackPos = slider.value();
     values.TrackSelStart = slider.SelStart();
@@ -213,8 +213,8 @@ PreviewValues SourcePreview::Values() const {
     values.ClipSeekFrom = m_state.ClipSeekFrom;
     values.ClipTo = m_state.ClipTo;
     values.FirstFrameTime = m_state.FirstFrameTime;
-    values.CutEnabled = m_clip.CheckBoxCut->isEnabled();
-    values.CutChecked = m_clip.CheckBoxCut->isChecked();
+    values.CutEnabled = m_clip.m_clipCheck->isEnabled();
+    values.CutChecked = m_clip.m_clipCheck->isChecked();
     values.FrameWidth = m_frameBitmap.width();
     values.FrameHeight = m_frameBitmap.height();
     return values;
@@ -222,7 +222,7 @@ PreviewValues SourcePreview::Values() const {
 
 void SourcePreview::LoadNewTask() {
     const FlagScope updating = m_updating.Raise();
-    m_clip.CheckBoxCut->setChecked(false);
+    m_clip.m_clipCheck->setChecked(false);
     CheckBoxCutClick();  // with the updating flag raised: only the clip controls follow the box
 }
 
@@ -236,16 +236,16 @@ void SourcePreview::LoadTask(const TaskSettings& record) {
         m_state.SavedSelStart = record.TrackSelStart;
         m_state.SavedSelEnd = record.TrackSelEnd;
 
-        m_clip.CheckBoxCut->setEnabled(record.CutEnabled);
-        m_clip.CheckBoxCut->setChecked(record.CutEnabled && record.CutChecked);
+        m_clip.m_clipCheck->setEnabled(record.CutEnabled);
+        m_clip.m_clipCheck->setChecked(record.CutEnabled && record.CutChecked);
 
-        TrackBar& slider = *m_pane.TrackBarPlay;
+        TrackBar& slider = *m_pane.m_slider;
         slider.setMaximum(record.TrackMax);
         slider.setValue(record.TrackPos);
         slider.SetSelection(record.TrackSelStart, record.TrackSelEnd);
     }
 
-    m_pane.LabelPTS->setText(Text(m_state.PreviewPosition));
+    m_pane.m_timeLabel->setText(Text(m_state.PreviewPosition));
     CheckBoxCutClick();
     ShowClipLabels();
     if (m_navigator) m_navigator->PositionAt(true, false, false, m_state.PreviewPosition);
@@ -253,12 +253,12 @@ void SourcePreview::LoadTask(const TaskSettings& record) {
 }
 
 void SourcePreview::ShowClipLabels() {
-    if (m_clip.CheckBoxCut->isChecked()) {
-        m_clip.LabelStart->setText(Text(m_state.ClipFrom));
-        m_clip.LabelEnd->setText(Text(m_state.ClipTo));
+    if (m_clip.m_clipCheck->isChecked()) {
+        m_clip.m_startLabel->setText(Text(m_state.ClipFrom));
+        m_clip.m_endLabel->setText(Text(m_state.ClipTo));
     } else {
-        m_clip.LabelStart->setText("N/A");
-        m_clip.LabelEnd->setText("N/A");
+        m_clip.m_startLabel->setText("N/A");
+        m_clip.m_endLabel->setText("N/A");
     }
     emit ClipChanged();
 }

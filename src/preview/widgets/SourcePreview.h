@@ -50,7 +50,7 @@ public:
     void EnablePreviewControls(bool on);
     void SetupTrackScale();
     void FocusTrackBar();
-    // Puts the frame on show into ImagePrev as the current mode draws it.
+    // Puts the frame on show into m_picture as the current mode draws it.
     void UpdatePreview();
     PreviewMode Mode() const { return m_mode; }
     // The mode only; the caller relabels and redraws.

@@ -196,12 +196,12 @@ TEST_F(FileHandoff, FilesWaitWhileAMenuOrDialogWaitsForTheUser) {
     const QString a = QString::fromStdString(m_media + "/a.mp4");
 
     // The Remove menu is open: adding now would change the list under it.
-    window->BtnClearClick();
+    window->ShowRemoveMenu();
     ASSERT_TRUE(PumpUntil([&] { return QApplication::activePopupWidget() != nullptr; }, 5000));
     window->OpenFiles({a});
     RunEventsFor(500);
     EXPECT_EQ(List().RowCount(), 0);
-    window->PopupMenuRemove->close();
+    Find<QMenu>("PopupMenuRemove")->close();
     ASSERT_TRUE(PumpUntil([&] { return List().RowCount() == 1; }, 30000));
 
     // A dialog waits for an answer.

@@ -118,13 +118,13 @@ protected:
 
     void SetFolder(const std::string& folder) { window->Settings()->SetOutputFolder(QString::fromStdString(folder)); }
     // The selected row's format, as the user picks it.
-    void SetFormat(int row) { window->Settings()->ComboBoxFormat->setCurrentIndex(row); }
+    void SetFormat(int row) { Find<QComboBox>("ComboBoxFormat")->setCurrentIndex(row); }
     // As the Add button does after its dialog.
     void Add(const QStringList& files) {
         ASSERT_TRUE(window->EnsureLibraries());
         window->AddFiles(files);
     }
-    void Press() { window->BtnSaveClick(); }
+    void Press() { window->ConvertClicked(); }
 
     // Sources long enough to pause in the middle.
     static QString LongVideo(const std::string& name) {
@@ -143,7 +143,7 @@ protected:
     QPushButton* PressButton(const char* name) const { return Press_()->findChild<QPushButton*>(name); }
     QLabel* PressLabel(const char* name) const { return Press_()->findChild<QLabel*>(name); }
     bool Working() { return window->Batch()->Encoder().Working(); }
-    bool Locked() const { return window->PanelSource->isHidden() && window->PanelOutput->isHidden(); }
+    bool Locked() const { return Find<QWidget>("PanelSource")->isHidden() && Find<QWidget>("PanelOutput")->isHidden(); }
 
     bool BatchEnded() {
         return PumpUntil([this] { return !window->Batch()->Driver().Active(); });
@@ -236,14 +236,14 @@ TEST_F(Convert, AWatermarkTickedWithoutAnImageRefusesTheTaskAndNothingIsConverte
     SetFormat(kAvi);
     const QString marked = VideoFile("no-mark-image.avi");
     Add({marked});
-    window->Settings()->CheckBoxWatermark->click();
-    ASSERT_TRUE(window->Settings()->CheckBoxWatermark->isChecked());
-    ASSERT_TRUE(window->Settings()->EditPathWatermark->text().isEmpty());
+    Find<QCheckBox>("CheckBoxWatermark")->click();
+    ASSERT_TRUE(Find<QCheckBox>("CheckBoxWatermark")->isChecked());
+    ASSERT_TRUE(Find<ButtonEdit>("EditPathWatermark")->text().isEmpty());
     // The row takes the panel's values when the next one added takes the selection.
     Add({VideoFile("good3.avi")});
     ASSERT_TRUE(Row(0).Record().WatermarkActive);
     // The new row starts from the panel as it was; this one is made without a watermark.
-    window->Settings()->CheckBoxWatermark->click();
+    Find<QCheckBox>("CheckBoxWatermark")->click();
     Press();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].kind, MessageBoxes::Error);
@@ -274,8 +274,8 @@ TEST_F(Convert, TwoFailuresOutOfFiveAreCountedAndTheOthersConvertAsSet) {
     Press();         // row 4 stored now
     ASSERT_NE(Press_(), nullptr) << (boxes.empty() ? "" : boxes.back().text.toStdString());
     EXPECT_TRUE(Locked());
-    EXPECT_FALSE(window->ImageLock->isHidden());
-    EXPECT_FALSE(window->LabelLanguage->isEnabled());
+    EXPECT_FALSE(Find<QLabel>("ImageLock")->isHidden());
+    EXPECT_FALSE(Find<QLabel>("LabelLanguage")->isEnabled());
     ASSERT_TRUE(BatchEnded());
 
     // The count, then the first reason as far as the line goes; every reason in the tip.
@@ -308,7 +308,7 @@ TEST_F(Convert, TwoFailuresOutOfFiveAreCountedAndTheOthersConvertAsSet) {
     PressButton("BtnCancel")->click();
     EXPECT_EQ(Press_(), nullptr);
     EXPECT_FALSE(Locked());
-    EXPECT_TRUE(window->LabelLanguage->isEnabled());
+    EXPECT_TRUE(Find<QLabel>("LabelLanguage")->isEnabled());
 }
 
 TEST_F(Convert, AnAudioFormatShowsLocatingAndNoSpeed) {
@@ -465,7 +465,7 @@ TEST_F(Convert, AStartTheEncoderRefusesShowsItsReasonAndUnlocks) {
     BatchConversion conversion(LinksWith(refusing));
     Add({VideoFile("refused.avi")});
     window->StoreTask(Row(0).Record());
-    conversion.BtnSaveClick();
+    conversion.ConvertClicked();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].kind, MessageBoxes::Error);
     EXPECT_EQ(boxes[1].text, "Cannot start a worker thread: Resource temporarily unavailable");
@@ -482,7 +482,7 @@ TEST_F(Convert, TheWindowNamesTheFileWrittenAndIgnoresEventsOfAnotherBatch) {
     };
     Add({VideoFile("taken.avi")});
     window->StoreTask(Row(0).Record());
-    conversion.BtnSaveClick();
+    conversion.ConvertClicked();
     ASSERT_NE(Press_(), nullptr) << Shown();
 
     // Late events of the batch before, handled before any of this one's.

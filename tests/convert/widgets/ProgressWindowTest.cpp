@@ -115,11 +115,11 @@ TEST_F(ProgressWindowTest, PauseTwiceReturnsToRunning) {
     Show(Hooks());
     Pause()->click();
     EXPECT_EQ(Pause()->text(), "Resume");
-    EXPECT_EQ(Pause()->property("tag").toInt(), 1);
+    EXPECT_TRUE(ProgressWindow::Instance()->Paused());
     EXPECT_TRUE(Cancel()->isEnabled());
     Pause()->click();
     EXPECT_EQ(Pause()->text(), "Pause");
-    EXPECT_EQ(Pause()->property("tag").toInt(), 0);
+    EXPECT_FALSE(ProgressWindow::Instance()->Paused());
     EXPECT_FALSE(Cancel()->isEnabled());
     EXPECT_EQ(calls, (std::vector<std::string>{"Pause", "Resume"}));
 }

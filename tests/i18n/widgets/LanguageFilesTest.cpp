@@ -33,6 +33,7 @@
 #include "i18n/widgets/LanguageMenu.h"
 #include "output/widgets/RadioGroup.h"
 #include "preview/widgets/AutoCutDialog.h"
+#include "support/FindControl.h"
 
 namespace orbisk::test {
 namespace {
@@ -242,7 +243,7 @@ TEST_F(LanguageFilesTest, ChineseFileIsUtf8AndReadsBackAsWritten) {
               (QStringList{QString::fromUtf8("拉伸"), QString::fromUtf8("裁剪"), QString::fromUtf8("适应")}));
     EXPECT_EQ(Find<QAction>("PM_Removeall")->text(), QString::fromUtf8("移除全部任务"));
     ApplyFormLanguage(autoCut.get(), IslPath("Chinese"));
-    EXPECT_EQ(autoCut->CheckBoxApply->text(), QString::fromUtf8("应用到全部任务"));
+    EXPECT_EQ(Control<QCheckBox>(*autoCut, "CheckBoxApply")->text(), QString::fromUtf8("应用到全部任务"));
 }
 
 TEST_F(LanguageFilesTest, EveryTextFitsItsControlInEachLanguagesOwnFonts) {

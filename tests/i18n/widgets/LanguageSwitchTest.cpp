@@ -26,6 +26,7 @@
 #include "output/widgets/RadioGroup.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/AutoCutDialog.h"
+#include "support/FindControl.h"
 
 namespace orbisk::test {
 namespace {
@@ -131,7 +132,7 @@ protected:
         ADD_FAILURE() << name;
         return {};
     }
-    QColor FlagColour() const { return window->ImageLanguage->pixmap().toImage().pixelColor(9, 6); }
+    QColor FlagColour() const { return Find<QLabel>("ImageLanguage")->pixmap().toImage().pixelColor(9, 6); }
     QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
     RadioGroup* SizeMode() const { return Find<RadioGroup>("RadioGroupSize"); }
     QStringList Items(const QComboBox* combo) const {
@@ -375,7 +376,7 @@ TEST_F(LanguageSwitch, TextsSetByCodeFollowTheSwitch) {
 
     // Message boxes take the texts of the language current when they show.
     Choose("Deutsch");
-    window->BtnSaveClick();
+    window->ConvertClicked();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Bitte Videodateien hinzufügen.");
     EXPECT_EQ(boxes[0].caption, "Hinweis");
@@ -389,7 +390,7 @@ TEST_F(LanguageSwitch, StatusLineShowingAFileKeepsItsName) {
     const QString shown = Caption("LabelFile");
     Choose("Deutsch");
     EXPECT_EQ(Caption("LabelFile"), shown);
-    window->BtnClearClick();
+    window->ShowRemoveMenu();
     window->findChild<QAction*>("PM_Removeall")->trigger();
     EXPECT_EQ(Caption("LabelFile"), "Bereit") << "closing the preview shows the current language's Ready";
 }
@@ -404,18 +405,18 @@ TEST_F(LanguageSwitch, LanguageMenuOpensBelowTheFlagAndNotWhileLocked) {
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     };
-    for (QLabel* clicked : {window->LabelLanguage, window->ImageLanguage}) {
+    for (QLabel* clicked : {Find<QLabel>("LabelLanguage"), Find<QLabel>("ImageLanguage")}) {
         press(clicked);
-        ASSERT_TRUE(window->PopupMenuLanguage->isVisible()) << clicked->objectName().toStdString();
-        const QPoint expected = window->ImageLanguage->mapToGlobal(QPoint(-1, 14));
-        EXPECT_EQ(window->PopupMenuLanguage->pos(), expected);
-        EXPECT_EQ(window->PopupMenuLanguage->actions().size(), 2);
-        window->PopupMenuLanguage->hide();
+        ASSERT_TRUE(Find<QMenu>("PopupMenuLanguage")->isVisible()) << clicked->objectName().toStdString();
+        const QPoint expected = Find<QLabel>("ImageLanguage")->mapToGlobal(QPoint(-1, 14));
+        EXPECT_EQ(Find<QMenu>("PopupMenuLanguage")->pos(), expected);
+        EXPECT_EQ(Find<QMenu>("PopupMenuLanguage")->actions().size(), 2);
+        Find<QMenu>("PopupMenuLanguage")->hide();
     }
     window->LockMainWindow();
-    press(window->LabelLanguage);
-    press(window->ImageLanguage);
-    EXPECT_FALSE(window->PopupMenuLanguage->isVisible()) << "no switching during a batch";
+    press(Find<QLabel>("LabelLanguage"));
+    press(Find<QLabel>("ImageLanguage"));
+    EXPECT_FALSE(Find<QMenu>("PopupMenuLanguage")->isVisible()) << "no switching during a batch";
     window->UnlockMainWindow();
 }
 
@@ -433,21 +434,21 @@ TEST_F(LanguageSwitch, TheProgressWindowSpeaksTheLanguageCurrentAtItsMaking) {
         SCOPED_TRACE(language);
         const bool deutsch = std::string(language) == "Deutsch";
         Choose(language);
-        window->BtnSaveClick();
+        window->ConvertClicked();
         ProgressWindow* press = ProgressWindow::Instance();
         ASSERT_NE(press, nullptr);
-        EXPECT_EQ(press->LabelOutPutTitle->text(), deutsch ? QString("Ausgabe:") : QString::fromUtf8("输出:"));
-        EXPECT_EQ(press->LabelSpeedTitle->text(), "Speed:") << "a line the section lacks keeps the design";
-        EXPECT_EQ(press->BtnPause->font().family(), deutsch ? QString("Arial") : QString::fromUtf8("宋体"));
+        EXPECT_EQ(Control<QLabel>(*press, "LabelOutPutTitle")->text(), deutsch ? QString("Ausgabe:") : QString::fromUtf8("输出:"));
+        EXPECT_EQ(Control<QLabel>(*press, "LabelSpeedTitle")->text(), "Speed:") << "a line the section lacks keeps the design";
+        EXPECT_EQ(Control<QPushButton>(*press, "BtnPause")->font().family(), deutsch ? QString("Arial") : QString::fromUtf8("宋体"));
         if (deutsch) {
-            EXPECT_EQ(press->BtnPause->text(), "Anhalten");
-            press->BtnPauseClick();
-            EXPECT_EQ(press->BtnPause->text(), "Weiter") << "MS_Resume of the language";
-            press->BtnPauseClick();
+            EXPECT_EQ(Control<QPushButton>(*press, "BtnPause")->text(), "Anhalten");
+            press->PauseOrResumeClicked();
+            EXPECT_EQ(Control<QPushButton>(*press, "BtnPause")->text(), "Weiter") << "MS_Resume of the language";
+            press->PauseOrResumeClicked();
         }
         ASSERT_TRUE(PumpUntil([this] { return !window->Batch()->Driver().Active(); }));
-        EXPECT_EQ(press->BtnCancel->text(), "Ok") << "MS_Close: neither language has it";
-        press->BtnCancel->click();
+        EXPECT_EQ(Control<QPushButton>(*press, "BtnCancel")->text(), "Ok") << "MS_Close: neither language has it";
+        Control<QPushButton>(*press, "BtnCancel")->click();
         ASSERT_EQ(ProgressWindow::Instance(), nullptr);
     }
 }
@@ -471,22 +472,22 @@ TEST_F(LanguageSwitch, TheAutoCutDialogSpeaksTheLanguageCurrentAtItsMaking) {
 
     Choose("Deutsch");
     WhenAutoCutShown([](AutoCutDialog& dialog) {
-        EXPECT_EQ(dialog.LabelTop->text(), "Vom Anfang:");
-        EXPECT_EQ(dialog.CheckBoxApply->text(), "Alle Aufgaben");
-        EXPECT_EQ(dialog.LabelEnd->text(), "Cut from end:") << "a line the section lacks keeps the design";
+        EXPECT_EQ(Control<QLabel>(dialog, "LabelTop")->text(), "Vom Anfang:");
+        EXPECT_EQ(Control<QCheckBox>(dialog, "CheckBoxApply")->text(), "Alle Aufgaben");
+        EXPECT_EQ(Control<QLabel>(dialog, "LabelEnd")->text(), "Cut from end:") << "a line the section lacks keeps the design";
         EXPECT_EQ(dialog.font().family(), "Tahoma");
         EXPECT_EQ(dialog.font().pointSize(), 8);
     });
-    window->BtnAutoCutClick();
+    window->AutoCutClicked();
 
     Choose("Chinese");
     WhenAutoCutShown([](AutoCutDialog& dialog) {
-        EXPECT_EQ(dialog.LabelTop->text(), QString::fromUtf8("片头剪切:"));
-        EXPECT_EQ(dialog.CheckBoxApply->text(), "Apply to all tasks") << "a fresh dialog, never the last one's texts";
+        EXPECT_EQ(Control<QLabel>(dialog, "LabelTop")->text(), QString::fromUtf8("片头剪切:"));
+        EXPECT_EQ(Control<QCheckBox>(dialog, "CheckBoxApply")->text(), "Apply to all tasks") << "a fresh dialog, never the last one's texts";
         EXPECT_EQ(dialog.font().family(), QString::fromUtf8("宋体"));
         EXPECT_EQ(dialog.font().pointSize(), 9);
     });
-    window->BtnAutoCutClick();
+    window->AutoCutClicked();
 }
 
 // A choice is kept the moment it is made, so a settings file that cannot be
@@ -499,7 +500,7 @@ TEST_F(LanguageSwitch, ChoicesAreSavedAtOnceAndAFileThatCannotBeWrittenIsToldOnc
     const QString folder = QString::fromStdString(TempDir()) + "/chosen";
     ASSERT_TRUE(QDir().mkpath(folder));
     dialogAnswers.push_back({folder});
-    window->EditPathButtonClick();
+    window->ChooseOutputFolder();
     EXPECT_EQ(Saved().Value("OPTIONS", "OutPath"), folder);
     EXPECT_TRUE(boxes.empty());
     window->close();
@@ -519,7 +520,7 @@ TEST_F(LanguageSwitch, ChoicesAreSavedAtOnceAndAFileThatCannotBeWrittenIsToldOnc
     EXPECT_EQ(Caption("LabelLanguage"), "Sprache wechseln") << "the choice holds for this run";
     Choose("English");
     dialogAnswers.push_back({QString::fromStdString(TempDir())});
-    window->EditPathButtonClick();
+    window->ChooseOutputFolder();
     window->close();
     EXPECT_EQ(boxes.size(), 1u) << "told once a run";
     EXPECT_TRUE(QFileInfo(options + "/inside").isDir());

@@ -210,19 +210,19 @@ TEST_F(SettingsBinding, TheFolderDialogStartsAtTheFolderShownAndCancelKeepsIt) {
     const QString other = QString::fromStdString(TempDir());
     auto* edit = Find<QLineEdit>("EditPath");
     edit->setText(start);
-    window->EditPathButtonClick();  // Cancel
+    window->ChooseOutputFolder();  // Cancel
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].first, FileDialogs::ChooseFolder);
     EXPECT_EQ(dialogs[0].second, start);
     EXPECT_EQ(edit->text(), start);
 
     dialogAnswers.push_back({other});
-    window->EditPathButtonClick();
+    window->ChooseOutputFolder();
     EXPECT_EQ(edit->text(), other);
 
     // A typed folder that does not exist is no start for the dialog.
     edit->setText("/no/such/folder");
-    window->EditPathButtonClick();
+    window->ChooseOutputFolder();
     EXPECT_EQ(dialogs.back().second, "");
     EXPECT_EQ(edit->text(), "/no/such/folder");
 }
@@ -240,19 +240,19 @@ TEST_F(SettingsBinding, TheWatermarkFileLoadsThroughQtsImageReaders) {
 
     SettingsPanel& panel = *window->Settings();
     dialogAnswers.push_back({png});
-    window->EditPathWatermarkButtonClick();
+    window->ChooseWatermarkFile();
     EXPECT_EQ(Find<QLineEdit>("EditPathWatermark")->text(), png);
     EXPECT_EQ(panel.WatermarkImage().size(), QSize(20, 10));
 
     dialogAnswers.push_back({notAnImage});
-    window->EditPathWatermarkButtonClick();
+    window->ChooseWatermarkFile();
     EXPECT_EQ(Find<QLineEdit>("EditPathWatermark")->text(), "");
     EXPECT_TRUE(panel.WatermarkImage().isNull());
 
     // Cancel changes nothing.
     dialogAnswers.push_back({png});
-    window->EditPathWatermarkButtonClick();
-    window->EditPathWatermarkButtonClick();
+    window->ChooseWatermarkFile();
+    window->ChooseWatermarkFile();
     EXPECT_EQ(Find<QLineEdit>("EditPathWatermark")->text(), png);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "support/MediaFixtures.h"
+#include "support/FindControl.h"
 
 std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** argv) {
     // The build lists the tests by running this program, with no display and
@@ -23,6 +24,8 @@ std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** ar
 
 namespace orbisk {
 namespace {
+
+using test::Control;
 
 // Acts on the dialog once its modal loop runs, as a user would.
 void WhenShown(const std::function<void(AutoCutDialog&)>& act) {
@@ -51,17 +54,17 @@ TEST_F(AutoCutDialogTest, OpensCentredWithItsControlsAtTheirLimits) {
         EXPECT_LE((dialog.geometry().center() - owner.geometry().center()).manhattanLength(), 2) << "centred";
         for (const char* name : {"LabelTop", "LabelSec1", "LabelEnd", "LabelSec2"})
             EXPECT_NE(dialog.findChild<QWidget*>(name), nullptr) << name;
-        EXPECT_EQ(dialog.SpinEditHead->minimum(), 0);
-        EXPECT_EQ(dialog.SpinEditHead->maximum(), 60);
-        EXPECT_EQ(dialog.SpinEditHead->singleStep(), 10);
-        EXPECT_EQ(dialog.SpinEditEnd->maximum(), 3600);
-        EXPECT_EQ(dialog.SpinEditEnd->singleStep(), 10);
-        EXPECT_FALSE(dialog.CheckBoxApply->isChecked());
-        dialog.SpinEditHead->stepUp();
-        dialog.SpinEditHead->stepUp();
-        dialog.SpinEditEnd->setValue(5000);  // typed past the limit: held at 3600
-        dialog.CheckBoxApply->click();
-        dialog.BtnOk->click();
+        EXPECT_EQ(Control<QSpinBox>(dialog, "SpinEditHead")->minimum(), 0);
+        EXPECT_EQ(Control<QSpinBox>(dialog, "SpinEditHead")->maximum(), 60);
+        EXPECT_EQ(Control<QSpinBox>(dialog, "SpinEditHead")->singleStep(), 10);
+        EXPECT_EQ(Control<QSpinBox>(dialog, "SpinEditEnd")->maximum(), 3600);
+        EXPECT_EQ(Control<QSpinBox>(dialog, "SpinEditEnd")->singleStep(), 10);
+        EXPECT_FALSE(Control<QCheckBox>(dialog, "CheckBoxApply")->isChecked());
+        Control<QSpinBox>(dialog, "SpinEditHead")->stepUp();
+        Control<QSpinBox>(dialog, "SpinEditHead")->stepUp();
+        Control<QSpinBox>(dialog, "SpinEditEnd")->setValue(5000);  // typed past the limit: held at 3600
+        Control<QCheckBox>(dialog, "CheckBoxApply")->click();
+        Control<QPushButton>(dialog, "BtnOk")->click();
     });
     const std::optional<AutoCutChoice> choice = ShowAutoCutDialog(&owner, "Auto Cut");
     ASSERT_TRUE(choice);
@@ -72,14 +75,14 @@ TEST_F(AutoCutDialogTest, OpensCentredWithItsControlsAtTheirLimits) {
 
 TEST_F(AutoCutDialogTest, EveryUseStartsAfreshAndCancelChangesNothing) {
     WhenShown([](AutoCutDialog& dialog) {
-        dialog.SpinEditHead->setValue(30);
-        dialog.BtnCancel->click();
+        Control<QSpinBox>(dialog, "SpinEditHead")->setValue(30);
+        Control<QPushButton>(dialog, "BtnCancel")->click();
     });
     EXPECT_FALSE(ShowAutoCutDialog(&owner, "Auto Cut"));
 
     WhenShown([](AutoCutDialog& dialog) {
-        EXPECT_EQ(dialog.SpinEditHead->value(), 0);
-        EXPECT_EQ(dialog.SpinEditEnd->value(), 0);
+        EXPECT_EQ(Control<QSpinBox>(dialog, "SpinEditHead")->value(), 0);
+        EXPECT_EQ(Control<QSpinBox>(dialog, "SpinEditEnd")->value(), 0);
         dialog.reject();  // the title bar's close box
     });
     EXPECT_FALSE(ShowAutoCutDialog(&owner, "Auto Cut"));
@@ -111,8 +114,8 @@ TEST_P(AutoCutLanguage, SectionAndFont) {
     }
     AutoCutDialog dialog;
     ApplyAutoCutLanguage(dialog, app + "Languages/", c.language);
-    EXPECT_EQ(dialog.LabelTop->text(), c.labelTop);
-    EXPECT_EQ(dialog.LabelEnd->text(), "Cut from end:");
+    EXPECT_EQ(Control<QLabel>(dialog, "LabelTop")->text(), c.labelTop);
+    EXPECT_EQ(Control<QLabel>(dialog, "LabelEnd")->text(), "Cut from end:");
     EXPECT_EQ(dialog.font().family(), QString::fromUtf8(c.family));
     EXPECT_EQ(dialog.font().pointSize(), c.points);
 }

@@ -55,18 +55,18 @@ protected:
     void SetUp() override { OpenWindow(); }
 
     void Open(const QString& file) { ASSERT_NO_FATAL_FAILURE(OpenVideo(file)); }
-    SettingsPanel& Panel() const { return *window->PanelOutput; }
-    const QImage& Picture() const { return window->PanelPreview->ImagePrev->Picture(); }
-    QString SizeText() const { return window->PanelPreview->LabelVideoSize->text(); }
+    SettingsPanel& Panel() const { return *window->Settings(); }
+    const QImage& Picture() const { return Find<ImageView>("ImagePrev")->Picture(); }
+    QString SizeText() const { return Find<QLabel>("LabelVideoSize")->text(); }
 
     void Format(const char* key) {
         for (int row = 0; row < kFormatCount; ++row)
-            if (GetFormatInfo(row, kFormatKey) == key) Panel().ComboBoxFormat->setCurrentIndex(row);
+            if (GetFormatInfo(row, kFormatKey) == key) Find<QComboBox>("ComboBoxFormat")->setCurrentIndex(row);
     }
     void FrameSize(const QString& size) {
-        const int index = Panel().ComboBoxFrameSize->findText(size);
+        const int index = Find<QComboBox>("ComboBoxFrameSize")->findText(size);
         ASSERT_GT(index, 0) << size.toStdString();
-        Panel().ComboBoxFrameSize->setCurrentIndex(index);
+        Find<QComboBox>("ComboBoxFrameSize")->setCurrentIndex(index);
     }
     void Rule(int index) { Find<QRadioButton>(("RadioGroupSize" + std::to_string(index)).c_str())->click(); }
 };
@@ -96,7 +96,7 @@ TEST_F(OutputLookWindow, CutFitAndStretchAFrameOfAnotherShape) {
 TEST_F(OutputLookWindow, TurnedQuarterClockwiseWithWidthAndHeightSwapped) {
     Open(MarkedSource());
     FrameSize("320x240");
-    Panel().ComboBoxRotate->setCurrentText("90");
+    Find<QComboBox>("ComboBoxRotate")->setCurrentText("90");
     ASSERT_EQ(Picture().size(), QSize(240, 320));
     EXPECT_EQ(SizeText(), "240x320");
     EXPECT_TRUE(Near(Picture(), 200, 40, kRed)) << "the top-left quarter turns to the top right";
@@ -121,9 +121,9 @@ TEST_F(OutputLookWindow, AnamorphicSourceShowsAsItPlays) {
     EXPECT_TRUE(Near(Picture(), 150, 180, kRed));
     EXPECT_TRUE(Near(Picture(), 170, 180, kGreen));
 
-    window->PanelPreview->PM_SourceVideo->trigger();
+    Find<QAction>("PM_SourceVideo")->trigger();
     EXPECT_EQ(Picture().size(), QSize(640, 360)) << "the source as it plays, not as stored";
-    window->PanelPreview->PM_OutputVideo->trigger();
+    Find<QAction>("PM_OutputVideo")->trigger();
 
     FrameSize("320x240");
     Rule(2);  // Fit: the 16:9 picture between bars above and below
@@ -144,19 +144,19 @@ TEST_F(OutputLookWindow, ShowsOnlyTheTasksOwnWatermark) {
     Open(MarkedSource());
     Open(WideSource());
     List().setCurrentItem(&Row(0));
-    Panel().CheckBoxWatermark->click();
-    Panel().ComboBoxPostion->setCurrentIndex(0);
+    Find<QCheckBox>("CheckBoxWatermark")->click();
+    Find<QComboBox>("ComboBoxPostion")->setCurrentIndex(0);
     dialogAnswers.push_back({png});
-    window->EditPathWatermarkButtonClick();
-    ASSERT_EQ(Panel().EditPathWatermark->text(), png);
+    window->ChooseWatermarkFile();
+    ASSERT_EQ(Find<ButtonEdit>("EditPathWatermark")->text(), png);
     // Top left: the mark covers the corner.
     EXPECT_TRUE(Near(Picture(), 10, 10, kBlue)) << "the first task's own image";
 
     List().setCurrentItem(&Row(1));
-    Panel().CheckBoxWatermark->click();
-    Panel().ComboBoxPostion->setCurrentIndex(0);
-    ASSERT_TRUE(Panel().CheckBoxWatermark->isChecked());
-    EXPECT_TRUE(Panel().EditPathWatermark->text().isEmpty());
+    Find<QCheckBox>("CheckBoxWatermark")->click();
+    Find<QComboBox>("ComboBoxPostion")->setCurrentIndex(0);
+    ASSERT_TRUE(Find<QCheckBox>("CheckBoxWatermark")->isChecked());
+    EXPECT_TRUE(Find<ButtonEdit>("EditPathWatermark")->text().isEmpty());
     EXPECT_TRUE(Near(Picture(), 10, 10, kRed)) << "no image chosen for this task: none shown";
 
     List().setCurrentItem(&Row(0));
@@ -166,10 +166,10 @@ TEST_F(OutputLookWindow, ShowsOnlyTheTasksOwnWatermark) {
 TEST_F(OutputLookWindow, SourceModeShowsTheFrameAsDecoded) {
     Open(WideSource());
     FrameSize("320x240");
-    QPushButton& button = *window->PanelPreview->BtnPreview;
+    QPushButton& button = *Find<QPushButton>("BtnPreview");
     EXPECT_EQ(button.text(), "Preview - Output Video");
 
-    window->PanelPreview->PM_SourceVideo->trigger();
+    Find<QAction>("PM_SourceVideo")->trigger();
     EXPECT_EQ(button.text(), "Preview - Source Video");
     EXPECT_EQ(window->Preview()->Mode(), PreviewMode::SourceFrame);
     EXPECT_EQ(Picture().size(), QSize(1280, 720));
@@ -177,9 +177,9 @@ TEST_F(OutputLookWindow, SourceModeShowsTheFrameAsDecoded) {
     Rule(1);
     EXPECT_EQ(Picture().size(), QSize(1280, 720)) << "settings do not change the source view";
 
-    window->PanelPreview->PM_SourceVideo->trigger();  // the mode on show: nothing changes
+    Find<QAction>("PM_SourceVideo")->trigger();  // the mode on show: nothing changes
     EXPECT_EQ(button.text(), "Preview - Source Video");
-    window->PanelPreview->PM_OutputVideo->trigger();
+    Find<QAction>("PM_OutputVideo")->trigger();
     EXPECT_EQ(button.text(), "Preview - Output Video");
     EXPECT_EQ(SizeText(), "320x240");
 }

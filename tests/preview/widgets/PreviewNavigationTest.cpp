@@ -17,6 +17,7 @@
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
 #include "preview/widgets/TrackBar.h"
+#include "support/FindControl.h"
 
 namespace orbisk::test {
 namespace {
@@ -40,10 +41,8 @@ protected:
 
     SourcePreview& Preview() const { return *window->Preview(); }
     PreviewState& State() const { return Preview().State(); }
-    PreviewPane& Pane() const { return *window->PanelPreview; }
-    ClipBar& Clip() const { return *window->PanelClip; }
-    TrackBar& Slider() const { return *Pane().TrackBarPlay; }
-    QString Shown() const { return Pane().LabelPTS->text(); }
+    TrackBar& Slider() const { return *Find<TrackBar>("TrackBarPlay"); }
+    QString Shown() const { return Find<QLabel>("LabelPTS")->text(); }
 
     // The user moves the thumb; the window system then delivers what queued meanwhile.
     void MoveTo(int position) {
@@ -57,7 +56,7 @@ protected:
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(&Slider(), &press);
     }
-    void Tick() { Clip().CheckBoxCut->click(); }
+    void Tick() { Find<QCheckBox>("CheckBoxCut")->click(); }
 };
 
 TEST_F(PreviewNavigation, OneStepDecodesOneFrameWhereverTheThumbIs) {
@@ -122,15 +121,15 @@ TEST_F(PreviewNavigation, ArrowKeysAndStepButtons) {
     Key(Qt::Key_Left);
     EXPECT_EQ(Shown(), "00:00:01.000") << "Left on a key frame: the key frame before it";
 
-    Pane().BtnNextFrame->click();
+    Find<QToolButton>("BtnNextFrame")->click();
     EXPECT_EQ(Shown(), "00:00:01.040");
-    Pane().BtnPrvKeyFrame->click();
+    Find<QToolButton>("BtnPrvKeyFrame")->click();
     EXPECT_EQ(Shown(), "00:00:01.000");
-    Pane().BtnNextKeyFrame->click();
+    Find<QToolButton>("BtnNextKeyFrame")->click();
     EXPECT_EQ(Shown(), "00:00:02.000");
-    EXPECT_EQ(Pane().BtnNextKeyFrame->toolTip(), "Next key frame (Right)");
-    EXPECT_EQ(Pane().BtnNextFrame->toolTip(), "Next frame (Shift+Right)");
-    EXPECT_EQ(Pane().BtnPrvKeyFrame->toolTip(), "Previous key frame (Left)");
+    EXPECT_EQ(Find<QToolButton>("BtnNextKeyFrame")->toolTip(), "Next key frame (Right)");
+    EXPECT_EQ(Find<QToolButton>("BtnNextFrame")->toolTip(), "Next frame (Shift+Right)");
+    EXPECT_EQ(Find<QToolButton>("BtnPrvKeyFrame")->toolTip(), "Previous key frame (Left)");
 }
 
 // 12 s with key frames at 0 and 10 s only (frame 250), as a camera writes long groups.
@@ -186,11 +185,11 @@ TEST_F(PreviewNavigation, SliderKeysMoveFromTheFrameOnScreen) {
                 case Act::End: Key(Qt::Key_End); break;
                 case Act::Right: Key(Qt::Key_Right); break;
                 case Act::ShiftRight: Key(Qt::Key_Right, Qt::ShiftModifier); break;
-                case Act::NextFrame: Pane().BtnNextFrame->click(); break;
-                case Act::NextKeyFrame: Pane().BtnNextKeyFrame->click(); break;
-                case Act::PrvKeyFrame: Pane().BtnPrvKeyFrame->click(); break;
+                case Act::NextFrame: Find<QToolButton>("BtnNextFrame")->click(); break;
+                case Act::NextKeyFrame: Find<QToolButton>("BtnNextKeyFrame")->click(); break;
+                case Act::PrvKeyFrame: Find<QToolButton>("BtnPrvKeyFrame")->click(); break;
                 case Act::Twenty:
-                    for (int i = 0; i < 20; ++i) Pane().BtnNextFrame->click();
+                    for (int i = 0; i < 20; ++i) Find<QToolButton>("BtnNextFrame")->click();
                     break;
             }
             Settle();
@@ -205,8 +204,8 @@ TEST_F(PreviewNavigation, FirstTickOfCutClipTakesTheWholeSource) {
     Tick();
     EXPECT_EQ(State().ClipFrom, 0);
     EXPECT_EQ(State().ClipTo, 90 * kSecond);
-    EXPECT_EQ(Clip().LabelStart->text(), "00:00:00.000");
-    EXPECT_EQ(Clip().LabelEnd->text(), "00:01:30.000");
+    EXPECT_EQ(Find<QLabel>("LabelStart")->text(), "00:00:00.000");
+    EXPECT_EQ(Find<QLabel>("LabelEnd")->text(), "00:01:30.000");
     EXPECT_EQ(Slider().SelStart(), 0);
     EXPECT_EQ(Slider().SelEnd(), Slider().maximum());
     EXPECT_EQ(Row(0).text(ColClipTime), "00:01:30.000");
@@ -217,26 +216,26 @@ TEST_F(PreviewNavigation, MarksPushEachOtherOneSecondApart) {
     ASSERT_EQ(Slider().maximum(), 1500);
     Tick();
     MoveTo(250);
-    Clip().BtnSetStart->click();
+    Find<QPushButton>("BtnSetStart")->click();
     MoveTo(500);
-    Clip().BtnSetEnd->click();
+    Find<QPushButton>("BtnSetEnd")->click();
     EXPECT_EQ(Row(0).text(ColClipTime), "00:00:10.000");
 
     // Set Start at step 600 (24 s) moves the end one second (S1 = 25 steps) after it.
     MoveTo(600);
     ASSERT_EQ(Shown(), "00:00:24.000");
-    Clip().BtnSetStart->click();
+    Find<QPushButton>("BtnSetStart")->click();
     EXPECT_EQ(Slider().SelStart(), 600);
     EXPECT_EQ(Slider().SelEnd(), 625);
     EXPECT_EQ(State().ClipTo, 25 * kSecond);
-    EXPECT_EQ(Clip().LabelEnd->text(), "00:00:25.000");
+    EXPECT_EQ(Find<QLabel>("LabelEnd")->text(), "00:00:25.000");
     EXPECT_EQ(Row(0).text(ColClipTime), "00:00:01.000");
 
     // Set End at step 10 with the start at 250: the start goes to step 0, not below.
     MoveTo(250);
-    Clip().BtnSetStart->click();
+    Find<QPushButton>("BtnSetStart")->click();
     MoveTo(10);
-    Clip().BtnSetEnd->click();
+    Find<QPushButton>("BtnSetEnd")->click();
     EXPECT_EQ(Slider().SelStart(), 0);
     EXPECT_EQ(Slider().SelEnd(), 10);
     EXPECT_EQ(State().ClipFrom, 0);
@@ -247,24 +246,24 @@ TEST_F(PreviewNavigation, SetStartSeeksFromTheKeyFrameBeforeAStartBetweenKeyFram
     Open(GopSource(60));
     Tick();
     MoveTo(250);
-    Clip().BtnSetStart->click();
+    Find<QPushButton>("BtnSetStart")->click();
     EXPECT_EQ(State().ClipFrom, 10 * kSecond);
     EXPECT_EQ(State().ClipSeekFrom, 10 * kSecond) << "a key frame is its own seek start";
 
-    for (int i = 0; i < 12; ++i) Pane().BtnNextFrame->click();
+    for (int i = 0; i < 12; ++i) Find<QToolButton>("BtnNextFrame")->click();
     ASSERT_EQ(Shown(), "00:00:10.480");
-    Clip().BtnSetStart->click();
+    Find<QPushButton>("BtnSetStart")->click();
     EXPECT_EQ(State().ClipFrom, 10480000);
     EXPECT_EQ(State().ClipSeekFrom, 10 * kSecond);
     EXPECT_EQ(Shown(), "00:00:10.480") << "the start frame stays on show";
-    Pane().BtnNextFrame->click();
+    Find<QToolButton>("BtnNextFrame")->click();
     EXPECT_EQ(Shown(), "00:00:10.520") << "and the decoder is back on it";
 }
 
 TEST_F(PreviewNavigation, JumpsToTheMarksAndTheirNoticeShownOnce) {
     Open(GopSource(6));
-    Clip().BtnGotoStart->click();
-    Clip().BtnGotoEnd->click();
+    Find<QPushButton>("BtnGotoStart")->click();
+    Find<QPushButton>("BtnGotoEnd")->click();
     EXPECT_EQ(Shown(), "00:00:00.000") << "nothing while the labels read N/A";
 
     Tick();  // the end is the duration, 6 s: no frame lies there
@@ -272,10 +271,10 @@ TEST_F(PreviewNavigation, JumpsToTheMarksAndTheirNoticeShownOnce) {
     window->Boxes().SetAnswerer([this](MessageBoxes::Kind kind, const QString& text, const QString& caption) {
         boxes.push_back({kind, text, caption});
         // A click that reaches the button while the notice is up.
-        Clip().BtnGotoEnd->click();
+        Find<QPushButton>("BtnGotoEnd")->click();
         return true;
     });
-    Clip().BtnGotoEnd->click();
+    Find<QPushButton>("BtnGotoEnd")->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageBoxes::Notice);
     EXPECT_EQ(boxes[0].text, "Can not be positioned correctly!");
@@ -283,7 +282,7 @@ TEST_F(PreviewNavigation, JumpsToTheMarksAndTheirNoticeShownOnce) {
     EXPECT_EQ(Shown(), "00:00:05.960") << "the frame reached is shown";
     EXPECT_EQ(Slider().value(), 149) << "and the slider follows it";
 
-    Clip().BtnGotoStart->click();
+    Find<QPushButton>("BtnGotoStart")->click();
     EXPECT_EQ(Shown(), "00:00:00.000");
     EXPECT_EQ(boxes.size(), 1u) << "a reached mark shows no notice";
 }
@@ -295,18 +294,18 @@ TEST_F(PreviewNavigation, ADurationMeasuredFromTheStreamKeepsTheClipInOrder) {
     Open(GopSource(3, "mkv"));
     ASSERT_EQ(State().SourceDuration, 3000000);
     Tick();
-    EXPECT_TRUE(Clip().BtnSetStart->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("BtnSetStart")->isEnabled());
     EXPECT_LE(State().ClipFrom, State().ClipTo);
 
-    for (int i = 0; i < 10; ++i) Pane().BtnNextFrame->click();
+    for (int i = 0; i < 10; ++i) Find<QToolButton>("BtnNextFrame")->click();
     ASSERT_EQ(Shown(), "00:00:00.400");
-    Clip().BtnSetStart->click();
+    Find<QPushButton>("BtnSetStart")->click();
     EXPECT_EQ(State().ClipFrom, 400000);
     EXPECT_EQ(State().ClipTo, 3000000) << "the end stays at the measured duration";
 
-    Pane().BtnPrvKeyFrame->click();
+    Find<QToolButton>("BtnPrvKeyFrame")->click();
     ASSERT_EQ(Shown(), "00:00:00.000");
-    Clip().BtnSetEnd->click();
+    Find<QPushButton>("BtnSetEnd")->click();
     EXPECT_EQ(State().ClipFrom, 0);
     EXPECT_EQ(State().ClipTo, 0);
     EXPECT_EQ(Row(0).text(ColClipTime), "00:00:00.000");
@@ -319,16 +318,16 @@ TEST_F(PreviewNavigation, AutoCutCutsTheSelectedTaskAndShowsItAtOnce) {
         auto* dialog = qobject_cast<AutoCutDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "Auto Cut");
-        dialog->SpinEditHead->setValue(10);
-        dialog->SpinEditEnd->setValue(20);
-        dialog->BtnOk->click();
+        Control<QSpinBox>(*dialog, "SpinEditHead")->setValue(10);
+        Control<QSpinBox>(*dialog, "SpinEditEnd")->setValue(20);
+        Control<QPushButton>(*dialog, "BtnOk")->click();
     });
-    Clip().BtnAutoCut->click();
+    Find<QPushButton>("BtnAutoCut")->click();
     EXPECT_EQ(Row(0).Record().ClipStart, 10 * kSecond);
     EXPECT_EQ(Row(0).Record().ClipEnd, 40 * kSecond);
     EXPECT_EQ(Row(0).text(ColClipTime), "00:00:30.000");
-    EXPECT_EQ(Clip().LabelStart->text(), "00:00:10.000");
-    EXPECT_EQ(Clip().LabelEnd->text(), "00:00:40.000");
+    EXPECT_EQ(Find<QLabel>("LabelStart")->text(), "00:00:10.000");
+    EXPECT_EQ(Find<QLabel>("LabelEnd")->text(), "00:00:40.000");
     EXPECT_EQ(Slider().SelStart(), 250);
     EXPECT_EQ(Slider().SelEnd(), 1000);
 }

@@ -200,14 +200,14 @@ TEST_F(Removal, RemoveAllAsksThenEmptiesTheList) {
 }
 
 TEST_F(Removal, TheContextMenuRemovesTheHighlightedRowWithoutAsking) {
-    window->PopupMenuTaskPopup();
+    window->PrepareTaskMenu();
     EXPECT_TRUE(Find<QAction>("PM_RemoveSel")->isEnabled());
     Find<QAction>("PM_RemoveSel")->trigger();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(RowNames(), (QStringList{"a.avi", "b.mkv", "c.mp4"}));
     ExpectNoCurrentTaskAndAResetPanel();
 
-    window->PopupMenuTaskPopup();
+    window->PrepareTaskMenu();
     EXPECT_FALSE(Find<QAction>("PM_RemoveSel")->isEnabled());
 
     // Selecting a row again after the removal probes and shows it.
