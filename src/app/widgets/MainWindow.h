@@ -99,7 +99,7 @@ public:
     void RemoveAllClicked();
     // "Remove Selected" (true: the checked rows) and "Remove Unselected"
     // (false: the unchecked rows), each after its question.
-    void RemoveByCheckClick(bool removeChecked);
+    void RemoveByCheckClicked(bool removeChecked);
     void PrepareTaskMenu();
     void RemoveHighlightedClicked();
     void RowSelectionChanged(TaskItem* item, bool selected);

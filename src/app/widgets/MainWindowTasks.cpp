@@ -24,8 +24,8 @@ void MainWindow::ConnectTaskList() {
     connect(m_addButton, &QPushButton::clicked, this, &MainWindow::AddClicked);
     connect(m_removeButton, &QPushButton::clicked, this, &MainWindow::ShowRemoveMenu);
     connect(m_removeAllAction, &QAction::triggered, this, &MainWindow::RemoveAllClicked);
-    connect(m_removeCheckedAction, &QAction::triggered, this, [this] { RemoveByCheckClick(true); });
-    connect(m_removeUncheckedAction, &QAction::triggered, this, [this] { RemoveByCheckClick(false); });
+    connect(m_removeCheckedAction, &QAction::triggered, this, [this] { RemoveByCheckClicked(true); });
+    connect(m_removeUncheckedAction, &QAction::triggered, this, [this] { RemoveByCheckClicked(false); });
     connect(m_removeHighlightedAction, &QAction::triggered, this, &MainWindow::RemoveHighlightedClicked);
     connect(m_taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PrepareTaskMenu();
@@ -153,7 +153,7 @@ void MainWindow::RemoveAllClicked() {
     m_currentItem = nullptr;
 }
 
-void MainWindow::RemoveByCheckClick(bool removeChecked) {
+void MainWindow::RemoveByCheckClicked(bool removeChecked) {
     if (m_taskList->RowCount() == 0) return;
     // "Selected" in the entries' captions means checked; the highlighted row plays no part.
     const QString question = m_messages.Text(removeChecked ? "MS_InfoDelSel" : "MS_InfoDelUnSel");

@@ -43,23 +43,23 @@ PreviewNavigation::PreviewNavigation(SourcePreview& preview, PreviewPane& pane, 
     m_settle.setInterval(0);
     connect(&m_settle, &QTimer::timeout, this, &PreviewNavigation::SettleDrag);
 
-    connect(m_pane.m_slider, &QSlider::valueChanged, this, &PreviewNavigation::TrackBarPlayChange);
+    connect(m_pane.m_slider, &QSlider::valueChanged, this, &PreviewNavigation::SliderChanged);
     m_track = m_pane.m_slider;
     m_track->installEventFilter(this);
-    connect(m_pane.m_previousKeyFrameButton, &QToolButton::clicked, this, &PreviewNavigation::BtnPrvKeyFrameClick);
-    connect(m_pane.m_nextFrameButton, &QToolButton::clicked, this, &PreviewNavigation::BtnNextFrameClick);
-    connect(m_pane.m_nextKeyFrameButton, &QToolButton::clicked, this, &PreviewNavigation::BtnNextKeyFrameClick);
+    connect(m_pane.m_previousKeyFrameButton, &QToolButton::clicked, this, &PreviewNavigation::PreviousKeyFrameClicked);
+    connect(m_pane.m_nextFrameButton, &QToolButton::clicked, this, &PreviewNavigation::NextFrameClicked);
+    connect(m_pane.m_nextKeyFrameButton, &QToolButton::clicked, this, &PreviewNavigation::NextKeyFrameClicked);
 
-    connect(m_clip.m_setStartButton, &QPushButton::clicked, this, &PreviewNavigation::BtnSetStartClick);
-    connect(m_clip.m_setEndButton, &QPushButton::clicked, this, &PreviewNavigation::BtnSetEndClick);
-    connect(m_clip.m_gotoStartButton, &QPushButton::clicked, this, &PreviewNavigation::BtnGotoStartClick);
-    connect(m_clip.m_gotoEndButton, &QPushButton::clicked, this, &PreviewNavigation::BtnGotoEndClick);
+    connect(m_clip.m_setStartButton, &QPushButton::clicked, this, &PreviewNavigation::SetStartClicked);
+    connect(m_clip.m_setEndButton, &QPushButton::clicked, this, &PreviewNavigation::SetEndClicked);
+    connect(m_clip.m_gotoStartButton, &QPushButton::clicked, this, &PreviewNavigation::GotoStartClicked);
+    connect(m_clip.m_gotoEndButton, &QPushButton::clicked, this, &PreviewNavigation::GotoEndClicked);
 
-    connect(m_pane.m_modeButton, &QPushButton::clicked, this, &PreviewNavigation::BtnPreviewClick);
-    connect(m_pane.m_modeMenu, &QMenu::triggered, this, &PreviewNavigation::PM_OutputVideoClick);
+    connect(m_pane.m_modeButton, &QPushButton::clicked, this, &PreviewNavigation::ShowPreviewModeMenu);
+    connect(m_pane.m_modeMenu, &QMenu::triggered, this, &PreviewNavigation::PreviewModeChosen);
 }
 
-void PreviewNavigation::TrackBarPlayChange(int position) {
+void PreviewNavigation::SliderChanged(int position) {
     if (m_updating.IsRaised()) return;
     const PreviewState& state = m_preview.State();
     if (state.PositionBusy || !m_pane.m_slider->isEnabled() || position == state.LastTrackPosition) return;
@@ -92,7 +92,7 @@ void PreviewNavigation::HandlePosition(int position) {
     state.LastTrackPosition = position;
 }
 
-bool PreviewNavigation::TrackBarPlayKeyDown(const QKeyEvent& event) {
+bool PreviewNavigation::SliderKeyPressed(const QKeyEvent& event) {
     const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
     if (event.key() == Qt::Key_Right && m_pane.m_nextKeyFrameButton->isEnabled()) {
         (shift ? m_pane.m_nextFrameButton : m_pane.m_nextKeyFrameButton)->click();
@@ -112,30 +112,30 @@ PreviewNavigation::~PreviewNavigation() {
 
 bool PreviewNavigation::eventFilter(QObject* watched, QEvent* event) {
     if (m_track && watched == m_track && event->type() == QEvent::KeyPress &&
-        TrackBarPlayKeyDown(static_cast<const QKeyEvent&>(*event)))
+        SliderKeyPressed(static_cast<const QKeyEvent&>(*event)))
         return true;
     return QObject::eventFilter(watched, event);
 }
 
-void PreviewNavigation::BtnPrvKeyFrameClick() {
+void PreviewNavigation::PreviousKeyFrameClicked() {
     if (FrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->PreviousKeyFrame())
         m_preview.ShowCurrentFrame();
     m_preview.FocusTrackBar();
 }
 
-void PreviewNavigation::BtnNextFrameClick() {
+void PreviewNavigation::NextFrameClicked() {
     if (FrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->NextFrame())
         m_preview.ShowCurrentFrame();
     m_preview.FocusTrackBar();
 }
 
-void PreviewNavigation::BtnNextKeyFrameClick() {
+void PreviewNavigation::NextKeyFrameClicked() {
     if (FrameNavigator* navigator = m_preview.Navigator(); navigator && navigator->NextKeyFrame())
         m_preview.ShowCurrentFrame();
     m_preview.FocusTrackBar();
 }
 
-void PreviewNavigation::BtnSetStartClick() {
+void PreviewNavigation::SetStartClicked() {
     const ClipMarks marks = SetStartMark(CurrentMarks(), CurrentMarkPlace());
     ShowMarks(marks);
     // A start between key frames is sought from the key frame before it; the
@@ -146,7 +146,7 @@ void PreviewNavigation::BtnSetStartClick() {
     emit m_preview.ClipChanged();
 }
 
-void PreviewNavigation::BtnSetEndClick() {
+void PreviewNavigation::SetEndClicked() {
     // The end is the exact frame on show: no key-frame search.
     ShowMarks(SetEndMark(CurrentMarks(), CurrentMarkPlace()));
     m_preview.FocusTrackBar();
@@ -177,9 +177,9 @@ void PreviewNavigation::ShowMarks(const ClipMarks& marks) {
     m_clip.m_endLabel->setText(Text(state.ClipTo));
 }
 
-void PreviewNavigation::BtnGotoStartClick() { GotoMark(true); }
+void PreviewNavigation::GotoStartClicked() { GotoMark(true); }
 
-void PreviewNavigation::BtnGotoEndClick() { GotoMark(false); }
+void PreviewNavigation::GotoEndClicked() { GotoMark(false); }
 
 void PreviewNavigation::GotoMark(bool start) {
     const QLabel* label = start ? m_clip.m_startLabel : m_clip.m_endLabel;
@@ -199,12 +199,12 @@ void PreviewNavigation::GotoMark(bool start) {
     m_preview.FocusTrackBar();
 }
 
-void PreviewNavigation::BtnPreviewClick() {
+void PreviewNavigation::ShowPreviewModeMenu() {
     QPushButton& button = *m_pane.m_modeButton;
     m_pane.m_modeMenu->popup(button.mapToGlobal(QPoint(0, button.height())));
 }
 
-void PreviewNavigation::PM_OutputVideoClick(QAction* entry) {
+void PreviewNavigation::PreviewModeChosen(QAction* entry) {
     const PreviewMode mode = entry == m_pane.m_sourceFrameAction ? PreviewMode::SourceFrame : PreviewMode::OutputLook;
     if (mode != m_preview.Mode()) {
         m_preview.SetMode(mode);

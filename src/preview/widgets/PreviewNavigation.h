@@ -35,21 +35,21 @@ public:
     ~PreviewNavigation() override;
 
     // Every change of the slider position, by the user or by the program.
-    void TrackBarPlayChange(int position);
+    void SliderChanged(int position);
     // True when the key was consumed.
-    bool TrackBarPlayKeyDown(const QKeyEvent& event);
+    bool SliderKeyPressed(const QKeyEvent& event);
 
-    void BtnPrvKeyFrameClick();
-    void BtnNextFrameClick();
-    void BtnNextKeyFrameClick();
+    void PreviousKeyFrameClicked();
+    void NextFrameClicked();
+    void NextKeyFrameClicked();
 
-    void BtnSetStartClick();
-    void BtnSetEndClick();
-    void BtnGotoStartClick();
-    void BtnGotoEndClick();
+    void SetStartClicked();
+    void SetEndClicked();
+    void GotoStartClicked();
+    void GotoEndClicked();
 
-    void BtnPreviewClick();
-    void PM_OutputVideoClick(QAction* entry);
+    void ShowPreviewModeMenu();
+    void PreviewModeChosen(QAction* entry);
     // m_modeButton's caption again from the catalogue and the chosen mode's entry
     // (after a language switch retitled both).
     void RelabelPreviewButton();

@@ -39,7 +39,7 @@ QImage ImageOf(const Bitmap& bitmap) {
 SourcePreview::SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages,
                                UpdatingFlag& updating, QObject* parent)
     : QObject(parent), m_pane(pane), m_clip(clip), m_messages(messages), m_updating(updating) {
-    connect(m_clip.m_clipCheck, &QCheckBox::clicked, this, &SourcePreview::CheckBoxCutClick);
+    connect(m_clip.m_clipCheck, &QCheckBox::clicked, this, &SourcePreview::ClipCheckClicked);
     connect(m_pane.m_picture, &ImageView::Clicked, this, &SourcePreview::FocusTrackBar);
 }
 
@@ -173,7 +173,7 @@ void SourcePreview::FocusTrackBar() {
     if (slider.isEnabled() && slider.isVisible()) slider.setFocus();
 }
 
-void SourcePreview::CheckBoxCutClick() {
+void SourcePreview::ClipCheckClicked() {
     const bool checked = m_clip.m_clipCheck->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{m_clip.m_setStartButton, m_clip.m_setEndButton,
                                                             m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
@@ -223,7 +223,7 @@ PreviewValues SourcePreview::Values() const {
 void SourcePreview::LoadNewTask() {
     const FlagScope updating = m_updating.Raise();
     m_clip.m_clipCheck->setChecked(false);
-    CheckBoxCutClick();  // with the updating flag raised: only the clip controls follow the box
+    ClipCheckClicked();  // with the updating flag raised: only the clip controls follow the box
 }
 
 void SourcePreview::LoadTask(const TaskSettings& record) {
@@ -246,7 +246,7 @@ void SourcePreview::LoadTask(const TaskSettings& record) {
     }
 
     m_pane.m_timeLabel->setText(Text(m_state.PreviewPosition));
-    CheckBoxCutClick();
+    ClipCheckClicked();
     ShowClipLabels();
     if (m_navigator) m_navigator->PositionAt(true, false, false, m_state.PreviewPosition);
     ShowCurrentFrame();

@@ -65,7 +65,7 @@ public:
     // The clip box's rule: the clip controls follow its check; unless the window is updating,
     // ticking it selects the saved marks (the whole source the first time) and
     // unticking hides them.
-    void CheckBoxCutClick();
+    void ClipCheckClicked();
 
     // What a store takes from the preview.
     PreviewValues Values() const;

@@ -387,7 +387,7 @@ TEST_F(Convert, EventsForRemovedRowsChangeNothing) {
     // list is locked meanwhile; the driver must hold up whoever removes it).
     Row(0).SetChecked(true);
     Row(1).SetChecked(false);
-    window->RemoveByCheckClick(true);
+    window->RemoveByCheckClicked(true);
     ASSERT_EQ(List().RowCount(), 1);
     const QString before = Row(0).text(ColProgress);
     ASSERT_TRUE(PumpUntil([this] { return !Working(); }));
