@@ -126,8 +126,6 @@ public:
     // language): their change handlers ignore what it does meanwhile.
     bool IsUpdating() const { return m_updating.IsRaised(); }
 
-    // Controls of the window itself (the subsystems' controls live in their widgets).
-
     static constexpr int kClientWidth = 842;
     static constexpr int kClientHeight = 544;
 
@@ -182,6 +180,9 @@ private:
     bool m_waitingFilesDue = false;
     QString m_currentLanguage;
     QString m_appVersion;
+
+    // Controls of the window itself (the subsystems' controls live in their
+    // widgets); others reach them by objectName only (docs/control-names.md).
     QLabel* m_background = nullptr;
     QLabel* m_skinPicture = nullptr;
     QLabel* m_titleStrip = nullptr;

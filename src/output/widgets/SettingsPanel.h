@@ -92,6 +92,8 @@ private:
     QList<QComboBox*> AutoLists() const;
 
     QImage m_watermarkImage;
+
+    // Others reach these by objectName only (docs/control-names.md).
     QLabel* m_outputLabel = nullptr;
     QComboBox* m_formatCombo = nullptr;
     ButtonEdit* m_folderEdit = nullptr;
