@@ -27,7 +27,7 @@
 #include "convert/BatchDriver.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "engine/api/EngineEncoder.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 #include "BenchFigures.h"
 #include "support/MediaFixtures.h"
 

@@ -30,7 +30,7 @@
 
 #include "convert/BatchDriver.h"
 #include "engine/api/EngineEncoder.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 #include "support/MediaFixtures.h"
 
 namespace {

@@ -29,7 +29,7 @@
 
 #include "app/widgets/MainWindow.h"
 #include "output/widgets/SettingsPanel.h"
-#include "preview/SliderScale.h"
+#include "source/SliderScale.h"
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"

@@ -1,6 +1,6 @@
 #include "app/OptionsFile.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "app/ProgramFolders.h"
 
 #include <QFile>

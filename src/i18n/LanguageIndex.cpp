@@ -1,6 +1,6 @@
 #include "i18n/LanguageIndex.h"
 
-#include "app/TextFileDecoding.h"
+#include "base/TextFileDecoding.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "i18n/LanguageMessages.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 namespace orbisk {
 

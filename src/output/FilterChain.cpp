@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "engine/api/ToneMapping.h"
-#include "output/NumberText.h"
+#include "base/NumberText.h"
 #include "output/Watermark.h"
-#include "tasks/Rounding.h"
+#include "base/Rounding.h"
 
 namespace orbisk {
 namespace {

@@ -11,10 +11,10 @@
 #include "output/FilterChain.h"
 #include "output/Watermark.h"
 #include "output/FormatCatalogue.h"
-#include "output/NumberText.h"
+#include "base/NumberText.h"
 #include "output/OptionEscaping.h"
 #include "output/OutputFileName.h"
-#include "tasks/Rounding.h"
+#include "base/Rounding.h"
 
 namespace orbisk {
 namespace {

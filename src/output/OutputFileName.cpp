@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "engine/api/PartialFile.h"
-#include "tasks/FilePath.h"
+#include "base/FilePath.h"
 
 #include <cstdio>
 

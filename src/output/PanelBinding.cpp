@@ -1,7 +1,7 @@
 #include "output/PanelBinding.h"
 
 #include "output/Watermark.h"
-#include "preview/FrameNavigator.h"
+#include "source/ClipResolution.h"
 
 namespace orbisk {
 

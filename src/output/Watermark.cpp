@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "output/OptionEscaping.h"
-#include "tasks/FilePath.h"
-#include "tasks/Rounding.h"
+#include "base/FilePath.h"
+#include "base/Rounding.h"
 
 namespace orbisk {
 namespace {

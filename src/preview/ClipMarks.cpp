@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/api/EngineTypes.h"
-#include "output/NumberText.h"
-#include "preview/SliderScale.h"
+#include "base/NumberText.h"
+#include "source/SliderScale.h"
 
 namespace orbisk {
 

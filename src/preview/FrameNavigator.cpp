@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "output/NumberText.h"
-#include "preview/MediaTime.h"
-#include "preview/SourceProbe.h"
+#include "source/ClipResolution.h"
 
 namespace orbisk {
 
@@ -39,26 +37,9 @@ void FrameNavigator::SetPositionFailedHandler(std::function<void()> handler) {
 
 bool FrameNavigator::PositionAt(bool exact, bool showError, bool backward, int64_t time) {
     if (!exact) return JumpNear(time, backward);
-    const bool reached = WalkTo(time);
+    const bool reached = WalkToFrame(m_decoder, time);
     if (!reached && showError && m_positionFailed) m_positionFailed();
     return reached;
-}
-
-bool FrameNavigator::WalkTo(int64_t time) {
-    // A start is usable only when it puts a frame at or before the target in hand,
-    // so that walking forward cannot skip the frame at the target.
-    bool started = false;
-    for (int flags : {SeekForward, SeekBackward, SeekAny}) {
-        if (m_decoder.Seek(time, flags) && m_decoder.Decode(-1) && m_decoder.FramePTS() <= time) {
-            started = true;
-            break;
-        }
-    }
-    if (!started) return false;
-    while (m_decoder.FramePTS() < time) {
-        if (!m_decoder.Decode(-1)) return false;
-    }
-    return true;
 }
 
 bool FrameNavigator::JumpNear(int64_t time, bool backward) {
@@ -78,7 +59,7 @@ bool FrameNavigator::NextKeyFrame() {
     // Past the last key frame there is none to go to: the frame on show stays.
     // A failed search leaves the decoder without a frame, and the next search would
     // then count from the start and land far before the frame on show.
-    if (shown != kNoTime) WalkTo(shown);
+    if (shown != kNoTime) WalkToFrame(m_decoder, shown);
     return false;
 }
 
@@ -118,58 +99,7 @@ bool FrameNavigator::FollowSlider(int32_t position, int32_t lastTrackPosition, i
 }
 
 int64_t FrameNavigator::FindClipSeekStart(int64_t clipFrom) {
-    int64_t seekStart = clipFrom;
-    if (!m_decoder.FrameIsKey() && m_decoder.Seek(clipFrom, SeekBackward)) {
-        m_decoder.Decode(-1);
-        seekStart = m_decoder.FramePTS();
-        PositionAt(true, false, false, clipFrom);
-    }
-    return seekStart;
-}
-
-int64_t AdjustedClipStart(int64_t clipStart, int64_t firstFrameTime) {
-    // Held at the limit: a start still at "no clip set yet" (the largest time) would overflow.
-    if (firstFrameTime != kUnknownFirstFrame && firstFrameTime < 0)
-        return SaturatingDifference(clipStart, firstFrameTime);
-    return clipStart;
-}
-
-namespace {
-
-// The frame a mark set at `time` would take: the one an exact positioning reaches,
-// or, past the last frame, the last one decoded on the way.
-bool FrameAt(FrameNavigator& navigator, IDecoder& decoder, int64_t time, int64_t& frameTime,
-             std::string& error) {
-    navigator.PositionAt(true, false, false, time);
-    frameTime = decoder.FramePTS();
-    if (frameTime != kNoTime) return true;
-    error = "No frame can be reached at " + TimeText(time);
-    const std::string reason = decoder.LastError();
-    if (!reason.empty()) error += ": " + reason;
-    return false;
-}
-
-}  // namespace
-
-ResolvedClip ResolveClip(IDecoder& decoder, int64_t startTime, int64_t endTime, int64_t firstFrameTime) {
-    ResolvedClip clip;
-    if (endTime <= startTime) {
-        clip.Error = "The clip must end after it starts.";
-        return clip;
-    }
-    FrameNavigator navigator(decoder);
-    // The end first, so that the decoder ends up on the start frame as Set Start leaves it.
-    if (!FrameAt(navigator, decoder, endTime, clip.ClipEnd, clip.Error)) return clip;
-    if (!FrameAt(navigator, decoder, startTime, clip.ClipStart, clip.Error)) return clip;
-    if (clip.ClipEnd <= clip.ClipStart) {
-        clip.Error = "The clip from " + TimeText(startTime) + " to " + TimeText(endTime) +
-                     " holds no frame after its first.";
-        return clip;
-    }
-    clip.ClipSeekStart = navigator.FindClipSeekStart(clip.ClipStart);
-    clip.ClipStartAdjusted = AdjustedClipStart(clip.ClipStart, firstFrameTime);
-    clip.Ok = true;
-    return clip;
+    return orbisk::FindClipSeekStart(m_decoder, clipFrom);
 }
 
 }  // namespace orbisk

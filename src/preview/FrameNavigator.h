@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "engine/api/Decoder.h"
+#include "source/ClipResolution.h"
 
 namespace orbisk {
 
@@ -50,38 +50,14 @@ public:
     // always shows what it reached, a failed single step shows nothing new).
     bool FollowSlider(int32_t position, int32_t lastTrackPosition, int64_t time, int64_t lastKeyTime);
 
-    // For a start mark set at clipFrom, on the frame the decoder holds: the time of the
-    // key frame at or before it, from which a conversion must seek. The decoder is
-    // walked back to clipFrom afterwards. clipFrom itself when the frame is a key frame
-    // or the backward seek fails.
+    // The key frame a start mark at clipFrom is sought from (source/ClipResolution).
     int64_t FindClipSeekStart(int64_t clipFrom);
 
 private:
-    bool WalkTo(int64_t time);
     bool JumpNear(int64_t time, bool backward);
 
     IDecoder& m_decoder;
     std::function<void()> m_positionFailed;
 };
-
-// A task's clip start as the conversion counts it: a source whose first frame lies
-// before its start (a negative first frame time) shifts the start by that much.
-int64_t AdjustedClipStart(int64_t clipStart, int64_t firstFrameTime);
-
-// A clip given by times, resolved the way marks set in the preview would be: each
-// end is the frame a frame-accurate positioning reaches (the last frame when the time
-// lies beyond it), and the start gets its key-frame search.
-struct ResolvedClip {
-    bool Ok = false;
-    std::string Error;
-    int64_t ClipStart = 0;
-    int64_t ClipSeekStart = 0;
-    int64_t ClipEnd = 0;
-    int64_t ClipStartAdjusted = 0;
-};
-
-// The decoder holds the source as ProbeSource left it; firstFrameTime is that probe's
-// FirstFrameTime. Leaves the decoder on the start frame.
-ResolvedClip ResolveClip(IDecoder& decoder, int64_t startTime, int64_t endTime, int64_t firstFrameTime);
 
 }  // namespace orbisk

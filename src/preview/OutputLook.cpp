@@ -4,8 +4,8 @@
 #include <QTransform>
 
 #include "output/FilterChain.h"
-#include "output/NumberText.h"
-#include "tasks/Rounding.h"
+#include "base/NumberText.h"
+#include "base/Rounding.h"
 
 namespace orbisk {
 

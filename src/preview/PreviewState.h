@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 
 namespace orbisk {
 

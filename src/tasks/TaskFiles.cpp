@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "tasks/ArgumentText.h"
+#include "base/ArgumentText.h"
 
 namespace orbisk {
 

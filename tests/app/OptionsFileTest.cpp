@@ -2,7 +2,7 @@
 // that cannot be written.
 #include "app/OptionsFile.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>

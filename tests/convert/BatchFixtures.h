@@ -8,7 +8,7 @@
 
 #include "convert/BatchPorts.h"
 #include "engine/api/EngineEncoder.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 #include "support/MediaFixtures.h"
 
 namespace orbisk::test {

@@ -2,7 +2,7 @@
 // shipped languages shows as boxes in any of them.
 #include "i18n/FontSubstitutes.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "i18n/LanguageIndex.h"
 #include "i18n/TextSplitting.h"
 

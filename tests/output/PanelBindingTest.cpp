@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 
 namespace orbisk {
 namespace {

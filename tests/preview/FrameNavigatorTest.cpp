@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "preview/FakeDecoder.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 
 namespace orbisk {
 namespace {

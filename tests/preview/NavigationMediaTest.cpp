@@ -10,7 +10,7 @@
 
 #include "engine/decoder/MediaDecoder.h"
 #include "preview/FrameNavigator.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 #include "support/MediaFixtures.h"
 
 namespace orbisk {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "support/MediaFixtures.h"
-#include "tasks/ArgumentText.h"
+#include "base/ArgumentText.h"
 
 namespace orbisk {
 namespace {

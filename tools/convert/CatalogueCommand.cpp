@@ -20,7 +20,7 @@
 #include "engine/api/PartialFile.h"
 #include "output/ConversionTask.h"
 #include "output/OptionBuilder.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 
 namespace fs = std::filesystem;
 

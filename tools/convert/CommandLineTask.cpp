@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "output/Watermark.h"
-#include "preview/AutoCut.h"
-#include "preview/FrameNavigator.h"
-#include "preview/SliderScale.h"
+#include "source/AutoCut.h"
+#include "source/ClipResolution.h"
+#include "source/SliderScale.h"
 
 namespace orbisk {
 

@@ -7,7 +7,7 @@
 
 #include "ConvertSettings.h"
 #include "engine/api/Decoder.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 #include "tasks/TaskSettings.h"
 
 namespace orbisk {

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "Interrupts.h"
-#include "preview/MediaTime.h"
+#include "base/MediaTime.h"
 
 namespace orbisk {
 

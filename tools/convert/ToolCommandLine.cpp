@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tasks/ArgumentText.h"
+#include "base/ArgumentText.h"
 
 namespace orbisk {
 

@@ -25,7 +25,7 @@
 #include "preview/widgets/PreviewNavigation.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
-#include "tasks/FilePath.h"
+#include "base/FilePath.h"
 #include "tasks/widgets/TaskListView.h"
 
 namespace orbisk {

@@ -12,8 +12,8 @@
 
 #include "app/ProgramFolders.h"
 #include "app/ScratchFolders.h"
-#include "app/widgets/FileDialogs.h"
-#include "app/widgets/MessageBoxes.h"
+#include "base/widgets/FileDialogs.h"
+#include "base/widgets/MessageBoxes.h"
 #include "engine/api/EngineEncoder.h"
 #include "i18n/MessageCatalogue.h"
 #include "preview/FlagScope.h"

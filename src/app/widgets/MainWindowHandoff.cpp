@@ -8,7 +8,7 @@
 
 #include "app/HandoffChannel.h"
 #include "app/widgets/MainWindow.h"
-#include "tasks/ArgumentText.h"
+#include "base/ArgumentText.h"
 #include "tasks/TaskFiles.h"
 
 namespace orbisk {

@@ -4,7 +4,7 @@
 
 #include "app/widgets/MainWindow.h"
 #include "output/widgets/SettingsPanel.h"
-#include "preview/AutoCut.h"
+#include "source/AutoCut.h"
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/AutoCutDialog.h"
 #include "preview/widgets/OutputLookRender.h"

@@ -10,7 +10,7 @@
 #include <QWindow>
 
 #include "app/SkinPainter.h"
-#include "app/widgets/FormShadow.h"
+#include "base/widgets/FormShadow.h"
 
 namespace orbisk {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/widgets/MessageBoxes.h"
+#include "base/widgets/MessageBoxes.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "i18n/MessageCatalogue.h"
 #include "tasks/widgets/TaskListView.h"

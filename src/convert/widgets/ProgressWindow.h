@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/widgets/FormShadow.h"
+#include "base/widgets/FormShadow.h"
 
 class QLabel;
 class QProgressBar;

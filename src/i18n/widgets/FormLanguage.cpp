@@ -1,6 +1,6 @@
 #include "i18n/widgets/FormLanguage.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "i18n/FormBounds.h"
 
 #include <algorithm>

@@ -10,14 +10,14 @@
 #include "preview/ClipMarks.h"
 #include "preview/FlagScope.h"
 #include "preview/FrameNavigator.h"
-#include "preview/MediaTime.h"
-#include "preview/SliderScale.h"
+#include "base/MediaTime.h"
+#include "source/SliderScale.h"
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/TrackBar.h"
-#include "tasks/ArgumentText.h"
-#include "tasks/FilePath.h"
+#include "base/ArgumentText.h"
+#include "base/FilePath.h"
 
 namespace orbisk {
 

@@ -13,7 +13,7 @@
 #include "engine/api/Decoder.h"
 #include "output/PanelBinding.h"
 #include "preview/PreviewState.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 
 namespace orbisk {
 

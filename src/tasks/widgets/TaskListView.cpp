@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "tasks/ArgumentText.h"
-#include "tasks/FilePath.h"
+#include "base/ArgumentText.h"
+#include "base/FilePath.h"
 #include "tasks/TaskFiles.h"
 #include "tasks/widgets/TaskIcons.h"
 

@@ -22,7 +22,7 @@
 #include "app/HandoffMessage.h"
 #include "app/SingleInstance.h"
 #include "support/WindowFixture.h"
-#include "tasks/ArgumentText.h"
+#include "base/ArgumentText.h"
 #include "tasks/TaskFiles.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 #include <QAction>
 #include <random>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "app/ScratchFolders.h"
 #include "support/WindowFixture.h"
 #include "engine/api/PartialFile.h"

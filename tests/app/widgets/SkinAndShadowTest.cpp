@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <memory>
 
-#include "app/ShadowPicture.h"
+#include "base/ShadowPicture.h"
 #include "app/SkinPainter.h"
-#include "app/widgets/FormShadow.h"
+#include "base/widgets/FormShadow.h"
 
 std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** argv) {
     return std::make_unique<QApplication>(argc, argv);

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app/SkinPainter.h"
-#include "app/widgets/FormShadow.h"
+#include "base/widgets/FormShadow.h"
 #include "app/widgets/WindowChrome.h"
 
 namespace orbisk::test {

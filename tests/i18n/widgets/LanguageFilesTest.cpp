@@ -22,7 +22,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "i18n/FormSection.h"
 #include "i18n/LanguageIndex.h"

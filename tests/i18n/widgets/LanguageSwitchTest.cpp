@@ -19,7 +19,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "support/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/ProgressWindow.h"

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "engine/decoder/MediaDecoder.h"
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 #include "support/MediaFixtures.h"
 
 namespace orbisk {

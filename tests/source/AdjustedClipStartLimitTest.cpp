@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "preview/FrameNavigator.h"
-#include "preview/SourceProbe.h"
+#include "source/ClipResolution.h"
+#include "source/SourceProbe.h"
 
 namespace orbisk {
 namespace {

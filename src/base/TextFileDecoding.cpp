@@ -1,4 +1,4 @@
-#include "app/TextFileDecoding.h"
+#include "base/TextFileDecoding.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,9 +1,9 @@
-#include "preview/SliderScale.h"
+#include "source/SliderScale.h"
 
 #include <algorithm>
 
 #include "engine/api/EngineTypes.h"
-#include "tasks/Rounding.h"
+#include "base/Rounding.h"
 
 namespace orbisk {
 

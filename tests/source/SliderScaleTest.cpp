@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "preview/SliderScale.h"
+#include "source/SliderScale.h"
 
 namespace orbisk {
 namespace {

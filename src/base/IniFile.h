@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/TextFileDecoding.h"
+#include "base/TextFileDecoding.h"
 
 namespace orbisk {
 

@@ -1,4 +1,4 @@
-#include "app/widgets/FileDialogs.h"
+#include "base/widgets/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

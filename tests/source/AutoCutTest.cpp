@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "preview/AutoCut.h"
+#include "source/AutoCut.h"
 
 namespace orbisk {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ShadowPicture.h"
+#include "base/ShadowPicture.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
-#include "preview/AutoCut.h"
+#include "source/AutoCut.h"
 
 #include "engine/api/EngineTypes.h"
-#include "preview/MediaTime.h"
-#include "tasks/Rounding.h"
+#include "base/MediaTime.h"
+#include "base/Rounding.h"
 
 namespace orbisk {
 

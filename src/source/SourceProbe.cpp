@@ -1,8 +1,8 @@
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 
 #include "engine/api/ToneMapping.h"
-#include "preview/SliderScale.h"
-#include "tasks/Rounding.h"
+#include "source/SliderScale.h"
+#include "base/Rounding.h"
 
 namespace orbisk {
 

@@ -1,4 +1,4 @@
-#include "tasks/ArgumentText.h"
+#include "base/ArgumentText.h"
 
 #include <cstdint>
 

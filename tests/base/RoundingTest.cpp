@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "preview/SliderScale.h"
-#include "tasks/Rounding.h"
+#include "source/SliderScale.h"
+#include "base/Rounding.h"
 
 namespace orbisk {
 namespace {

@@ -1,6 +1,6 @@
 // The probe and the source facts against a scripted decoder: which outcome each kind
 // of source gets, what stays open, and how the last key frame is searched.
-#include "preview/SourceProbe.h"
+#include "source/SourceProbe.h"
 
 #include <gtest/gtest.h>
 

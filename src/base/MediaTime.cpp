@@ -1,4 +1,4 @@
-#include "preview/MediaTime.h"
+#include "base/MediaTime.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "app/widgets/FormShadow.h"
+#include "base/widgets/FormShadow.h"
 
-#include "app/ShadowPicture.h"
+#include "base/ShadowPicture.h"
 
 #include <QEvent>
 #include <QGuiApplication>

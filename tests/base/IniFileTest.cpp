@@ -1,5 +1,5 @@
 // The INI rules shared by Options.ini and the language files.
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include "support/MediaFixtures.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "preview/MediaTime.h"
+#include "base/MediaTime.h"
 
 namespace orbisk {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
-#include "app/TextFileDecoding.h"
+#include "base/TextFileDecoding.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "tasks/FilePath.h"
+#include "base/FilePath.h"
 
 #include <QFile>
 
