@@ -16,7 +16,7 @@
 #include "base/widgets/MessageBoxes.h"
 #include "engine/api/EngineEncoder.h"
 #include "i18n/MessageCatalogue.h"
-#include "preview/FlagScope.h"
+#include "base/FlagScope.h"
 #include "tasks/TaskSettings.h"
 
 class QAction;

@@ -10,7 +10,7 @@
 
 #include "i18n/MessageCatalogue.h"
 #include "preview/ClipMarks.h"
-#include "preview/FlagScope.h"
+#include "base/FlagScope.h"
 #include "preview/FrameNavigator.h"
 #include "base/MediaTime.h"
 #include "source/SliderScale.h"
