@@ -27,6 +27,12 @@ std::string ScaleFilter(int width, int height) {
 
 }  // namespace
 
+std::optional<FrameSize> AutoFrameSize(const std::string& ext, const std::string& key) {
+    if (ext == "3gp") return FrameSize{176, 144};
+    if (ext == "mp4" && key != "mp4") return FrameSize{320, 240};  // device players
+    return std::nullopt;
+}
+
 FrameSize ParseFrameSize(const std::string& size) {
     std::string text = IsKeptSourceSize(size) ? size.substr(1) : size;
     size_t mark = text.find('x');
@@ -94,7 +100,7 @@ FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::str
     input.Rotate = record.Rotate;
     input.PrimariesTagged = !record.SrcColorPrimaries.empty();
     input.MatrixTagged = !record.SrcColorMatrix.empty();
-    input.FlipIndex = record.FlipIndex;
+    input.Flip = record.Flip;
     input.Ext = ext;
     input.WatermarkActive = record.WatermarkActive;
     input.WatermarkFile = record.WatermarkFile;
@@ -117,7 +123,7 @@ std::string SourceShapeFilter(const FilterChainInput& input) {
     // A single scale to the output size shapes the picture by itself (-aspect or
     // the scaler's own aspect keeps it right); cutting, framing, the kept size
     // and the watermark's place are reckoned on the picture as it plays.
-    const bool needed = input.WatermarkActive || (chosenSize && input.SizeMode != 0) ||
+    const bool needed = input.WatermarkActive || (chosenSize && input.SizeMode != SizeRule::Stretch) ||
                         (!chosenSize && !fitted && !RotatesSideways(input.Rotate));
     if (!needed) return {};
     return ScaleFilter(input.SrcWidth, input.SrcHeight) + ",setsar=1";
@@ -130,9 +136,9 @@ std::string BuildFilterChain(const FilterChainInput& input, std::string* error) 
     const bool fitted = input.FitWidth > 0 && input.FitHeight > 0;
     const std::string shape = SourceShapeFilter(input);
 
-    if (chosenSize && input.SizeMode == 1)
+    if (chosenSize && input.SizeMode == SizeRule::Cut)
         chain = AppendFilter(chain, CropFilter(frame.Width, frame.Height, input.SrcWidth, input.SrcHeight));
-    else if (chosenSize && input.SizeMode == 2)
+    else if (chosenSize && input.SizeMode == SizeRule::Fit)
         chain = AppendFilter(chain, PadFilter(frame.Width, frame.Height, input.SrcWidth, input.SrcHeight));
 
     if (RotatesSideways(input.Rotate)) {
@@ -148,9 +154,8 @@ std::string BuildFilterChain(const FilterChainInput& input, std::string* error) 
         chain = AppendFilter(chain, ScaleFilter(input.FitWidth, input.FitHeight));
     }
 
-    // The panel's item "vertical" mirrors left to right, "Horizontal" top to bottom.
-    if (input.FlipIndex == 1) chain = AppendFilter(chain, "hflip");
-    if (input.FlipIndex == 2) chain = AppendFilter(chain, "vflip");
+    if (input.Flip == FlipMode::Mirror) chain = AppendFilter(chain, "hflip");
+    if (input.Flip == FlipMode::UpsideDown) chain = AppendFilter(chain, "vflip");
 
     if (!input.Rotate.empty() && input.Rotate != "0" && input.Ext != ".3gp") {
         double radians = static_cast<double>(ParseInteger(input.Rotate)) / 180.0 * std::numbers::pi;

@@ -3,6 +3,7 @@
 // lay the watermark over the (mapped) source picture before the size rules.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tasks/TaskSettings.h"
@@ -14,6 +15,12 @@ struct FrameSize {
     int Height = 10;
     friend bool operator==(const FrameSize&, const FrameSize&) = default;
 };
+
+// The frame size "Auto" gives a format (ext without its dot, key as the
+// catalogue has them): 176x144 for 3GP, 320x240 for the MP4 device rows;
+// none where the output keeps the source's size. The option builder and the
+// preview's output look both ask here.
+std::optional<FrameSize> AutoFrameSize(const std::string& ext, const std::string& key);
 
 // "320x240" -> 320, 240. A leading "x" (the mark of the kept source size) is
 // ignored; a text without "x" gives 10 x 10, a part that is not a whole number 0.
@@ -32,7 +39,7 @@ std::string AppendFilter(const std::string& chain, const std::string& filter);
 
 struct FilterChainInput {
     std::string Size;  // output frame size; a leading "x" marks the kept source size
-    int SizeMode = 0;  // 0 Stretch, 1 Cut, 2 Fit
+    SizeRule SizeMode = SizeRule::Stretch;
     int SrcWidth = 0;  // the size the source plays at
     int SrcHeight = 0;
     // The stored size, when the source's pixels are not square (0 x 0 otherwise):
@@ -41,7 +48,7 @@ struct FilterChainInput {
     int SrcPixelWidth = 0;
     int SrcPixelHeight = 0;
     std::string Rotate;
-    int FlipIndex = 0;
+    FlipMode Flip = FlipMode::None;
     std::string Ext;  // with its dot
     // When the encoder cannot take a size derived from the source (the kept
     // source size, or the square a rotation needs), the size to scale to

@@ -85,10 +85,8 @@ void ComputeVideoValues(const TaskSettings& record, const BuildContext& context,
 
     values.Size = record.FrameSize;
     if (values.Size.empty()) {
-        if (ext == ".3gp")
-            values.Size = "176x144";
-        else if (ext == ".mp4" && values.Key != "mp4")
-            values.Size = "320x240";  // device players
+        if (const std::optional<FrameSize> size = AutoFrameSize(ext.substr(1), values.Key))
+            values.Size = std::to_string(size->Width) + "x" + std::to_string(size->Height);
         else
             values.Size = "x" + std::to_string(record.SrcWidth) + "x" + std::to_string(record.SrcHeight);
     }
@@ -164,8 +162,8 @@ void ComputeWavValues(const TaskSettings& record, OutputValues& values) {
         values.ASampleRate = std::to_string(record.SrcSampleRate > 0 ? NearestOfferedSampleRate(record.SrcSampleRate)
                                                                      : kDefaultSampleRate);
     const int offeredChannels = static_cast<int>(ChannelValues().size());
-    if (record.ChannelIndex > 0)
-        values.AChannels = std::to_string(record.ChannelIndex);
+    if (record.Channels != ChannelMode::Auto)
+        values.AChannels = std::to_string(ChannelCount(record.Channels));
     else if (record.SrcChannels > 0)
         values.AChannels = std::to_string(std::min(record.SrcChannels, offeredChannels));
 }
@@ -206,7 +204,7 @@ void ComputeAudioValues(const TaskSettings& record, const BuildContext& context,
             values.ASampleRate = std::to_string(kDefaultSampleRate);
     }
 
-    if (record.ChannelIndex > 0) values.AChannels = std::to_string(record.ChannelIndex);
+    if (record.Channels != ChannelMode::Auto) values.AChannels = std::to_string(ChannelCount(record.Channels));
     if (ext == ".3gp") values.AChannels = "1";  // AMR-era phones play mono only
 }
 

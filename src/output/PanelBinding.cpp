@@ -52,7 +52,7 @@ void StorePanelIntoTask(const PanelValues& panel, const PreviewValues& preview, 
     record.AudioBitRate = ChoiceText(panel.AudioBitRate);
     record.SampleRate = ChoiceText(panel.SampleRate);
     record.SizeMode = panel.SizeMode;
-    record.ChannelIndex = panel.ChannelIndex;
+    record.Channels = panel.Channels;
 
     record.CutEnabled = preview.CutEnabled;
     record.CutChecked = preview.CutChecked;
@@ -62,7 +62,7 @@ void StorePanelIntoTask(const PanelValues& panel, const PreviewValues& preview, 
     record.ClipStartAdjusted = AdjustedClipStart(preview.ClipFrom, preview.FirstFrameTime);
 
     record.Rotate = panel.RotateVisible ? panel.Rotate : std::string("0");
-    record.FlipIndex = panel.FlipIndex;
+    record.Flip = panel.Flip;
 
     record.WatermarkActive = panel.WatermarkEnabled && panel.WatermarkChecked;
     record.WatermarkFile = panel.WatermarkFile;
@@ -82,8 +82,8 @@ int MatchingItem(const std::vector<std::string>& items, const std::string& text,
     return fallback;
 }
 
-bool MarginXApplies(int watermarkPos) { return watermarkPos / 3 != 1; }
+bool MarginXApplies(WatermarkPlace place) { return ListIndex(place) / 3 != 1; }
 
-bool MarginYApplies(int watermarkPos) { return watermarkPos % 3 != 1; }
+bool MarginYApplies(WatermarkPlace place) { return ListIndex(place) % 3 != 1; }
 
 }  // namespace orbisk

@@ -24,16 +24,16 @@ struct PanelValues {
     int FormatIndex = 0;
     ListChoice VideoEncoder, FrameSize, VideoBitRate, FrameRate, AspectRatio;
     ListChoice AudioEncoder, AudioBitRate, SampleRate;
-    int SizeMode = 0;
-    int ChannelIndex = 0;
+    SizeRule SizeMode = SizeRule::Stretch;
+    ChannelMode Channels = ChannelMode::Auto;
     std::string Rotate;
     bool RotateVisible = true;  // hidden with the video settings of an audio-only format
-    int FlipIndex = 0;
+    FlipMode Flip = FlipMode::None;
     bool WatermarkVisible = true;
     bool WatermarkEnabled = true;
     bool WatermarkChecked = false;
     std::string WatermarkFile;
-    int WatermarkPos = 0;
+    WatermarkPlace WatermarkPos = WatermarkPlace::LeftTop;
     int MarginX = 0;
     int MarginY = 0;
     double SizeScale = 1;
@@ -74,7 +74,7 @@ WatermarkLayout WatermarkLayoutOf(const PanelValues& panel, int frameWidth, int 
 
 // Which watermark margins a position uses: X for the Left and Right columns,
 // Y for the Top and Bottom rows.
-bool MarginXApplies(int watermarkPos);
-bool MarginYApplies(int watermarkPos);
+bool MarginXApplies(WatermarkPlace place);
+bool MarginYApplies(WatermarkPlace place);
 
 }  // namespace orbisk

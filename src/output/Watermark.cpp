@@ -31,13 +31,13 @@ WatermarkPoint WatermarkPosition(const WatermarkLayout& layout) {
     int ww = ScaledLength(layout.ImageWidth, layout.Scale);
     int wh = ScaledLength(layout.ImageHeight, layout.Scale);
     WatermarkPoint point;
-    switch (layout.Position / 3) {
+    switch (ListIndex(layout.Position) / 3) {
         case 0: point.X = layout.MarginX; break;
         case 1: point.X = (layout.FrameWidth - ww) / 2; break;
         case 2: point.X = layout.FrameWidth - ww - layout.MarginX; break;
         default: break;
     }
-    switch (layout.Position % 3) {
+    switch (ListIndex(layout.Position) % 3) {
         case 0: point.Y = layout.MarginY; break;
         case 1: point.Y = (layout.FrameHeight - wh) / 2; break;
         case 2: point.Y = layout.FrameHeight - wh - layout.MarginY; break;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tasks/TaskSettings.h"
+
 namespace orbisk {
 
 // What the panel knows when it places the watermark.
@@ -16,7 +18,7 @@ struct WatermarkLayout {
     double Scale = 1;
     int FrameWidth = 0;   // the source frame the preview decoded
     int FrameHeight = 0;
-    int Position = 0;     // 0..8: column (Left, Center, Right) * 3 + row (Top, Center, Bottom)
+    WatermarkPlace Position = WatermarkPlace::LeftTop;
     int MarginX = 0;
     int MarginY = 0;
 };

@@ -11,18 +11,12 @@ namespace orbisk {
 
 namespace {
 
-constexpr int k3gpAutoWidth = 176;
-constexpr int k3gpAutoHeight = 144;
-constexpr int kDeviceAutoWidth = 320;
-constexpr int kDeviceAutoHeight = 240;
-
 FrameSize TargetSize(const OutputLookPanel& panel) {
     const FrameSize source{panel.Watermark.FrameWidth, panel.Watermark.FrameHeight};
     const bool chosen = panel.FrameSizeIndex > 0;
-    if (panel.Ext == "3gp") return chosen ? ParseFrameSize(panel.FrameSizeText) : FrameSize{k3gpAutoWidth, k3gpAutoHeight};
-    if (panel.Ext == "mp4") {
+    if (panel.Ext == "3gp" || panel.Ext == "mp4") {
         if (chosen) return ParseFrameSize(panel.FrameSizeText);
-        return panel.Key != "mp4" ? FrameSize{kDeviceAutoWidth, kDeviceAutoHeight} : source;
+        return AutoFrameSize(panel.Ext, panel.Key).value_or(source);
     }
     return chosen && panel.FrameSizeVisible ? ParseFrameSize(panel.FrameSizeText) : source;
 }
@@ -30,13 +24,13 @@ FrameSize TargetSize(const OutputLookPanel& panel) {
 int Rounded(double value) { return RoundHalfEvenToInt32(static_cast<long double>(value)); }
 
 // Where the turned picture lands on the W x H frame by the size rule.
-QRect PlacedRect(int W, int H, int pw, int ph, int rule) {
+QRect PlacedRect(int W, int H, int pw, int ph, SizeRule rule) {
     const double rx = static_cast<double>(pw) / W;
     const double ry = static_cast<double>(ph) / H;
     QSize size(W, H);
-    if (rule == 1)  // fill the frame; what overflows is cut off around the centre
+    if (rule == SizeRule::Cut)  // fill the frame; what overflows is cut off around the centre
         size = ry >= rx ? QSize(W, Rounded(ph / rx)) : QSize(Rounded(pw / ry), H);
-    else if (rule == 2)  // the whole picture, centred between black bars
+    else if (rule == SizeRule::Fit)  // the whole picture, centred between black bars
         size = ry >= rx ? QSize(Rounded(pw / ry), H) : QSize(W, Rounded(ph / rx));
     return QRect(QPoint((W - size.width()) / 2, (H - size.height()) / 2), size);
 }
@@ -49,8 +43,8 @@ OutputGeometry ComputeOutputGeometry(const OutputLookPanel& panel) {
     geometry.WatermarkX = point.X;
     geometry.WatermarkY = point.Y;
     geometry.Turn = panel.RotateEnabled ? ParseInteger(panel.RotateText) : 0;
-    geometry.Flip = panel.FlipIndex == 1 || panel.FlipIndex == 2 ? panel.FlipIndex : 0;
-    geometry.SizeMode = panel.SizeModeIndex == 1 || panel.SizeModeIndex == 2 ? panel.SizeModeIndex : 0;
+    geometry.Flip = panel.Flip;
+    geometry.SizeMode = panel.SizeMode;
     const FrameSize size = TargetSize(panel);
     geometry.Width = size.Width;
     geometry.Height = size.Height;
@@ -78,8 +72,8 @@ QImage DrawOutputLook(const QImage& source, bool on, double scale, const OutputG
 
     // Flip, then turn: a map onto the turned picture with its corner at (0, 0).
     QTransform turn;
-    if (geometry.Flip == 1) turn = QTransform(-1, 0, 0, 1, sw, 0);
-    if (geometry.Flip == 2) turn = QTransform(1, 0, 0, -1, 0, sh);
+    if (geometry.Flip == FlipMode::Mirror) turn = QTransform(-1, 0, 0, 1, sw, 0);
+    if (geometry.Flip == FlipMode::UpsideDown) turn = QTransform(1, 0, 0, -1, 0, sh);
     if (geometry.Turn % 360 != 0) turn *= QImage::trueMatrix(QTransform().rotate(geometry.Turn), sw, sh);
     const QRect turned = turn.mapRect(QRectF(0, 0, sw, sh)).toAlignedRect();
     const int pw = turned.width();

@@ -19,8 +19,8 @@ struct OutputLookPanel {
     bool FrameSizeVisible = true;
     bool RotateEnabled = true;  // a format that refuses rotation disables the list
     std::string RotateText;     // "0", "90", "180", "270"
-    int FlipIndex = 0;          // 0 None, 1 mirror left to right, 2 upside down
-    int SizeModeIndex = 0;      // 0 Stretch, 1 Cut, 2 Fit
+    FlipMode Flip = FlipMode::None;
+    SizeRule SizeMode = SizeRule::Stretch;
     WatermarkLayout Watermark;  // Frame* is the source picture's size
 };
 
@@ -28,15 +28,15 @@ struct OutputGeometry {
     int Width = 0;  // the output picture, after the turn has swapped it if sideways
     int Height = 0;
     int Turn = 0;  // clockwise, in degrees
-    int Flip = 0;  // 0 none, 1 mirror left to right, 2 upside down
-    int SizeMode = 0;  // 0 Stretch, 1 Cut, 2 Fit
+    FlipMode Flip = FlipMode::None;
+    SizeRule SizeMode = SizeRule::Stretch;
     int WatermarkX = 0;  // watermark's left and top edge on the source picture
     int WatermarkY = 0;
     friend bool operator==(const OutputGeometry&, const OutputGeometry&) = default;
 };
 
-// The target size follows the option builder's "Auto" defaults: 176x144 for
-// 3GP, 320x240 for the MP4 device variants, the source size otherwise.
+// The target size follows the option builder's "Auto" defaults (AutoFrameSize:
+// 176x144 for 3GP, 320x240 for the MP4 device variants, the source size otherwise).
 OutputGeometry ComputeOutputGeometry(const OutputLookPanel& panel);
 
 // Draws the output look of `source`: the watermark (when on and an image is

@@ -20,6 +20,44 @@ inline const char* DynamicRangeName(DynamicRange range) {
     }
 }
 
+// How the picture meets a frame size of other proportions; the values are the
+// items of the panel's "Size Mode" group, in order, as tasks store them.
+enum class SizeRule : int32_t { Stretch = 0, Cut = 1, Fit = 2 };
+
+// The Flip list's items in order: its "vertical" item mirrors left and right,
+// its "Horizontal" item turns the picture upside down.
+enum class FlipMode : int32_t { None = 0, Mirror = 1, UpsideDown = 2 };
+
+// The watermark's nine places, in the order of the Position list: column
+// (Left, Center, Right) * 3 + row (Top, Center, Bottom).
+enum class WatermarkPlace : int32_t {
+    LeftTop = 0, LeftCenter, LeftBottom,
+    CenterTop, CenterCenter, CenterBottom,
+    RightTop, RightCenter, RightBottom
+};
+
+// The Channels list: Auto, then the channel count it names.
+enum class ChannelMode : int32_t { Auto = 0, Mono = 1, Stereo = 2 };
+
+// A list index as its enum and back: the one conversion between the panel's
+// (and a stored task's) item numbers and the record. An index outside the
+// list gives the first item.
+template <typename Enum>
+constexpr Enum FromListIndex(int index, Enum last) {
+    return index >= 0 && index <= static_cast<int>(last) ? static_cast<Enum>(index) : Enum{};
+}
+template <typename Enum>
+constexpr int ListIndex(Enum value) {
+    return static_cast<int>(value);
+}
+inline SizeRule SizeRuleFromIndex(int index) { return FromListIndex(index, SizeRule::Fit); }
+inline FlipMode FlipModeFromIndex(int index) { return FromListIndex(index, FlipMode::UpsideDown); }
+inline WatermarkPlace WatermarkPlaceFromIndex(int index) { return FromListIndex(index, WatermarkPlace::RightBottom); }
+inline ChannelMode ChannelModeFromIndex(int index) { return FromListIndex(index, ChannelMode::Stereo); }
+
+// The channel count Mono and Stereo ask for; 0 for Auto.
+inline int ChannelCount(ChannelMode mode) { return static_cast<int>(mode); }
+
 struct TaskSettings {
     bool Valid = false;   // can be worked on; false once the source proved unusable
     bool Stored = false;  // the panel has been stored into it at least once
@@ -55,14 +93,14 @@ struct TaskSettings {
     int32_t FormatIndex = 0;
     std::string VideoEncoder;
     std::string FrameSize;  // "WxH"
-    int32_t SizeMode = 0;   // 0 Stretch, 1 Cut, 2 Fit
+    SizeRule SizeMode = SizeRule::Stretch;
     std::string VideoBitRate;
     std::string FrameRate;
     std::string AspectRatio;
     std::string AudioEncoder;
     std::string AudioBitRate;
     std::string SampleRate;
-    int32_t ChannelIndex = 0;  // 0 Auto, 1 Mono, 2 Stereo: also the channel count
+    ChannelMode Channels = ChannelMode::Auto;
 
     // Clip, meaningful only while CutEnabled and CutChecked.
     bool CutEnabled = false;
@@ -73,11 +111,11 @@ struct TaskSettings {
     int64_t ClipStartAdjusted = 0;  // ClipStart less a negative first frame time
 
     std::string Rotate;  // "0", "90", "180", "270"
-    int32_t FlipIndex = 0;  // 0 None, 1 "vertical" (hflip), 2 "Horizontal" (vflip)
+    FlipMode Flip = FlipMode::None;
 
     bool WatermarkActive = false;
     std::string WatermarkFile;
-    int32_t WatermarkPos = 0;  // 0..8, column-major: Left/Center/Right x Top/Center/Bottom
+    WatermarkPlace WatermarkPos = WatermarkPlace::LeftTop;
     int32_t MarginX = 0;
     int32_t MarginY = 0;
     int32_t WatermarkX = 0;  // left edge on the source picture; 0 with the watermark off

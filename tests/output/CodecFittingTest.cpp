@@ -154,10 +154,10 @@ TEST_F(SourceValuesFitTheEncoder, KeptPictureSize) {
 
     EXPECT_EQ(Text(record, without).find("-vf"), std::string::npos);
 
-    record.FlipIndex = 1;
+    record.Flip = FlipMode::Mirror;
     EXPECT_EQ(test::OptionValue(Text(record, withTable), "-vf"), "scale=320:240,hflip");
 
-    record.FlipIndex = 0;
+    record.Flip = FlipMode::None;
     record.Rotate = "90";
     text = Text(record, withTable);
     EXPECT_EQ(test::OptionValue(text, "-vf"), "scale=320:320,rotate=1.5707963267949");

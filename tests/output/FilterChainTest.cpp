@@ -105,11 +105,11 @@ TEST(BuildFilterChain, FiltersInTheirOrder) {
     for (const ChainCase& c : cases) {
         FilterChainInput input;
         input.Size = c.size;
-        input.SizeMode = c.sizeMode;
+        input.SizeMode = SizeRuleFromIndex(c.sizeMode);
         input.SrcWidth = c.srcWidth;
         input.SrcHeight = c.srcHeight;
         input.Rotate = c.rotate;
-        input.FlipIndex = c.flip;
+        input.Flip = FlipModeFromIndex(c.flip);
         input.Ext = c.ext;
         EXPECT_EQ(BuildFilterChain(input), c.chain) << c.name;
     }
@@ -125,7 +125,7 @@ TEST(BuildFilterChain, FittedSizeScalesAKeptSourcePicture) {
     EXPECT_EQ(BuildFilterChain(input), "");
     input.FitWidth = 320;
     input.FitHeight = 240;
-    input.FlipIndex = 1;
+    input.Flip = FlipMode::Mirror;
     EXPECT_EQ(BuildFilterChain(input), "scale=320:240,hflip");
     input.Rotate = "90";
     input.FitWidth = input.FitHeight = 320;
@@ -156,7 +156,7 @@ TEST(BuildFilterChain, PixelsThatAreNotSquareArePlayedShape) {
     for (const auto& c : cases) {
         FilterChainInput input;
         input.Size = c.size;
-        input.SizeMode = c.sizeMode;
+        input.SizeMode = SizeRuleFromIndex(c.sizeMode);
         input.SrcWidth = 640;
         input.SrcHeight = 360;
         input.SrcPixelWidth = 480;
@@ -185,9 +185,9 @@ TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
     input.ToneMap = true;
     EXPECT_EQ(BuildFilterChain(input), map);
     input.Size = "320x240";
-    input.SizeMode = 2;
+    input.SizeMode = SizeRule::Fit;
     input.Rotate = "180";
-    input.FlipIndex = 2;
+    input.Flip = FlipMode::UpsideDown;
     EXPECT_EQ(BuildFilterChain(input), map + ",pad=1920:1440:0:180:black,scale=320:240,vflip,rotate=3.14159265358979");
     // Untagged primaries or matrix are assumed to be BT.2020's, in the first step only.
     const std::string rest = map.substr(std::string("zscale=t=linear:npl=100").size());
@@ -216,13 +216,13 @@ TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
 
 TEST(MakeFilterChainInput, TakesTheTaskValues) {
     TaskSettings record;
-    record.SizeMode = 2;
+    record.SizeMode = SizeRule::Fit;
     record.SrcWidth = 720;
     record.SrcHeight = 576;
     record.SrcPixelWidth = 720;
     record.SrcPixelHeight = 405;
     record.Rotate = "90";
-    record.FlipIndex = 1;
+    record.Flip = FlipMode::Mirror;
     record.WatermarkActive = true;
     record.WatermarkFile = "/pics/logo.png";
     record.SizeScale = 0.5;
@@ -230,13 +230,13 @@ TEST(MakeFilterChainInput, TakesTheTaskValues) {
     record.WatermarkY = 34;
     FilterChainInput input = MakeFilterChainInput(record, "320x240", ".avi", "/app/Tmp/");
     EXPECT_EQ(input.Size, "320x240");
-    EXPECT_EQ(input.SizeMode, 2);
+    EXPECT_EQ(input.SizeMode, SizeRule::Fit);
     EXPECT_EQ(input.SrcWidth, 720);
     EXPECT_EQ(input.SrcHeight, 576);
     EXPECT_EQ(input.SrcPixelWidth, 720);
     EXPECT_EQ(input.SrcPixelHeight, 405);
     EXPECT_EQ(input.Rotate, "90");
-    EXPECT_EQ(input.FlipIndex, 1);
+    EXPECT_EQ(input.Flip, FlipMode::Mirror);
     EXPECT_EQ(input.Ext, ".avi");
     EXPECT_TRUE(input.WatermarkActive);
     EXPECT_EQ(input.WatermarkFile, "/pics/logo.png");

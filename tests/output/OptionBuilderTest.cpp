@@ -173,7 +173,7 @@ TEST(BuildOutputOptions, ThreeGpLimits) {
     EXPECT_TRUE(Has(OutputText(record), "-r 15"));
     record.FrameRate = "12";
     EXPECT_TRUE(Has(OutputText(record), "-r 12"));
-    record.ChannelIndex = 2;
+    record.Channels = ChannelMode::Stereo;
     EXPECT_TRUE(Has(OutputText(record), "-ac 1"));
     // A chosen video bit rate is never capped; only the automatic one is.
     record.VideoBitRate = "800";
@@ -229,15 +229,15 @@ TEST(BuildOutputOptions, ChosenSettingsPassThrough) {
     TaskSettings record = AutoTask(1);  // AVI
     record.VideoEncoder = "H.264";
     record.FrameSize = "320x240";
-    record.SizeMode = 1;
+    record.SizeMode = SizeRule::Cut;
     record.VideoBitRate = "800";
     record.FrameRate = "30";
     record.AspectRatio = "16:9";
     record.AudioEncoder = "AC3";
     record.AudioBitRate = "192";
     record.SampleRate = "22050";
-    record.ChannelIndex = 1;
-    record.FlipIndex = 2;
+    record.Channels = ChannelMode::Mono;
+    record.Flip = FlipMode::UpsideDown;
     EXPECT_EQ(OutputText(record), " -b:a 192k -b:v 800k -aspect 16:9 -ac 1 -ar 22050 -r 30 -c:a ac3 -c:v libx264"
                                   " -vf \"scale=320:240,vflip\" -threads 4 -pix_fmt yuv420p -sn");
 }
@@ -296,7 +296,7 @@ TEST(BuildOutputOptions, WavKeepsTheSourcesRateAndChannelsWithinThePanel) {
         record.SrcChannels = c.srcChannels;
         record.SrcAudioBitRate = 1411200;
         record.SampleRate = c.chosenRate;
-        record.ChannelIndex = c.chosenChannels;
+        record.Channels = ChannelModeFromIndex(c.chosenChannels);
         record.AudioBitRate = "128";  // left over from another format: does not apply
         const std::string text = OutputText(record);
         SCOPED_TRACE(text);
@@ -446,7 +446,7 @@ TEST(BuildOutputOptions, HdrSourcesAreToneMappedForEveryVideoRow) {
     cut.SrcWidth = 1280;
     cut.SrcHeight = 720;
     cut.FrameSize = "320x240";
-    cut.SizeMode = 1;
+    cut.SizeMode = SizeRule::Cut;
     EXPECT_EQ(test::OptionValue(OutputText(cut), "-vf"),
               std::string(kToneMapFilter) + ",crop=960:720:160:0,scale=320:240");
 }

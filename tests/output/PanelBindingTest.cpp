@@ -17,13 +17,13 @@ PanelValues SomePanel() {
     panel.FrameSize = {4, "320x240"};
     panel.VideoBitRate = {0, "Auto"};
     panel.AudioBitRate = {6, "128"};
-    panel.SizeMode = 2;
-    panel.ChannelIndex = 1;
+    panel.SizeMode = SizeRule::Fit;
+    panel.Channels = ChannelMode::Mono;
     panel.Rotate = "90";
-    panel.FlipIndex = 2;
+    panel.Flip = FlipMode::UpsideDown;
     panel.WatermarkChecked = true;
     panel.WatermarkFile = "/m.png";
-    panel.WatermarkPos = 8;
+    panel.WatermarkPos = WatermarkPlace::RightBottom;
     panel.MarginX = 10;
     panel.MarginY = 20;
     panel.SizeScale = 2;
@@ -60,10 +60,10 @@ TEST(PanelBinding, StoresEveryFieldOfAValidTask) {
     EXPECT_EQ(record.FrameSize, "320x240");
     EXPECT_EQ(record.VideoBitRate, "");  // Auto
     EXPECT_EQ(record.AudioBitRate, "128");
-    EXPECT_EQ(record.SizeMode, 2);
-    EXPECT_EQ(record.ChannelIndex, 1);
+    EXPECT_EQ(record.SizeMode, SizeRule::Fit);
+    EXPECT_EQ(record.Channels, ChannelMode::Mono);
     EXPECT_EQ(record.Rotate, "90");
-    EXPECT_EQ(record.FlipIndex, 2);
+    EXPECT_EQ(record.Flip, FlipMode::UpsideDown);
     EXPECT_EQ(record.TrackMax, 250);
     EXPECT_EQ(record.TrackPos, 25);
     EXPECT_EQ(record.TrackSelStart, 10);
@@ -121,8 +121,8 @@ TEST(PanelBinding, MarginsFollowTheWatermarksColumnAndRow) {
     const bool xApplies[9] = {true, true, true, false, false, false, true, true, true};
     const bool yApplies[9] = {true, false, true, true, false, true, true, false, true};
     for (int position = 0; position < 9; ++position) {
-        EXPECT_EQ(MarginXApplies(position), xApplies[position]) << position;
-        EXPECT_EQ(MarginYApplies(position), yApplies[position]) << position;
+        EXPECT_EQ(MarginXApplies(WatermarkPlaceFromIndex(position)), xApplies[position]) << position;
+        EXPECT_EQ(MarginYApplies(WatermarkPlaceFromIndex(position)), yApplies[position]) << position;
     }
 }
 

@@ -33,26 +33,26 @@ TEST(WatermarkPosition, NineAnchorsWithMargins) {
         {10, 6}, {10, 230}, {10, 454}, {295, 6}, {295, 230}, {295, 454}, {580, 6}, {580, 230}, {580, 454},
     };
     for (int position = 0; position < 9; ++position) {
-        WatermarkLayout layout{true, 100, 40, 0.5, 640, 480, position, 10, 6};
+        WatermarkLayout layout{true, 100, 40, 0.5, 640, 480, WatermarkPlaceFromIndex(position), 10, 6};
         EXPECT_EQ(WatermarkPosition(layout), expected[position]) << position;
     }
 }
 
 TEST(WatermarkPosition, NothingUnlessShown) {
-    WatermarkLayout layout{false, 100, 40, 1, 640, 480, 8, 10, 10};
+    WatermarkLayout layout{false, 100, 40, 1, 640, 480, WatermarkPlace::RightBottom, 10, 10};
     EXPECT_EQ(WatermarkPosition(layout), (WatermarkPoint{0, 0}));
 }
 
 TEST(WatermarkPosition, ScaledSizeRoundsHalvesToEven) {
     // 5 * 0.5 = 2.5 -> 2 and 7 * 0.5 = 3.5 -> 4, seen at the right/bottom edge.
-    WatermarkLayout layout{true, 5, 7, 0.5, 100, 100, 8, 0, 0};
+    WatermarkLayout layout{true, 5, 7, 0.5, 100, 100, WatermarkPlace::RightBottom, 0, 0};
     EXPECT_EQ(WatermarkPosition(layout), (WatermarkPoint{98, 96}));
     // Centring truncates toward zero, also when the image is larger than the frame.
-    layout = {true, 101, 101, 1, 100, 100, 4, 0, 0};
+    layout = {true, 101, 101, 1, 100, 100, WatermarkPlace::CenterCenter, 0, 0};
     EXPECT_EQ(WatermarkPosition(layout), (WatermarkPoint{0, 0}));
-    layout = {true, 103, 103, 1, 100, 100, 4, 0, 0};
+    layout = {true, 103, 103, 1, 100, 100, WatermarkPlace::CenterCenter, 0, 0};
     EXPECT_EQ(WatermarkPosition(layout), (WatermarkPoint{-1, -1}));
-    layout = {true, 150, 150, 1, 100, 100, 8, 5, 5};
+    layout = {true, 150, 150, 1, 100, 100, WatermarkPlace::RightBottom, 5, 5};
     EXPECT_EQ(WatermarkPosition(layout), (WatermarkPoint{-55, -55}));
 }
 

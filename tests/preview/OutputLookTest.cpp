@@ -45,7 +45,7 @@ OutputLookPanel Panel(const std::string& ext, const std::string& key, const std:
     panel.FrameSizeIndex = size.empty() ? 0 : 3;
     panel.FrameSizeText = size.empty() ? "Auto" : size;
     panel.RotateText = "0";
-    panel.SizeModeIndex = mode;
+    panel.SizeMode = SizeRuleFromIndex(mode);
     panel.Watermark.FrameWidth = sourceWidth;
     panel.Watermark.FrameHeight = sourceHeight;
     return panel;
@@ -80,19 +80,20 @@ TEST(OutputGeometry, TargetSizeByFormatAndSizeList) {
 TEST(OutputGeometry, TurnFlipAndRuleWithTheirFallbacks) {
     OutputLookPanel panel = Panel("mp4", "mp4", "320x240", 2, 640, 480);
     panel.RotateText = "90";
-    panel.FlipIndex = 1;
-    EXPECT_EQ(ComputeOutputGeometry(panel), (OutputGeometry{240, 320, 90, 1, 2, 0, 0})) << "sideways swaps W and H";
+    panel.Flip = FlipMode::Mirror;
+    EXPECT_EQ(ComputeOutputGeometry(panel), (OutputGeometry{240, 320, 90, FlipMode::Mirror, SizeRule::Fit, 0, 0}))
+        << "sideways swaps W and H";
 
     panel.RotateEnabled = false;
-    panel.FlipIndex = 7;
-    panel.SizeModeIndex = -1;
-    EXPECT_EQ(ComputeOutputGeometry(panel), (OutputGeometry{320, 240, 0, 0, 0, 0, 0}))
-        << "a disabled turn is none; unknown flips and rules count as 0";
+    panel.Flip = FlipModeFromIndex(7);
+    panel.SizeMode = SizeRuleFromIndex(-1);
+    EXPECT_EQ(ComputeOutputGeometry(panel), (OutputGeometry{320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}))
+        << "a disabled turn is none; list indexes outside the lists count as their first item";
 }
 
 TEST(OutputGeometry, WatermarkPlaceOnTheSourcePicture) {
     OutputLookPanel panel = Panel("mp4", "mp4", "", 0, 640, 480);
-    panel.Watermark = {true, 100, 40, 0.5, 640, 480, 8, 10, 6};
+    panel.Watermark = {true, 100, 40, 0.5, 640, 480, WatermarkPlace::RightBottom, 10, 6};
     const OutputGeometry geometry = ComputeOutputGeometry(panel);
     EXPECT_EQ(geometry.WatermarkX, 640 - 50 - 10);
     EXPECT_EQ(geometry.WatermarkY, 480 - 20 - 6);
@@ -101,7 +102,7 @@ TEST(OutputGeometry, WatermarkPlaceOnTheSourcePicture) {
 TEST(DrawOutputLook, CutFillsTheFrameAndCutsTheSides) {
     // 1280x720 into 320x240: resampled to 427x240, 53 columns cut off each side,
     // which takes the red and blue bands away with them.
-    const QImage look = DrawOutputLook(WideFrame(), false, 1, {320, 240, 0, 0, 1, 0, 0}, {});
+    const QImage look = DrawOutputLook(WideFrame(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Cut, 0, 0}, {});
     ASSERT_EQ(look.size(), QSize(320, 240));
     for (int x : {1, 160, 318})
         for (int y : {0, 120, 239}) EXPECT_TRUE(Near(look, x, y, kGreen));
@@ -109,7 +110,7 @@ TEST(DrawOutputLook, CutFillsTheFrameAndCutsTheSides) {
 
 TEST(DrawOutputLook, FitLetterboxesOnBlack) {
     // Resampled to 320x180, centred: 30 black rows above and below.
-    const QImage look = DrawOutputLook(WideFrame(), false, 1, {320, 240, 0, 0, 2, 0, 0}, {});
+    const QImage look = DrawOutputLook(WideFrame(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Fit, 0, 0}, {});
     ASSERT_EQ(look.size(), QSize(320, 240));
     for (int y : {0, 29, 210, 239}) EXPECT_TRUE(Near(look, 160, y, Qt::black)) << y;
     EXPECT_TRUE(Near(look, 160, 31, kGreen));
@@ -119,7 +120,7 @@ TEST(DrawOutputLook, FitLetterboxesOnBlack) {
 }
 
 TEST(DrawOutputLook, StretchKeepsEverythingWithoutBars) {
-    const QImage look = DrawOutputLook(WideFrame(), false, 1, {320, 240, 0, 0, 0, 0, 0}, {});
+    const QImage look = DrawOutputLook(WideFrame(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}, {});
     ASSERT_EQ(look.size(), QSize(320, 240));
     EXPECT_TRUE(Near(look, 5, 0, kRed));
     EXPECT_TRUE(Near(look, 314, 239, kBlue));
@@ -129,21 +130,21 @@ TEST(DrawOutputLook, StretchKeepsEverythingWithoutBars) {
 TEST(DrawOutputLook, QuarterTurnClockwiseThenAnyRuleGivesTheSwappedSize) {
     // 640x480 turned 90 degrees is 480x640; rx = ry = 2 into 240x320.
     for (int mode : {0, 1, 2}) {
-        const QImage look = DrawOutputLook(MarkedFrame(), false, 1, {240, 320, 90, 0, mode, 0, 0}, {});
+        const QImage look = DrawOutputLook(MarkedFrame(), false, 1, {240, 320, 90, FlipMode::None, SizeRuleFromIndex(mode), 0, 0}, {});
         ASSERT_EQ(look.size(), QSize(240, 320)) << mode;
         EXPECT_TRUE(Near(look, 200, 40, kRed)) << "the top-left quarter turns to the top right, mode " << mode;
         EXPECT_TRUE(Near(look, 40, 40, kGreen)) << mode;
         EXPECT_TRUE(Near(look, 200, 280, kGreen)) << mode;
     }
-    const QImage left = DrawOutputLook(MarkedFrame(), false, 1, {240, 320, 270, 0, 0, 0, 0}, {});
+    const QImage left = DrawOutputLook(MarkedFrame(), false, 1, {240, 320, 270, FlipMode::None, SizeRule::Stretch, 0, 0}, {});
     EXPECT_TRUE(Near(left, 40, 280, kRed)) << "270 turns counter-clockwise: the top left goes to the bottom left";
 }
 
 TEST(DrawOutputLook, FlipsMirrorOrTurnUpsideDown) {
-    const QImage mirrored = DrawOutputLook(MarkedFrame(), false, 1, {640, 480, 0, 1, 0, 0, 0}, {});
+    const QImage mirrored = DrawOutputLook(MarkedFrame(), false, 1, {640, 480, 0, FlipMode::Mirror, SizeRule::Stretch, 0, 0}, {});
     EXPECT_TRUE(Near(mirrored, 600, 40, kRed));
     EXPECT_TRUE(Near(mirrored, 40, 40, kGreen));
-    const QImage upsideDown = DrawOutputLook(MarkedFrame(), false, 1, {640, 480, 0, 2, 0, 0, 0}, {});
+    const QImage upsideDown = DrawOutputLook(MarkedFrame(), false, 1, {640, 480, 0, FlipMode::UpsideDown, SizeRule::Stretch, 0, 0}, {});
     EXPECT_TRUE(Near(upsideDown, 40, 440, kRed));
     EXPECT_TRUE(Near(upsideDown, 40, 40, kGreen));
 }
@@ -154,28 +155,28 @@ TEST(DrawOutputLook, WatermarkGoesOnTheSourcePictureBeforeTheOtherSteps) {
     QImage mark(100, 40, QImage::Format_ARGB32);
     mark.fill(kBlue);
     // Scale 0.5 makes it 50x20 at (10, 6); stretched by half it is 25x10 at (5, 3).
-    const QImage look = DrawOutputLook(source, true, 0.5, {320, 240, 0, 0, 0, 10, 6}, mark);
+    const QImage look = DrawOutputLook(source, true, 0.5, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, mark);
     EXPECT_TRUE(Near(look, 17, 8, kBlue));
     EXPECT_TRUE(Near(look, 40, 8, kGreen));
     EXPECT_TRUE(Near(look, 17, 20, kGreen));
 
-    const QImage mirrored = DrawOutputLook(source, true, 0.5, {320, 240, 0, 1, 0, 10, 6}, mark);
+    const QImage mirrored = DrawOutputLook(source, true, 0.5, {320, 240, 0, FlipMode::Mirror, SizeRule::Stretch, 10, 6}, mark);
     EXPECT_TRUE(Near(mirrored, 319 - 17, 8, kBlue)) << "the flip carries the watermark with the picture";
 
-    const QImage off = DrawOutputLook(source, false, 0.5, {320, 240, 0, 0, 0, 10, 6}, mark);
+    const QImage off = DrawOutputLook(source, false, 0.5, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, mark);
     EXPECT_TRUE(Near(off, 17, 8, kGreen)) << "no watermark while it is off";
 }
 
 TEST(DrawOutputLook, SameSizeDrawsThePictureUnchanged) {
     const QImage source = MarkedFrame();
-    const QImage look = DrawOutputLook(source, false, 1, {640, 480, 0, 0, 1, 0, 0}, {});
+    const QImage look = DrawOutputLook(source, false, 1, {640, 480, 0, FlipMode::None, SizeRule::Cut, 0, 0}, {});
     EXPECT_EQ(look.convertToFormat(QImage::Format_RGB888), source);
 }
 
 TEST(DrawOutputLook, UnreadableSizeKeepsThePictureSize) {
-    const QImage look = DrawOutputLook(MarkedFrame(), false, 1, {0, 0, 0, 0, 2, 0, 0}, {});
+    const QImage look = DrawOutputLook(MarkedFrame(), false, 1, {0, 0, 0, FlipMode::None, SizeRule::Fit, 0, 0}, {});
     EXPECT_EQ(look.size(), QSize(640, 480));
-    EXPECT_TRUE(DrawOutputLook(QImage(), false, 1, {320, 240, 0, 0, 0, 0, 0}, {}).isNull());
+    EXPECT_TRUE(DrawOutputLook(QImage(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}, {}).isNull());
 }
 
 }  // namespace

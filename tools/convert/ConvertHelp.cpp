@@ -1,6 +1,7 @@
 #include "ConvertHelp.h"
 
 #include "output/FormatCatalogue.h"
+#include "output/SettingsTable.h"
 
 namespace orbisk {
 
@@ -41,28 +42,9 @@ std::string ConvertHelpText(int32_t formatIndex) {
         "  --version    the program's version\n"
         "\n"
         "Settings (values are the texts of the window's lists; letter case is ignored;\n"
-        "\"Auto\" is accepted everywhere a list starts with it):\n"
-        "  --format ROW|DESCRIPTION    output format by row number or exact description\n"
-        "                              (default 5, \"MP4 - MPEG-4 Video\")\n"
-        "  --output-dir DIR            folder for the new files (default: the current folder)\n"
-        "  --video-encoder NAME        --size WxH            --size-mode stretch|cut|fit\n"
-        "  --video-bitrate KBITS       --frame-rate FPS      --aspect 4:3|16:9\n"
-        "  --audio-encoder NAME        --audio-bitrate KBITS --sample-rate HZ\n"
-        "  --channels mono|stereo\n"
-        "  --rotate 0|90|180|270       (only 0 for 3GP and the MP4 device formats)\n"
-        "  --flip none|vertical|horizontal\n"
-        "                              (\"vertical\" mirrors left and right, \"horizontal\"\n"
-        "                              top and bottom, as the window's items do)\n"
-        "  --watermark FILE            lay the image FILE over the picture\n"
-        "  --watermark-position 0..8   0 Left-Top, 1 Left-Center, 2 Left-Bottom, 3 Center-Top,\n"
-        "                              4 Center-Center, 5 Center-Bottom, 6 Right-Top,\n"
-        "                              7 Right-Center, 8 Right-Bottom (default 0)\n"
-        "  --watermark-margin X,Y      margins in pixels, 0..1000 each (default 0,0)\n"
-        "  --watermark-scale S         image scale, 0.1..10, one decimal (default 1)\n"
-        "  --clip START,END            convert from the frame at START to the frame at END\n"
-        "                              (seconds, decimals allowed)\n"
-        "  --cut-head S, --cut-tail S  cut whole seconds from the head (0..60) and the end\n"
-        "                              (0..3600), as Auto Cut does; applied after --clip\n"
+        "\"Auto\" is accepted everywhere a list starts with it):\n";
+    text += SettingsHelpText();
+    text +=
         "\n"
         "Every value is checked against the lists for the chosen format before any file\n"
         "is opened; a value not offered stops with the list of allowed values.\n"

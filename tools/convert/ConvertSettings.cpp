@@ -13,19 +13,20 @@
 #include "ConvertHelp.h"
 #include "engine/api/EngineTypes.h"
 #include "output/FormatCatalogue.h"
+#include "base/NumberText.h"
+#include "output/SettingsTable.h"
 #include "output/Watermark.h"
 
 namespace orbisk {
 
 namespace {
 
-const std::vector<std::string> kSizeModes{"stretch", "cut", "fit"};
-const std::vector<std::string> kFlips{"none", "vertical", "horizontal"};
-const std::vector<std::string> kRotations{"0", "90", "180", "270"};
-// Settings that only a format with video has; an audio-only format hides them.
-const std::vector<std::string> kVideoOptions{
-    "--video-encoder", "--size", "--size-mode", "--video-bitrate", "--frame-rate", "--aspect",
-    "--rotate", "--flip", "--watermark", "--watermark-position", "--watermark-margin", "--watermark-scale"};
+// The chosen format as the lists and the messages need it.
+struct FormatChoice {
+    std::string Ext;
+    std::string Key;
+    std::string Text;  // its description, quoted
+};
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -91,12 +92,11 @@ public:
                                 "; allowed: " + ValueList(values, true));
     }
 
-    // A fixed choice by index (size mode, flip, channels).
-    bool PickIndex(const std::string& option, const std::vector<std::string>& names, int32_t& field) {
-        if (!Has(option)) return true;
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (SameText(Value(option), names[i])) {
-                field = static_cast<int32_t>(i);
+    // One of a setting's words (size mode, flip, channels), as the table spells it.
+    bool PickWord(const std::string& option, const std::vector<std::string>& names, std::string& word) {
+        for (const std::string& name : names) {
+            if (SameText(Value(option), name)) {
+                word = name;
                 return true;
             }
         }
@@ -106,7 +106,6 @@ public:
     }
 
     bool PickRange(const std::string& option, int64_t low, int64_t high, int32_t& field) {
-        if (!Has(option)) return true;
         auto value = ParseInteger(Value(option));
         if (!value || *value < low || *value > high)
             return Fail(option, Quoted(Value(option)) + " is not a whole number from " + std::to_string(low) +
@@ -149,45 +148,19 @@ bool PickOutputDir(Validator& check, const std::string& currentDir, std::string&
     return true;
 }
 
-bool PickWatermark(Validator& check, ConvertSettings& s) {
-    const bool detailGiven = check.Has("--watermark-position") || check.Has("--watermark-margin") ||
-                             check.Has("--watermark-scale");
-    if (!check.Has("--watermark")) {
-        if (detailGiven) return check.Fail("--watermark", "the watermark position, margin and scale need --watermark FILE");
-        return true;
-    }
-    s.Panel.WatermarkFile = check.Value("--watermark");
-    const QImage image = ReadImageFile(s.Panel.WatermarkFile);
-    if (image.isNull()) return check.Fail("--watermark", Quoted(s.Panel.WatermarkFile) + " cannot be read as an image");
-    s.Panel.WatermarkActive = true;
+// The image and its size, which places it on each source.
+bool PickWatermarkImage(Validator& check, const SettingRow& row, ConvertSettings& s) {
+    const std::string flag(row.Flag);
+    const std::string& file = check.Value(flag);
+    const QImage image = ReadImageFile(file);
+    if (image.isNull()) return check.Fail(flag, Quoted(file) + " cannot be read as an image");
+    row.Write(s.Panel, file);
     s.WatermarkWidth = image.width();
     s.WatermarkHeight = image.height();
-
-    if (!check.PickRange("--watermark-position", 0, 8, s.Panel.WatermarkPos)) return false;
-    if (check.Has("--watermark-margin")) {
-        std::string x, y;
-        auto mx = SplitPair(check.Value("--watermark-margin"), x, y) ? ParseInteger(x) : std::nullopt;
-        auto my = mx ? ParseInteger(y) : std::nullopt;
-        if (!mx || !my || *mx < 0 || *mx > 1000 || *my < 0 || *my > 1000)
-            return check.Fail("--watermark-margin", Quoted(check.Value("--watermark-margin")) +
-                                                        " is not X,Y with whole numbers from 0 to 1000");
-        s.Panel.MarginX = static_cast<int32_t>(*mx);
-        s.Panel.MarginY = static_cast<int32_t>(*my);
-    }
-    if (check.Has("--watermark-scale")) {
-        auto scale = ParseDecimal(check.Value("--watermark-scale"));
-        // The panel's spin edit holds one decimal.
-        double rounded = scale ? std::round(*scale * 10) / 10 : 0;
-        if (!scale || rounded < 0.1 || rounded > 10)
-            return check.Fail("--watermark-scale", Quoted(check.Value("--watermark-scale")) +
-                                                       " is not a number from 0.1 to 10");
-        s.Panel.SizeScale = rounded;
-    }
     return true;
 }
 
 bool PickClip(Validator& check, ConvertSettings& s) {
-    if (!check.Has("--clip")) return true;
     std::string first, second;
     auto from = SplitPair(check.Value("--clip"), first, second) ? ParseDecimal(first) : std::nullopt;
     auto to = from ? ParseDecimal(second) : std::nullopt;
@@ -200,66 +173,108 @@ bool PickClip(Validator& check, ConvertSettings& s) {
     return true;
 }
 
+std::string RangeText(const SettingRow& row) {
+    return GeneralDecimal(row.Low) + " to " + GeneralDecimal(row.High);
+}
+
+// One given setting, checked as its row says and written where its row says.
+bool PickSetting(Validator& check, const SettingRow& row, const FormatChoice& format, ConvertSettings& s) {
+    const std::string flag(row.Flag);
+    const std::string& value = check.Value(flag);
+    switch (row.Kind) {
+        case SettingKind::FormatRow:
+        case SettingKind::Folder: return true;  // read first: the other settings depend on them
+        case SettingKind::ListItem: {
+            std::string text;
+            if (!check.PickListText(flag, row.Offered(format.Ext, format.Key), format.Text, text)) return false;
+            row.Write(s.Panel, text);
+            return true;
+        }
+        case SettingKind::Word: {
+            std::vector<std::string> words(row.Words.begin(), row.Words.end());
+            if (flag == "--rotate") {
+                // The formats that refuse a turn offer only 0, and the words are exact.
+                const bool allowed = RotationAllowed(format.Ext, format.Key);
+                if (!allowed) words = {"0"};
+                auto it = std::find(words.begin(), words.end(), value);
+                if (it == words.end())
+                    return check.Fail(flag, Quoted(value) + " is not offered for " + format.Text +
+                                                (allowed ? "" : ", which allows no rotation") +
+                                                "; allowed: " + ValueList(words, false));
+                row.Write(s.Panel, *it);
+                return true;
+            }
+            std::string word;
+            if (!check.PickWord(flag, words, word)) return false;
+            row.Write(s.Panel, word);
+            return true;
+        }
+        case SettingKind::WholeNumber: {
+            int32_t number = 0;
+            if (!check.PickRange(flag, static_cast<int64_t>(row.Low), static_cast<int64_t>(row.High), number))
+                return false;
+            if (row.Write) {
+                row.Write(s.Panel, std::to_string(number));
+            } else {
+                s.AutoCutGiven = true;
+                (flag == "--cut-head" ? s.CutHead : s.CutTail) = number;
+            }
+            return true;
+        }
+        case SettingKind::NumberPair: {
+            std::string x, y;
+            auto first = SplitPair(value, x, y) ? ParseInteger(x) : std::nullopt;
+            auto second = first ? ParseInteger(y) : std::nullopt;
+            if (!first || !second || *first < row.Low || *first > row.High || *second < row.Low || *second > row.High)
+                return check.Fail(flag, Quoted(value) + " is not X,Y with whole numbers from " + RangeText(row));
+            row.Write(s.Panel, std::to_string(*first) + "," + std::to_string(*second));
+            return true;
+        }
+        case SettingKind::Decimal: {
+            auto number = ParseDecimal(value);
+            // As the panel's spin box holds it.
+            const double places = std::pow(10.0, row.Decimals);
+            const double rounded = number ? std::round(*number * places) / places : 0;
+            if (!number || rounded < row.Low || rounded > row.High)
+                return check.Fail(flag, Quoted(value) + " is not a number from " + RangeText(row));
+            row.Write(s.Panel, GeneralDecimal(rounded));
+            return true;
+        }
+        case SettingKind::ImageFile: return PickWatermarkImage(check, row, s);
+        case SettingKind::TimeSpan: return PickClip(check, s);
+    }
+    return true;
+}
+
 bool Validate(Validator& check, const std::string& currentDir, ConvertSettings& s) {
     if (!PickFormat(check, s.Panel.FormatIndex)) return false;
-    const std::string ext = GetFormatInfo(s.Panel.FormatIndex, kFormatExt);
-    const std::string key = GetFormatInfo(s.Panel.FormatIndex, kFormatKey);
-    const std::string formatText = Quoted(GetFormatInfo(s.Panel.FormatIndex, kFormatDescription));
+    FormatChoice format;
+    format.Ext = GetFormatInfo(s.Panel.FormatIndex, kFormatExt);
+    format.Key = GetFormatInfo(s.Panel.FormatIndex, kFormatKey);
+    format.Text = Quoted(GetFormatInfo(s.Panel.FormatIndex, kFormatDescription));
 
-    if (IsAudioOnly(key)) {
-        for (const std::string& option : kVideoOptions) {
-            if (check.Has(option))
-                return check.Fail(option, formatText + " writes no video, so the video settings do not apply");
+    if (IsAudioOnly(format.Key)) {
+        for (const SettingRow& row : SettingsTable()) {
+            if (row.VideoOnly && check.Has(std::string(row.Flag)))
+                return check.Fail(std::string(row.Flag),
+                                  format.Text + " writes no video, so the video settings do not apply");
         }
     }
     if (!PickOutputDir(check, currentDir, s.Panel.OutputDir)) return false;
 
-    if (!check.PickListText("--video-encoder", VideoEncoderValues(ext, key), formatText, s.Panel.VideoEncoder) ||
-        !check.PickListText("--size", FrameSizeValues(ext, key), formatText, s.Panel.FrameSize) ||
-        !check.PickIndex("--size-mode", kSizeModes, s.Panel.SizeMode) ||
-        !check.PickListText("--video-bitrate", VideoBitRateValues(), formatText, s.Panel.VideoBitRate) ||
-        !check.PickListText("--frame-rate", FrameRateValues(ext, key), formatText, s.Panel.FrameRate) ||
-        !check.PickListText("--aspect", AspectRatioValues(), formatText, s.Panel.AspectRatio) ||
-        !check.PickListText("--audio-encoder", AudioEncoderValues(ext, key), formatText, s.Panel.AudioEncoder) ||
-        !check.PickListText("--audio-bitrate", AudioBitRateValues(ext, key), formatText, s.Panel.AudioBitRate) ||
-        !check.PickListText("--sample-rate", SampleRateValues(), formatText, s.Panel.SampleRate) ||
-        !check.PickIndex("--flip", kFlips, s.Panel.FlipIndex))
-        return false;
-
-    if (check.Has("--channels")) {
-        std::vector<std::string> names{"auto"};
-        for (const std::string& channel : ChannelValues()) names.push_back(Lower(channel));
-        if (!check.PickIndex("--channels", names, s.Panel.ChannelIndex)) return false;
-    }
-    if (check.Has("--rotate")) {
-        const bool allowed = RotationAllowed(ext, key);
-        const std::vector<std::string> rotations = allowed ? kRotations : std::vector<std::string>{"0"};
-        auto it = std::find(rotations.begin(), rotations.end(), check.Value("--rotate"));
-        if (it == rotations.end())
-            return check.Fail("--rotate", Quoted(check.Value("--rotate")) + " is not offered for " + formatText +
-                                              (allowed ? "" : ", which allows no rotation") +
-                                              "; allowed: " + ValueList(rotations, false));
-        s.Panel.Rotate = *it;
-    }
-    if (!PickWatermark(check, s) || !PickClip(check, s)) return false;
-
-    if (check.Has("--cut-head") || check.Has("--cut-tail")) {
-        s.AutoCutGiven = true;
-        if (!check.PickRange("--cut-head", 0, 60, s.CutHead) || !check.PickRange("--cut-tail", 0, 3600, s.CutTail))
-            return false;
+    const bool watermarkDetail = check.Has("--watermark-position") || check.Has("--watermark-margin") ||
+                                 check.Has("--watermark-scale");
+    for (const SettingRow& row : SettingsTable()) {
+        if (row.Kind == SettingKind::ImageFile && !check.Has(std::string(row.Flag)) && watermarkDetail)
+            return check.Fail(std::string(row.Flag), "the watermark position, margin and scale need --watermark FILE");
+        if (check.Has(std::string(row.Flag)) && !PickSetting(check, row, format, s)) return false;
     }
     return true;
 }
 
 }  // namespace
 
-TaskSettings DefaultPanel() {
-    TaskSettings panel;
-    panel.FormatIndex = 5;
-    panel.Rotate = "0";
-    panel.SizeScale = 1.0;
-    return panel;
-}
+TaskSettings DefaultPanel() { return SettingsDefaults(); }
 
 ConvertParse ParseConvertArguments(const ToolCommandLine& line, const std::string& currentDir) {
     ConvertParse result;

@@ -5,18 +5,18 @@
 #include <algorithm>
 
 #include "base/ArgumentText.h"
+#include "output/SettingsTable.h"
 
 namespace orbisk {
 
 namespace {
 
-// Names without dashes, as the parser knows them.
-const QStringList kSettingNames{
-    "format",        "output-dir",  "video-encoder", "size",          "size-mode",
-    "video-bitrate", "frame-rate",  "aspect",        "audio-encoder", "audio-bitrate",
-    "sample-rate",   "channels",    "rotate",        "flip",          "watermark",
-    "watermark-position", "watermark-margin", "watermark-scale", "clip", "cut-head",
-    "cut-tail"};
+// The settings' names without dashes, as the parser knows them.
+QStringList SettingNames() {
+    QStringList names;
+    for (const SettingRow& row : SettingsTable()) names << QString::fromUtf8(row.Flag.substr(2).data(), row.Flag.size() - 2);
+    return names;
+}
 
 // --raw counts only where it leads: "orbisk-convert [-q] --raw [-q] INPUT ...".
 // A settings value or a FILE before it makes it a misplaced option instead.
@@ -60,7 +60,8 @@ ToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version("version"), rawOption("raw"), plan("plan"), inspect("inspect");
     for (const QCommandLineOption& option : {quiet, help, version, rawOption, plan, inspect}) parser.addOption(option);
-    for (const QString& name : kSettingNames) parser.addOption(QCommandLineOption(name, QString(), "value"));
+    const QStringList settingNames = SettingNames();
+    for (const QString& name : settingNames) parser.addOption(QCommandLineOption(name, QString(), "value"));
 
     QStringList words = DecodeArguments(args);
     words.prepend("orbisk-convert");
@@ -77,7 +78,7 @@ ToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
     }
 
     result.Quiet = parser.isSet(quiet);
-    for (const QString& name : kSettingNames)
+    for (const QString& name : settingNames)
         if (parser.isSet(name)) result.Settings["--" + name.toStdString()] = EncodeArgument(parser.value(name));
     for (const QString& word : parser.positionalArguments()) result.Words.push_back(EncodeArgument(word));
 

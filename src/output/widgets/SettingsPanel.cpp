@@ -12,6 +12,8 @@
 #include <QTabWidget>
 
 #include "output/FormatCatalogue.h"
+#include "base/NumberText.h"
+#include "output/SettingsTable.h"
 #include "output/Watermark.h"
 #include "output/widgets/ButtonEdit.h"
 #include "output/widgets/RadioGroup.h"
@@ -173,8 +175,9 @@ void SettingsPanel::BuildVideoPanel() {
     m_marginYSpin = new QSpinBox(watermark);
     m_marginYSpin->setObjectName("SpinEditY");
     m_marginYSpin->setGeometry(col2 + 66, 102, 80, kRowHeight);
+    const SettingRow& margins = SettingByFlag("--watermark-margin");
     for (QSpinBox* spin : {m_marginXSpin, m_marginYSpin}) {
-        spin->setRange(0, 1000);
+        spin->setRange(static_cast<int>(margins.Low), static_cast<int>(margins.High));
         spin->setSingleStep(5);
         spin->setValue(10);
     }
@@ -182,10 +185,11 @@ void SettingsPanel::BuildVideoPanel() {
     m_watermarkScaleSpin = new QDoubleSpinBox(watermark);
     m_watermarkScaleSpin->setObjectName("SpinSizeScale");
     m_watermarkScaleSpin->setGeometry(72, 134, 80, kRowHeight);
-    m_watermarkScaleSpin->setRange(0.1, 10);
+    const SettingRow& scale = SettingByFlag("--watermark-scale");
+    m_watermarkScaleSpin->setRange(scale.Low, scale.High);
     m_watermarkScaleSpin->setSingleStep(0.1);
-    m_watermarkScaleSpin->setDecimals(1);
-    m_watermarkScaleSpin->setValue(1.0);
+    m_watermarkScaleSpin->setDecimals(scale.Decimals);
+    m_watermarkScaleSpin->setValue(ParseNumber(std::string(scale.Default)));
 
     // "Edit": flip and rotation.
     auto* edit = new QWidget;
@@ -287,17 +291,17 @@ PanelValues SettingsPanel::Values() const {
     values.AudioEncoder = Choice(m_audioEncoderCombo);
     values.AudioBitRate = Choice(m_audioBitRateCombo);
     values.SampleRate = Choice(m_sampleRateCombo);
-    values.SizeMode = m_sizeModeGroup->ItemIndex();
-    values.ChannelIndex = m_channelsCombo->currentIndex();
+    values.SizeMode = SizeRuleFromIndex(m_sizeModeGroup->ItemIndex());
+    values.Channels = ChannelModeFromIndex(m_channelsCombo->currentIndex());
     values.Rotate = m_rotateCombo->currentText().toStdString();
     // The panel may be off screen (a test, a locked window): ask about its own parts only.
     values.RotateVisible = !m_videoPanel->isHidden();
-    values.FlipIndex = m_flipCombo->currentIndex();
+    values.Flip = FlipModeFromIndex(m_flipCombo->currentIndex());
     values.WatermarkVisible = !m_videoPanel->isHidden();
     values.WatermarkEnabled = m_watermarkCheck->isEnabled();
     values.WatermarkChecked = m_watermarkCheck->isChecked();
     values.WatermarkFile = m_watermarkEdit->text().toStdString();
-    values.WatermarkPos = m_positionCombo->currentIndex();
+    values.WatermarkPos = WatermarkPlaceFromIndex(m_positionCombo->currentIndex());
     values.MarginX = m_marginXSpin->value();
     values.MarginY = m_marginYSpin->value();
     values.SizeScale = m_watermarkScaleSpin->value();
@@ -313,12 +317,12 @@ void SettingsPanel::LoadTask(const TaskSettings& record) {
     ApplyFormat();
 
     SelectText(m_rotateCombo, record.Rotate, -1);
-    SelectIndex(m_flipCombo, record.FlipIndex);
+    SelectIndex(m_flipCombo, ListIndex(record.Flip));
 
     // A stored size the list no longer offers leaves it without a selection (stored
     // later as Auto); an empty one selects Auto.
     SelectText(m_frameSizeCombo, record.FrameSize, record.FrameSize.empty() ? 0 : -1);
-    m_sizeModeGroup->SetItemIndex(record.SizeMode);
+    m_sizeModeGroup->SetItemIndex(ListIndex(record.SizeMode));
 
     {
         const QSignalBlocker blocker(m_watermarkCheck);
@@ -329,7 +333,7 @@ void SettingsPanel::LoadTask(const TaskSettings& record) {
     // The task's own image, read as the conversion reads it: none when the task
     // names none, never the image another task chose before.
     m_watermarkImage = ReadImageFile(record.WatermarkFile);
-    SelectIndex(m_positionCombo, record.WatermarkPos);
+    SelectIndex(m_positionCombo, ListIndex(record.WatermarkPos));
     {
         const QSignalBlocker bx(m_marginXSpin), by(m_marginYSpin), bs(m_watermarkScaleSpin);
         m_marginXSpin->setValue(record.MarginX);
@@ -341,7 +345,7 @@ void SettingsPanel::LoadTask(const TaskSettings& record) {
     SelectText(m_audioBitRateCombo, record.AudioBitRate, 0);
     SelectText(m_frameRateCombo, record.FrameRate, 0);
     SelectText(m_sampleRateCombo, record.SampleRate, 0);
-    SelectIndex(m_channelsCombo, record.ChannelIndex);
+    SelectIndex(m_channelsCombo, ListIndex(record.Channels));
     SelectText(m_videoEncoderCombo, record.VideoEncoder, 0);
     SelectText(m_aspectRatioCombo, record.AspectRatio, 0);
     SelectText(m_audioEncoderCombo, record.AudioEncoder, 0);
@@ -403,7 +407,7 @@ void SettingsPanel::WatermarkCheckClicked() {
 }
 
 void SettingsPanel::PositionChanged() {
-    const int position = m_positionCombo->currentIndex();
+    const WatermarkPlace position = WatermarkPlaceFromIndex(m_positionCombo->currentIndex());
     m_marginXSpin->setEnabled(MarginXApplies(position));
     m_marginYSpin->setEnabled(MarginYApplies(position));
 }

@@ -16,8 +16,8 @@ OutputLookPanel ReadOutputLookPanel(const SettingsPanel& panel, QSize frameSize)
     look.FrameSizeVisible = panel.FrameSizeShown();
     look.RotateEnabled = panel.RotationEnabled();
     look.RotateText = values.Rotate;
-    look.FlipIndex = values.FlipIndex;
-    look.SizeModeIndex = values.SizeMode;
+    look.Flip = values.Flip;
+    look.SizeMode = values.SizeMode;
     look.Watermark = WatermarkLayoutOf(values, frameSize.width(), frameSize.height());
     return look;
 }

@@ -133,8 +133,8 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     EXPECT_EQ(b.TrackSelStart, 3);
     EXPECT_EQ(b.TrackSelEnd, 7);
     EXPECT_EQ(b.FrameSize, "320x240");
-    EXPECT_EQ(b.SizeMode, 2);
-    EXPECT_EQ(b.FlipIndex, 2);
+    EXPECT_EQ(b.SizeMode, SizeRule::Fit);
+    EXPECT_EQ(b.Flip, FlipMode::UpsideDown);
     EXPECT_EQ(b.SampleRate, "22050");
     EXPECT_EQ(b.MarginX, 35);
     EXPECT_DOUBLE_EQ(b.SizeScale, 2.5);

@@ -130,7 +130,7 @@ TEST_F(TaskList, AClickBesideTheRowsStoresTheTaskAndTheSameRowAgainLoadsNothing)
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualItemRect(&Row(0)).center());
     EXPECT_EQ(List().SelectedRow(), &Row(0));
     EXPECT_EQ(Find<QComboBox>("ComboBoxAudioChannel")->currentIndex(), 1);
-    EXPECT_EQ(Row(0).Record().ChannelIndex, 0);
+    EXPECT_EQ(Row(0).Record().Channels, ChannelMode::Auto);
 }
 
 // Four rows, checked, unchecked, checked, unchecked, the last one highlighted.
