@@ -18,8 +18,8 @@ std::vector<std::string> QueuedOutputNames(const IEncoder& encoder) {
 std::string RefusedBeforeQueueing(const TaskSettings& record, const ConversionMessages& messages) {
     // The filter graph leaves out a watermark whose image cannot be read; the
     // user asked for one, so the task is refused rather than made without it.
-    if (record.WatermarkActive && !IsAudioOnly(GetFormatInfo(record.FormatIndex, kFormatKey)) &&
-        ReadImageFile(record.WatermarkFile).isNull())
+    if (record.Watermark.Active && !IsAudioOnly(GetFormatInfo(record.FormatIndex, kFormatKey)) &&
+        ReadImageFile(record.Watermark.File).isNull())
         return messages.ErrorCvt + " " + record.SourceFile + ": " + messages.NoWatermarkImage;
     return {};
 }

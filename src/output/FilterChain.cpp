@@ -102,11 +102,7 @@ FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::str
     input.MatrixTagged = !record.SrcColorMatrix.empty();
     input.Flip = record.Flip;
     input.Ext = ext;
-    input.WatermarkActive = record.WatermarkActive;
-    input.WatermarkFile = record.WatermarkFile;
-    input.SizeScale = record.SizeScale;
-    input.WatermarkX = record.WatermarkX;
-    input.WatermarkY = record.WatermarkY;
+    input.Watermark = record.Watermark;
     input.TmpDir = tmpDir;
     return input;
 }
@@ -123,7 +119,7 @@ std::string SourceShapeFilter(const FilterChainInput& input) {
     // A single scale to the output size shapes the picture by itself (-aspect or
     // the scaler's own aspect keeps it right); cutting, framing, the kept size
     // and the watermark's place are reckoned on the picture as it plays.
-    const bool needed = input.WatermarkActive || (chosenSize && input.SizeMode != SizeRule::Stretch) ||
+    const bool needed = input.Watermark.Active || (chosenSize && input.SizeMode != SizeRule::Stretch) ||
                         (!chosenSize && !fitted && !RotatesSideways(input.Rotate));
     if (!needed) return {};
     return ScaleFilter(input.SrcWidth, input.SrcHeight) + ",setsar=1";
@@ -165,8 +161,8 @@ std::string BuildFilterChain(const FilterChainInput& input, std::string* error) 
     // The picture is tone-mapped before anything reckons with it, then shaped
     // as it plays; the watermark is laid on that.
     const std::string before = AppendFilter(input.ToneMap ? ToneMapFilterFor(input.PrimariesTagged, input.MatrixTagged) : std::string(), shape);
-    if (input.WatermarkActive)
-        return AddWatermark(chain, input.WatermarkFile, input.SizeScale, input.WatermarkX, input.WatermarkY,
+    if (input.Watermark.Active)
+        return AddWatermark(chain, input.Watermark.File, input.Watermark.Scale, input.Watermark.X, input.Watermark.Y,
                             input.TmpDir, before, error);
     return AppendFilter(before, chain);
 }

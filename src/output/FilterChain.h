@@ -60,11 +60,7 @@ struct FilterChainInput {
     bool ToneMap = false;
     bool PrimariesTagged = true;  // the source's; see ToneMapFilterFor
     bool MatrixTagged = true;
-    bool WatermarkActive = false;
-    std::string WatermarkFile;
-    double SizeScale = 1;
-    int WatermarkX = 0;
-    int WatermarkY = 0;
+    WatermarkSettings Watermark;
     std::string TmpDir;  // where prepared watermark images go
 };
 

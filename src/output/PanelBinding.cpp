@@ -18,16 +18,9 @@ std::string TaskOutputDir(const std::string& folderText) {
 }
 
 WatermarkLayout WatermarkLayoutOf(const PanelValues& panel, int frameWidth, int frameHeight) {
-    WatermarkLayout layout;
-    layout.Shown = panel.WatermarkVisible && panel.WatermarkEnabled && panel.WatermarkChecked;
-    layout.ImageWidth = panel.WatermarkImageWidth;
-    layout.ImageHeight = panel.WatermarkImageHeight;
-    layout.Scale = panel.SizeScale;
-    layout.FrameWidth = frameWidth;
-    layout.FrameHeight = frameHeight;
-    layout.Position = panel.WatermarkPos;
-    layout.MarginX = panel.MarginX;
-    layout.MarginY = panel.MarginY;
+    WatermarkLayout layout = MakeWatermarkLayout(panel.Watermark, panel.WatermarkImageWidth,
+                                                 panel.WatermarkImageHeight, frameWidth, frameHeight);
+    layout.Shown = panel.WatermarkVisible && panel.WatermarkEnabled && panel.Watermark.Active;
     return layout;
 }
 
@@ -64,16 +57,12 @@ void StorePanelIntoTask(const PanelValues& panel, const PreviewValues& preview, 
     record.Rotate = panel.RotateVisible ? panel.Rotate : std::string("0");
     record.Flip = panel.Flip;
 
-    record.WatermarkActive = panel.WatermarkEnabled && panel.WatermarkChecked;
-    record.WatermarkFile = panel.WatermarkFile;
-    record.WatermarkPos = panel.WatermarkPos;
-    record.MarginX = panel.MarginX;
-    record.MarginY = panel.MarginY;
-    record.SizeScale = panel.SizeScale;
+    record.Watermark = panel.Watermark;
+    record.Watermark.Active = panel.WatermarkEnabled && panel.Watermark.Active;
 
     const WatermarkPoint point = WatermarkPosition(WatermarkLayoutOf(panel, preview.FrameWidth, preview.FrameHeight));
-    record.WatermarkX = point.X;
-    record.WatermarkY = point.Y;
+    record.Watermark.X = point.X;
+    record.Watermark.Y = point.Y;
 }
 
 int MatchingItem(const std::vector<std::string>& items, const std::string& text, int fallback) {

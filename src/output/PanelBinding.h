@@ -31,12 +31,7 @@ struct PanelValues {
     FlipMode Flip = FlipMode::None;
     bool WatermarkVisible = true;
     bool WatermarkEnabled = true;
-    bool WatermarkChecked = false;
-    std::string WatermarkFile;
-    WatermarkPlace WatermarkPos = WatermarkPlace::LeftTop;
-    int MarginX = 0;
-    int MarginY = 0;
-    double SizeScale = 1;
+    WatermarkSettings Watermark;  // Active: the box is ticked; X and Y unused
     int WatermarkImageWidth = 0;  // the image the panel holds; 0 x 0 when none
     int WatermarkImageHeight = 0;
 };

@@ -95,29 +95,29 @@ std::vector<SettingRow> MakeTable() {
     add({.Name = "Watermark", .Flag = "--watermark", .Placeholder = "FILE", .Kind = K::ImageFile,
          .Help = "lay the image FILE over the picture", .VideoOnly = true,
          .Write = [](TaskSettings& r, const std::string& v) {
-             r.WatermarkActive = true;
-             r.WatermarkFile = v;
+             r.Watermark.Active = true;
+             r.Watermark.File = v;
          },
-         .Read = [](const TaskSettings& r) { return r.WatermarkActive ? r.WatermarkFile : std::string(); }});
+         .Read = [](const TaskSettings& r) { return r.Watermark.Active ? r.Watermark.File : std::string(); }});
     add({.Name = "Watermark position", .Flag = "--watermark-position", .Kind = K::WholeNumber, .Low = 0, .High = 8,
          .Default = "0",
          .Help = "0 Left-Top, 1 Left-Center, 2 Left-Bottom, 3 Center-Top, 4 Center-Center, 5 Center-Bottom, "
                  "6 Right-Top, 7 Right-Center, 8 Right-Bottom",
          .VideoOnly = true,
-         .Write = [](TaskSettings& r, const std::string& v) { r.WatermarkPos = WatermarkPlaceFromIndex(WholeNumber(v)); },
-         .Read = [](const TaskSettings& r) { return std::to_string(ListIndex(r.WatermarkPos)); }});
+         .Write = [](TaskSettings& r, const std::string& v) { r.Watermark.Position = WatermarkPlaceFromIndex(WholeNumber(v)); },
+         .Read = [](const TaskSettings& r) { return std::to_string(ListIndex(r.Watermark.Position)); }});
     add({.Name = "Watermark margins", .Flag = "--watermark-margin", .Placeholder = "X,Y", .Kind = K::NumberPair,
          .Low = 0, .High = 1000, .Default = "0,0", .Help = "margins in pixels", .VideoOnly = true,
          .Write = [](TaskSettings& r, const std::string& v) {
              const size_t comma = v.find(',');
-             r.MarginX = WholeNumber(v.substr(0, comma));
-             r.MarginY = comma == std::string::npos ? 0 : WholeNumber(v.substr(comma + 1));
+             r.Watermark.MarginX = WholeNumber(v.substr(0, comma));
+             r.Watermark.MarginY = comma == std::string::npos ? 0 : WholeNumber(v.substr(comma + 1));
          },
-         .Read = [](const TaskSettings& r) { return std::to_string(r.MarginX) + "," + std::to_string(r.MarginY); }});
+         .Read = [](const TaskSettings& r) { return std::to_string(r.Watermark.MarginX) + "," + std::to_string(r.Watermark.MarginY); }});
     add({.Name = "Watermark scale", .Flag = "--watermark-scale", .Kind = K::Decimal, .Low = 0.1, .High = 10,
          .Decimals = 1, .Default = "1", .Help = "image scale, one decimal", .VideoOnly = true,
-         .Write = [](TaskSettings& r, const std::string& v) { r.SizeScale = ParseNumber(v); },
-         .Read = [](const TaskSettings& r) { return GeneralDecimal(r.SizeScale); }});
+         .Write = [](TaskSettings& r, const std::string& v) { r.Watermark.Scale = ParseNumber(v); },
+         .Read = [](const TaskSettings& r) { return GeneralDecimal(r.Watermark.Scale); }});
     add({.Name = "Clip", .Flag = "--clip", .Placeholder = "START,END", .Kind = K::TimeSpan,
          .Help = "convert from the frame at START to the frame at END (seconds, decimals allowed)"});
     add({.Name = "Auto Cut head", .Flag = "--cut-head", .Kind = K::WholeNumber, .Low = 0, .High = 60,

@@ -26,6 +26,21 @@ std::optional<QByteArray> PngBytes(const QImage& image) {
 
 }  // namespace
 
+WatermarkLayout MakeWatermarkLayout(const WatermarkSettings& settings, int imageWidth, int imageHeight,
+                                    int frameWidth, int frameHeight) {
+    WatermarkLayout layout;
+    layout.Shown = settings.Active;
+    layout.ImageWidth = imageWidth;
+    layout.ImageHeight = imageHeight;
+    layout.Scale = settings.Scale;
+    layout.FrameWidth = frameWidth;
+    layout.FrameHeight = frameHeight;
+    layout.Position = settings.Position;
+    layout.MarginX = settings.MarginX;
+    layout.MarginY = settings.MarginY;
+    return layout;
+}
+
 WatermarkPoint WatermarkPosition(const WatermarkLayout& layout) {
     if (!layout.Shown) return {};
     int ww = ScaledLength(layout.ImageWidth, layout.Scale);

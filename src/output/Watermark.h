@@ -29,6 +29,11 @@ struct WatermarkPoint {
     friend bool operator==(const WatermarkPoint&, const WatermarkPoint&) = default;
 };
 
+// The layout of a watermark set as `settings` (Shown while Active) for an image
+// and a source frame of the given sizes.
+WatermarkLayout MakeWatermarkLayout(const WatermarkSettings& settings, int imageWidth, int imageHeight,
+                                    int frameWidth, int frameHeight);
+
 // Left and top edge on the source picture; (0, 0) unless Shown. A watermark
 // larger than the picture gives negative edges, which the overlay accepts.
 WatermarkPoint WatermarkPosition(const WatermarkLayout& layout);

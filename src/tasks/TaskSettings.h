@@ -58,6 +58,22 @@ inline ChannelMode ChannelModeFromIndex(int index) { return FromListIndex(index,
 // The channel count Mono and Stereo ask for; 0 for Auto.
 inline int ChannelCount(ChannelMode mode) { return static_cast<int>(mode); }
 
+// The watermark as the panel sets it, carried as one value from the panel's
+// values through the record to the filter graph, so a new watermark setting is
+// added here and nowhere on the way.
+struct WatermarkSettings {
+    bool Active = false;  // the box is ticked (and, in a record, enabled)
+    std::string File;
+    WatermarkPlace Position = WatermarkPlace::LeftTop;
+    int32_t MarginX = 0;
+    int32_t MarginY = 0;
+    double Scale = 1;
+    // Left and top edge on the source picture, worked out when the panel is
+    // stored; 0 with the watermark off.
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+
 struct TaskSettings {
     bool Valid = false;   // can be worked on; false once the source proved unusable
     bool Stored = false;  // the panel has been stored into it at least once
@@ -113,14 +129,7 @@ struct TaskSettings {
     std::string Rotate;  // "0", "90", "180", "270"
     FlipMode Flip = FlipMode::None;
 
-    bool WatermarkActive = false;
-    std::string WatermarkFile;
-    WatermarkPlace WatermarkPos = WatermarkPlace::LeftTop;
-    int32_t MarginX = 0;
-    int32_t MarginY = 0;
-    int32_t WatermarkX = 0;  // left edge on the source picture; 0 with the watermark off
-    int32_t WatermarkY = 0;
-    double SizeScale = 0;
+    WatermarkSettings Watermark;
 };
 
 // A new row's record: usable until probed otherwise, never stored yet.

@@ -155,8 +155,8 @@ TEST_F(BatchDriverTest, ATaskThatCannotBeQueuedFailsAloneWithItsReason) {
     ListRow gone = Row(source);
     gone.task.SourceFile = m_output + "vanished.mp4";  // removed after it was probed
     ListRow marked = Row(source);
-    marked.task.WatermarkActive = true;
-    marked.task.WatermarkFile = picture;
+    marked.task.Watermark.Active = true;
+    marked.task.Watermark.File = picture;
     BuildContext noScratch;
     noScratch.TmpError = "no room for scratch files";
     struct Case {
@@ -199,8 +199,8 @@ TEST_F(BatchDriverTest, NothingStartsWhenNoTaskCanBeQueuedOrOneIsRefusedAtConver
     ListRow gone = Row(source);
     gone.task.SourceFile = m_output + "vanished.mp4";
     ListRow noImage = Row(source);
-    noImage.task.WatermarkActive = true;
-    noImage.task.WatermarkFile = m_output + "no-such-picture.png";
+    noImage.task.Watermark.Active = true;
+    noImage.task.Watermark.File = m_output + "no-such-picture.png";
     struct Case {
         std::vector<ListRow> rows;
         std::string errorStart;

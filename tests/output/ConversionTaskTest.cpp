@@ -143,8 +143,8 @@ TEST(AddConversionTask, AWatermarkOnWithoutAnImageIsRefusedBeforeAnythingIsQueue
     for (const char* image : {"", "/no/such/logo.png"}) {
         TaskSettings record = Task("/videos/talk.mp4");
         record.FormatIndex = 1;  // AVI: a picture the watermark would go on
-        record.WatermarkActive = true;
-        record.WatermarkFile = image;
+        record.Watermark.Active = true;
+        record.Watermark.File = image;
         EXPECT_EQ(AddConversionTask(record, encoder, {}),
                   "Cannot do convert, error: /videos/talk.mp4: the watermark is on, but no image is chosen for it.")
             << image;
@@ -152,7 +152,7 @@ TEST(AddConversionTask, AWatermarkOnWithoutAnImageIsRefusedBeforeAnythingIsQueue
     }
     // Sound alone has no picture to lay it on.
     TaskSettings sound = Task("/videos/talk.mp4");
-    sound.WatermarkActive = true;
+    sound.Watermark.Active = true;
     EXPECT_EQ(AddConversionTask(sound, encoder, {}), "");
 }
 
@@ -165,9 +165,9 @@ TEST(AddConversionTask, AWatermarkThatCannotBePreparedQueuesNothingAndSaysWhy) {
     ASSERT_TRUE(picture.save(QString::fromStdString(image.string())));
     TaskSettings record = Task("/v/a.mp4");
     record.FormatIndex = 1;  // AVI: a picture to lay the watermark on
-    record.WatermarkActive = true;
-    record.WatermarkFile = image.string();
-    record.SizeScale = 1;
+    record.Watermark.Active = true;
+    record.Watermark.File = image.string();
+    record.Watermark.Scale = 1;
     BuildContext context;  // no scratch folder, and why
     context.TmpError = "cannot make the folder /opt/app/Tmp: Permission denied";
     EXPECT_EQ(AddConversionTask(record, encoder, context),

@@ -208,8 +208,8 @@ TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
     }
     input.PrimariesTagged = input.MatrixTagged = true;
     // A watermark that cannot be prepared leaves the mapping in place.
-    input.WatermarkActive = true;
-    input.WatermarkFile = "/nonexistent/logo.png";
+    input.Watermark.Active = true;
+    input.Watermark.File = "/nonexistent/logo.png";
     input.TmpDir = "/nonexistent/";
     EXPECT_EQ(BuildFilterChain(input), map + ",pad=1920:1440:0:180:black,scale=320:240,vflip,rotate=3.14159265358979");
 }
@@ -223,11 +223,11 @@ TEST(MakeFilterChainInput, TakesTheTaskValues) {
     record.SrcPixelHeight = 405;
     record.Rotate = "90";
     record.Flip = FlipMode::Mirror;
-    record.WatermarkActive = true;
-    record.WatermarkFile = "/pics/logo.png";
-    record.SizeScale = 0.5;
-    record.WatermarkX = 12;
-    record.WatermarkY = 34;
+    record.Watermark.Active = true;
+    record.Watermark.File = "/pics/logo.png";
+    record.Watermark.Scale = 0.5;
+    record.Watermark.X = 12;
+    record.Watermark.Y = 34;
     FilterChainInput input = MakeFilterChainInput(record, "320x240", ".avi", "/app/Tmp/");
     EXPECT_EQ(input.Size, "320x240");
     EXPECT_EQ(input.SizeMode, SizeRule::Fit);
@@ -238,11 +238,11 @@ TEST(MakeFilterChainInput, TakesTheTaskValues) {
     EXPECT_EQ(input.Rotate, "90");
     EXPECT_EQ(input.Flip, FlipMode::Mirror);
     EXPECT_EQ(input.Ext, ".avi");
-    EXPECT_TRUE(input.WatermarkActive);
-    EXPECT_EQ(input.WatermarkFile, "/pics/logo.png");
-    EXPECT_EQ(input.SizeScale, 0.5);
-    EXPECT_EQ(input.WatermarkX, 12);
-    EXPECT_EQ(input.WatermarkY, 34);
+    EXPECT_TRUE(input.Watermark.Active);
+    EXPECT_EQ(input.Watermark.File, "/pics/logo.png");
+    EXPECT_EQ(input.Watermark.Scale, 0.5);
+    EXPECT_EQ(input.Watermark.X, 12);
+    EXPECT_EQ(input.Watermark.Y, 34);
     EXPECT_EQ(input.TmpDir, "/app/Tmp/");
     EXPECT_EQ(input.FitWidth, 0);
 }

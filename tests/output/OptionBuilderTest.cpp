@@ -28,7 +28,7 @@ TaskSettings AutoTask(int formatRow) {
     record.SrcSampleRate = 44100;
     record.SrcChannels = 2;
     record.Rotate = "0";
-    record.SizeScale = 1;
+    record.Watermark.Scale = 1;
     return record;
 }
 

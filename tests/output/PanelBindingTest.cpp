@@ -21,12 +21,12 @@ PanelValues SomePanel() {
     panel.Channels = ChannelMode::Mono;
     panel.Rotate = "90";
     panel.Flip = FlipMode::UpsideDown;
-    panel.WatermarkChecked = true;
-    panel.WatermarkFile = "/m.png";
-    panel.WatermarkPos = WatermarkPlace::RightBottom;
-    panel.MarginX = 10;
-    panel.MarginY = 20;
-    panel.SizeScale = 2;
+    panel.Watermark.Active = true;
+    panel.Watermark.File = "/m.png";
+    panel.Watermark.Position = WatermarkPlace::RightBottom;
+    panel.Watermark.MarginX = 10;
+    panel.Watermark.MarginY = 20;
+    panel.Watermark.Scale = 2;
     panel.WatermarkImageWidth = 30;
     panel.WatermarkImageHeight = 10;
     return panel;
@@ -73,12 +73,12 @@ TEST(PanelBinding, StoresEveryFieldOfAValidTask) {
     EXPECT_EQ(record.ClipSeekStart, 0);
     EXPECT_EQ(record.ClipEnd, 8000000);
     EXPECT_EQ(record.ClipStartAdjusted, 440000);  // a first frame before the start shifts it
-    EXPECT_TRUE(record.WatermarkActive);
-    EXPECT_EQ(record.WatermarkFile, "/m.png");
+    EXPECT_TRUE(record.Watermark.Active);
+    EXPECT_EQ(record.Watermark.File, "/m.png");
     // Right - Bottom on 640 x 360 with a 60 x 20 picture and margins 10, 20.
-    EXPECT_EQ(record.WatermarkX, 640 - 60 - 10);
-    EXPECT_EQ(record.WatermarkY, 360 - 20 - 20);
-    EXPECT_DOUBLE_EQ(record.SizeScale, 2);
+    EXPECT_EQ(record.Watermark.X, 640 - 60 - 10);
+    EXPECT_EQ(record.Watermark.Y, 360 - 20 - 20);
+    EXPECT_DOUBLE_EQ(record.Watermark.Scale, 2);
 }
 
 TEST(PanelBinding, LeavesATaskThatIsNotValidAlone) {
@@ -101,9 +101,9 @@ TEST(PanelBinding, HiddenRotationDisabledWatermarkAndEmptyFolder) {
     StorePanelIntoTask(panel, preview, record);
     EXPECT_EQ(record.OutputDir, "");  // not a lone slash
     EXPECT_EQ(record.Rotate, "0");
-    EXPECT_FALSE(record.WatermarkActive);
-    EXPECT_EQ(record.WatermarkX, 0);
-    EXPECT_EQ(record.WatermarkY, 0);
+    EXPECT_FALSE(record.Watermark.Active);
+    EXPECT_EQ(record.Watermark.X, 0);
+    EXPECT_EQ(record.Watermark.Y, 0);
     EXPECT_EQ(record.ClipStartAdjusted, 400000);
 
     EXPECT_EQ(TaskOutputDir("/out/"), "/out/");

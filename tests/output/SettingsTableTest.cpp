@@ -76,7 +76,7 @@ TEST(SettingsTable, WordsAreThePanelsItemsInOrder) {
     EXPECT_EQ(record.Flip, FlipMode::Mirror);  // the window's "vertical" item mirrors left and right
     EXPECT_EQ(record.Channels, ChannelMode::Stereo);
     EXPECT_EQ(ChannelCount(record.Channels), 2);
-    EXPECT_EQ(record.WatermarkPos, WatermarkPlace::CenterBottom);
+    EXPECT_EQ(record.Watermark.Position, WatermarkPlace::CenterBottom);
     EXPECT_EQ(AllowedValuesText(SettingByFlag("--size-mode")), "stretch|cut|fit");
     EXPECT_EQ(AllowedValuesText(SettingByFlag("--watermark-margin")), "0..1000 each");
     EXPECT_EQ(AllowedValuesText(SettingByFlag("--watermark-scale")), "0.1..10");
@@ -91,10 +91,10 @@ TEST(SettingsTable, DefaultsAreMp4WithoutTurnAtScaleOne) {
     EXPECT_EQ(defaults.FormatIndex, 5);
     EXPECT_EQ(GetFormatInfo(defaults.FormatIndex, kFormatDescription), "MP4 - MPEG-4 Video");
     EXPECT_EQ(defaults.Rotate, "0");
-    EXPECT_DOUBLE_EQ(defaults.SizeScale, 1);
+    EXPECT_DOUBLE_EQ(defaults.Watermark.Scale, 1);
     EXPECT_EQ(defaults.SizeMode, SizeRule::Stretch);
-    EXPECT_EQ(defaults.WatermarkPos, WatermarkPlace::LeftTop);
-    EXPECT_FALSE(defaults.WatermarkActive);
+    EXPECT_EQ(defaults.Watermark.Position, WatermarkPlace::LeftTop);
+    EXPECT_FALSE(defaults.Watermark.Active);
     EXPECT_EQ(defaults.VideoEncoder, "");  // Auto
     EXPECT_EQ(DefaultText(SettingByFlag("--format")), "5, \"MP4 - MPEG-4 Video\"");
 }

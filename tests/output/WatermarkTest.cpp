@@ -184,16 +184,16 @@ TEST_F(PreparedWatermark, BuildFilterChainPreparesEachTimeAndOverlaysFirst) {
     input.SrcHeight = 480;
     input.Rotate = "0";
     input.Ext = ".mp4";
-    input.WatermarkActive = true;
-    input.WatermarkFile = image;
-    input.SizeScale = 1;
-    input.WatermarkX = 20;
-    input.WatermarkY = 20;
+    input.Watermark.Active = true;
+    input.Watermark.File = image;
+    input.Watermark.Scale = 1;
+    input.Watermark.X = 20;
+    input.Watermark.Y = 20;
     input.TmpDir = tmp;
     EXPECT_TRUE(BuildFilterChain(input).ends_with("1.png:format_name=png_pipe [watermark]; [in] [watermark] "
                                                   "overlay=20:20, scale=320:240 [out]"));
     EXPECT_NE(BuildFilterChain(input).find("2.png"), std::string::npos);
-    input.WatermarkFile = (root / "gone.png").string();
+    input.Watermark.File = (root / "gone.png").string();
     EXPECT_EQ(BuildFilterChain(input), "scale=320:240");
 }
 

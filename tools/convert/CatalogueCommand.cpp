@@ -91,7 +91,7 @@ public:
         }
         ScratchFolder& scratch = m_scratch.emplace(TmpFolders());
         m_cleanup.emplace([&scratch] { scratch.Remove(); });
-        if (request.Settings.Panel.WatermarkActive && scratch.Path().empty()) {
+        if (request.Settings.Panel.Watermark.Active && scratch.Path().empty()) {
             Complain("cannot prepare the watermark: " + scratch.Error());
             return false;
         }

@@ -60,19 +60,10 @@ CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe
         record.PreviewPos = record.ClipStart;  // Set Start leaves the preview on the start frame
     }
 
-    WatermarkLayout layout;
-    layout.Shown = settings.Panel.WatermarkActive;
-    layout.ImageWidth = settings.WatermarkWidth;
-    layout.ImageHeight = settings.WatermarkHeight;
-    layout.Scale = settings.Panel.SizeScale;
-    layout.FrameWidth = record.SrcWidth;
-    layout.FrameHeight = record.SrcHeight;
-    layout.Position = settings.Panel.WatermarkPos;
-    layout.MarginX = settings.Panel.MarginX;
-    layout.MarginY = settings.Panel.MarginY;
-    const WatermarkPoint point = WatermarkPosition(layout);
-    record.WatermarkX = point.X;
-    record.WatermarkY = point.Y;
+    const WatermarkPoint point = WatermarkPosition(MakeWatermarkLayout(
+        settings.Panel.Watermark, settings.WatermarkWidth, settings.WatermarkHeight, record.SrcWidth, record.SrcHeight));
+    record.Watermark.X = point.X;
+    record.Watermark.Y = point.Y;
 
     if (settings.AutoCutGiven) {
         // The Auto Cut button is there only with the clip box ticked, and the

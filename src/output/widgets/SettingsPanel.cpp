@@ -299,12 +299,12 @@ PanelValues SettingsPanel::Values() const {
     values.Flip = FlipModeFromIndex(m_flipCombo->currentIndex());
     values.WatermarkVisible = !m_videoPanel->isHidden();
     values.WatermarkEnabled = m_watermarkCheck->isEnabled();
-    values.WatermarkChecked = m_watermarkCheck->isChecked();
-    values.WatermarkFile = m_watermarkEdit->text().toStdString();
-    values.WatermarkPos = WatermarkPlaceFromIndex(m_positionCombo->currentIndex());
-    values.MarginX = m_marginXSpin->value();
-    values.MarginY = m_marginYSpin->value();
-    values.SizeScale = m_watermarkScaleSpin->value();
+    values.Watermark.Active = m_watermarkCheck->isChecked();
+    values.Watermark.File = m_watermarkEdit->text().toStdString();
+    values.Watermark.Position = WatermarkPlaceFromIndex(m_positionCombo->currentIndex());
+    values.Watermark.MarginX = m_marginXSpin->value();
+    values.Watermark.MarginY = m_marginYSpin->value();
+    values.Watermark.Scale = m_watermarkScaleSpin->value();
     values.WatermarkImageWidth = m_watermarkImage.width();
     values.WatermarkImageHeight = m_watermarkImage.height();
     return values;
@@ -326,19 +326,19 @@ void SettingsPanel::LoadTask(const TaskSettings& record) {
 
     {
         const QSignalBlocker blocker(m_watermarkCheck);
-        m_watermarkCheck->setChecked(record.WatermarkActive);
+        m_watermarkCheck->setChecked(record.Watermark.Active);
     }
     WatermarkCheckClicked();
-    m_watermarkEdit->setText(QString::fromStdString(record.WatermarkFile));
+    m_watermarkEdit->setText(QString::fromStdString(record.Watermark.File));
     // The task's own image, read as the conversion reads it: none when the task
     // names none, never the image another task chose before.
-    m_watermarkImage = ReadImageFile(record.WatermarkFile);
-    SelectIndex(m_positionCombo, ListIndex(record.WatermarkPos));
+    m_watermarkImage = ReadImageFile(record.Watermark.File);
+    SelectIndex(m_positionCombo, ListIndex(record.Watermark.Position));
     {
         const QSignalBlocker bx(m_marginXSpin), by(m_marginYSpin), bs(m_watermarkScaleSpin);
-        m_marginXSpin->setValue(record.MarginX);
-        m_marginYSpin->setValue(record.MarginY);
-        m_watermarkScaleSpin->setValue(record.SizeScale);
+        m_marginXSpin->setValue(record.Watermark.MarginX);
+        m_marginYSpin->setValue(record.Watermark.MarginY);
+        m_watermarkScaleSpin->setValue(record.Watermark.Scale);
     }
 
     SelectText(m_videoBitRateCombo, record.VideoBitRate, 0);

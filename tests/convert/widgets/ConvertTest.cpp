@@ -241,7 +241,7 @@ TEST_F(Convert, AWatermarkTickedWithoutAnImageRefusesTheTaskAndNothingIsConverte
     ASSERT_TRUE(Find<ButtonEdit>("EditPathWatermark")->text().isEmpty());
     // The row takes the panel's values when the next one added takes the selection.
     Add({VideoFile("good3.avi")});
-    ASSERT_TRUE(Row(0).Record().WatermarkActive);
+    ASSERT_TRUE(Row(0).Record().Watermark.Active);
     // The new row starts from the panel as it was; this one is made without a watermark.
     Find<QCheckBox>("CheckBoxWatermark")->click();
     Press();

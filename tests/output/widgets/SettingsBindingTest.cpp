@@ -136,10 +136,10 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     EXPECT_EQ(b.SizeMode, SizeRule::Fit);
     EXPECT_EQ(b.Flip, FlipMode::UpsideDown);
     EXPECT_EQ(b.SampleRate, "22050");
-    EXPECT_EQ(b.MarginX, 35);
-    EXPECT_DOUBLE_EQ(b.SizeScale, 2.5);
-    EXPECT_EQ(b.WatermarkX, 0);  // the watermark is off
-    EXPECT_EQ(b.WatermarkY, 0);
+    EXPECT_EQ(b.Watermark.MarginX, 35);
+    EXPECT_DOUBLE_EQ(b.Watermark.Scale, 2.5);
+    EXPECT_EQ(b.Watermark.X, 0);  // the watermark is off
+    EXPECT_EQ(b.Watermark.Y, 0);
     EXPECT_EQ(Row(1).text(ColClipTime), "00:00:00.400");
 
     // a is shown with the values the panel showed (it was never stored), without a clip.
