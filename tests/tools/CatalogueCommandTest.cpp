@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "output/SettingsTable.h"
 #include "tools/ToolFixtures.h"
 #include "tools/ToolRunner.h"
 
@@ -178,6 +179,8 @@ TEST(CatalogueCommand, HelpDocumentsEverySettingAndTheListsOfTheFormatAsked) {
                              "--plan", "--inspect", "-q", "--version", "--raw", "Exit status", "130",
                              "18  WMA - Windows Media Audio"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
+    // The settings block is the table's, word for word.
+    EXPECT_NE(result.out.find(SettingsHelpText()), std::string::npos);
     // The default format's lists follow the general text.
     EXPECT_NE(result.out.find("Values for \"MP4 - MPEG-4 Video\""), std::string::npos);
 
