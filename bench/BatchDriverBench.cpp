@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "convert/BatchDriver.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "engine/api/EngineEncoder.h"
 #include "source/SourceProbe.h"
-#include "BenchFigures.h"
 #include "support/MediaFixtures.h"
 
 extern char** environ;
@@ -92,7 +92,7 @@ public:
     void UpdateProgress(int percent, const std::string& output, const std::string& speed,
                         const std::string& remaining) override {
         ProgressWindow::UpdateProgress(percent, QString::fromStdString(output), QString::fromStdString(speed),
-                                  QString::fromStdString(remaining));
+                                       QString::fromStdString(remaining));
     }
     void SetProgressPercent(int percent) override { ProgressWindow::SetProgressPercent(percent); }
     void ShowCompleted(int errors, const std::vector<BatchFailure>&) override { ProgressWindow::ShowCompleted(errors); }

@@ -60,10 +60,10 @@ std::vector<std::string> MakeSources(const fs::path& folder) {
     std::vector<std::string> damaged;
     // Cut to a third, its index still saying the whole length (three seconds:
     // a second short is within what a stated length may be off).
-    const std::string whole = test::MakeMedia(
-        "soak-faststart.mp4", "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 "
-                              "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 "
-                              "-c:v libx264 -preset ultrafast -c:a aac -shortest -movflags +faststart");
+    const std::string whole = test::MakeMedia("soak-faststart.mp4",
+                                              "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 "
+                                              "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 "
+                                              "-c:v libx264 -preset ultrafast -c:a aac -shortest -movflags +faststart");
     const fs::path cut = folder / "soak-cut.mp4";
     fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
     fs::resize_file(cut, fs::file_size(cut) / 3);
@@ -79,8 +79,8 @@ std::vector<std::string> MakeSources(const fs::path& folder) {
     }
     damaged.push_back(noisy.string());
     // A picture stream announced, none of its packets there.
-    damaged.push_back(
-        test::MakeMedia("soak-nopictures.avi", picture + sound + "-c:v mpeg4 -bsf:v noise=dropamount=1 -c:a mp2 -shortest"));
+    damaged.push_back(test::MakeMedia("soak-nopictures.avi",
+                                      picture + sound + "-c:v mpeg4 -bsf:v noise=dropamount=1 -c:a mp2 -shortest"));
     good.insert(good.end(), damaged.begin(), damaged.end());
     return good;  // the last three are the damaged ones
 }
@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
     std::vector<TaskSettings> all;
     int unusable = 0;
     for (int row = 0; row < rowCount; ++row) {
-        const std::string& source =
-            row % 10 == 9 ? sources[goodKinds + static_cast<size_t>(row / 10) % 3] : sources[static_cast<size_t>(row) % goodKinds];
+        const std::string& source = row % 10 == 9 ? sources[goodKinds + static_cast<size_t>(row / 10) % 3]
+                                                  : sources[static_cast<size_t>(row) % goodKinds];
         TaskSettings task = NewTaskSettings(source);
         const auto probe = ProbeSource(*prober.Decoder(), source);
         if (probe.Outcome != ProbeVideo) {
@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
                 ++hangs;
                 break;
             }
-            if (memoryAt100 == 0 && std::count_if(cells.begin(), cells.end(), Ended) >= 100) memoryAt100 = ResidentKiB();
+            if (memoryAt100 == 0 && std::count_if(cells.begin(), cells.end(), Ended) >= 100)
+                memoryAt100 = ResidentKiB();
             if (step.elapsed() < next) continue;
             step.restart();
             next = wait(random);
@@ -288,9 +289,10 @@ int main(int argc, char** argv) {
     for (const auto& [kind, counts] : bySource)
         std::printf("  %-20s %4d completed %4d failed  %s\n", kind.c_str(), counts.first, counts.second,
                     aReason[kind].c_str());
-    std::printf("final files: %d, of them unreadable or without a picture %d (goal 0); partial files %d, "
-                "new entries in Tmp/ %d (goal 0)\n",
-                finals, broken, partial, scratch);
+    std::printf(
+        "final files: %d, of them unreadable or without a picture %d (goal 0); partial files %d, "
+        "new entries in Tmp/ %d (goal 0)\n",
+        finals, broken, partial, scratch);
     std::printf("resident memory: %ld KiB after 100 tasks, %ld KiB at the end, ratio %.3f (goal <= 1.10)\n",
                 memoryAt100, memoryAtEnd, growth);
     const bool ok = hangs == 0 && withoutReason == 0 && broken == 0 && partial == 0 && scratch == 0 &&

@@ -127,17 +127,17 @@ void Run(const std::string& path, const ReaderThreads& threads, const char* labe
         exactFresh.Add(Time([&] { walk(fresh); }));
     }
 
-    std::printf("%-14s\n  group %7.1f ms | next %5.2f (max %5.1f) | previous after an exact seek %5.2f (max %6.1f, "
-                "first %6.1f) = %4.1f next\n  previous from a key %5.2f (max %6.1f) = %4.1f next, 250 in a row %5.2f "
-                "= %4.1f next\n  next key %5.1f (max %5.1f) | previous key %5.1f (max %5.1f) \n  exact %6.1f "
-                "(max %6.1f), cold %6.1f (max %6.1f)\n",
-                label, gopMs, next.Mean(), next.Max(), (previous.Mean() * 49 + firstPrevious.Mean()) / 50,
-                std::max(previous.Max(), firstPrevious.Max()), firstPrevious.Mean(),
-                (previous.Mean() * 49 + firstPrevious.Mean()) / 50 / std::max(next.Mean(), 1e-6), crossing.Mean(),
-                crossing.Max(), crossing.Mean() / std::max(next.Mean(), 1e-6), wholeGroup.Mean(),
-                wholeGroup.Mean() / std::max(next.Mean(), 1e-6), nextKey.Mean(),
-                nextKey.Max(), previousKey.Mean(), previousKey.Max(), exact.Mean(), exact.Max(), exactFresh.Mean(),
-                exactFresh.Max());
+    std::printf(
+        "%-14s\n  group %7.1f ms | next %5.2f (max %5.1f) | previous after an exact seek %5.2f (max %6.1f, "
+        "first %6.1f) = %4.1f next\n  previous from a key %5.2f (max %6.1f) = %4.1f next, 250 in a row %5.2f "
+        "= %4.1f next\n  next key %5.1f (max %5.1f) | previous key %5.1f (max %5.1f) \n  exact %6.1f "
+        "(max %6.1f), cold %6.1f (max %6.1f)\n",
+        label, gopMs, next.Mean(), next.Max(), (previous.Mean() * 49 + firstPrevious.Mean()) / 50,
+        std::max(previous.Max(), firstPrevious.Max()), firstPrevious.Mean(),
+        (previous.Mean() * 49 + firstPrevious.Mean()) / 50 / std::max(next.Mean(), 1e-6), crossing.Mean(),
+        crossing.Max(), crossing.Mean() / std::max(next.Mean(), 1e-6), wholeGroup.Mean(),
+        wholeGroup.Mean() / std::max(next.Mean(), 1e-6), nextKey.Mean(), nextKey.Max(), previousKey.Mean(),
+        previousKey.Max(), exact.Mean(), exact.Max(), exactFresh.Mean(), exactFresh.Max());
 }
 
 ReaderThreads Parse(const std::string& text) {
@@ -153,10 +153,10 @@ ReaderThreads Parse(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = test::MakeMedia(
-        "bench-720p-gop250.mp4",
-        "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=30 -c:v libx264 -preset veryfast -g 250 "
-        "-keyint_min 250 -sc_threshold 0 -bf 2 -pix_fmt yuv420p");
+    const std::string path =
+        test::MakeMedia("bench-720p-gop250.mp4",
+                        "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=30 -c:v libx264 -preset veryfast -g 250 "
+                        "-keyint_min 250 -sc_threshold 0 -bf 2 -pix_fmt yuv420p");
     std::vector<std::string> configs;
     for (int i = 1; i < argc; ++i) configs.push_back(argv[i]);
     if (configs.empty()) configs = {"default", "1:default", "4:frame", "0:slice"};

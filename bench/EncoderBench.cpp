@@ -64,8 +64,8 @@ Measure RunChild(const std::vector<std::string>& argv) {
     wait4(pid, &status, 0, &usage);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peakKiB = usage.ru_maxrss;
-    m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    m.cpuSeconds =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&actions);
     return m;
@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
         {"AVI", ".avi", " -b:a 128k -b:v 3000k -ar 44100 -r 25 -c:a libmp3lame -c:v libxvid -sn"},
     };
 
-    std::printf("source: %s (%d s 1280x720 H.264), %d runs each, %u threads\n", source.c_str(), seconds, runs,
-                threads);
+    std::printf("source: %s (%d s 1280x720 H.264), %d runs each, %u threads\n", source.c_str(), seconds, runs, threads);
     bool allMet = true;
     for (const auto& c : cases) {
         std::vector<double> oursTime, ffTime, oursCpu, ffCpu;
@@ -129,8 +128,8 @@ int main(int argc, char** argv) {
                     oursMem.push_back(m.peakKiB);
                 } else {
                     fs::remove(theirs);
-                    std::vector<std::string> args = {"/usr/bin/ffmpeg", "-nostdin", "-y", "-loglevel", "error",
-                                                     "-i", source};
+                    std::vector<std::string> args = {"/usr/bin/ffmpeg", "-nostdin", "-y",  "-loglevel",
+                                                     "error",           "-i",       source};
                     for (auto& w : Words(c.options)) args.push_back(w);
                     args.push_back(theirs.string());
                     m = RunChild(args);
@@ -145,11 +144,12 @@ int main(int argc, char** argv) {
         }
         double timeRatio = Median(oursTime) / Median(ffTime);
         double memRatio = static_cast<double>(Median(oursMem)) / static_cast<double>(Median(ffMem));
-        std::printf("%s: orbisk %.2f s %ld KiB, ffmpeg %.2f s %ld KiB -> wall ratio %.3f (goal <= 1.05), "
-                    "memory ratio %.3f (goal <= 1.00)\n",
-                    c.name, Median(oursTime), Median(oursMem), Median(ffTime), Median(ffMem), timeRatio, memRatio);
-        std::printf("%s: cpu orbisk %.2f s, ffmpeg %.2f s -> cpu ratio %.3f\n", c.name, Median(oursCpu),
-                    Median(ffCpu), Median(oursCpu) / Median(ffCpu));
+        std::printf(
+            "%s: orbisk %.2f s %ld KiB, ffmpeg %.2f s %ld KiB -> wall ratio %.3f (goal <= 1.05), "
+            "memory ratio %.3f (goal <= 1.00)\n",
+            c.name, Median(oursTime), Median(oursMem), Median(ffTime), Median(ffMem), timeRatio, memRatio);
+        std::printf("%s: cpu orbisk %.2f s, ffmpeg %.2f s -> cpu ratio %.3f\n", c.name, Median(oursCpu), Median(ffCpu),
+                    Median(oursCpu) / Median(ffCpu));
         // The two sides of one run ran back to back, under the same load: the
         // median of their ratios shrugs off load that changes between runs,
         // which the ratio of the two medians does not.
@@ -158,8 +158,7 @@ int main(int argc, char** argv) {
             pairedTime.push_back(oursTime[run] / ffTime[run]);
             pairedCpu.push_back(oursCpu[run] / ffCpu[run]);
         }
-        std::printf("%s: per-run ratios, median: wall %.3f, cpu %.3f\n", c.name, Median(pairedTime),
-                    Median(pairedCpu));
+        std::printf("%s: per-run ratios, median: wall %.3f, cpu %.3f\n", c.name, Median(pairedTime), Median(pairedCpu));
         if (timeRatio > 1.05 || memRatio > 1.0) allMet = false;
     }
     fs::remove_all(outDir);

@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "app/HandoffChannel.h"
 #include "app/SingleInstance.h"
 #include "app/widgets/MainWindow.h"
-#include "BenchFigures.h"
 #include "support/MediaFixtures.h"
 #include "tasks/widgets/TaskListView.h"
 
@@ -123,9 +123,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const std::string clip = test::MakeMedia(
-        "handoff.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 "
-                       "-c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest");
+    const std::string clip =
+        test::MakeMedia("handoff.mp4",
+                        "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 "
+                        "-c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest");
     const fs::path folder = fs::path(test::TempDir()) / "files";
     fs::create_directories(folder);
     std::vector<std::string> files;

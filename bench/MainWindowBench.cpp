@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "app/widgets/MainWindow.h"
 #include "preview/widgets/SourcePreview.h"
-#include "BenchFigures.h"
 #include "support/MediaFixtures.h"
 #include "tasks/widgets/TaskListView.h"
 
@@ -153,12 +153,14 @@ int main(int argc, char** argv) {
                 Median(application), Median(windows), Median(paints));
 
     QApplication app(argc, argv);
-    const QString hd = QString::fromStdString(test::MakeMedia(
-        "hd.mp4", "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=10 -f lavfi -i sine=duration=10 "
-                  "-c:v libx264 -preset veryfast -g 250 -pix_fmt yuv420p -c:a aac -shortest"));
-    const QString small = QString::fromStdString(test::MakeMedia(
-        "small.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -c:v libx264 -preset veryfast "
-                     "-pix_fmt yuv420p"));
+    const QString hd = QString::fromStdString(
+        test::MakeMedia("hd.mp4",
+                        "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=10 -f lavfi -i sine=duration=10 "
+                        "-c:v libx264 -preset veryfast -g 250 -pix_fmt yuv420p -c:a aac -shortest"));
+    const QString small = QString::fromStdString(
+        test::MakeMedia("small.mp4",
+                        "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -c:v libx264 -preset veryfast "
+                        "-pix_fmt yuv420p"));
 
     {
         MainWindow window(QString::fromStdString(AppDir()));
@@ -189,8 +191,8 @@ int main(int argc, char** argv) {
         }
         std::printf("select 720p H.264, new row:  min %8.1f  median %8.1f ms  (target <= 100 ms)\n",
                     Min(firstSelections), Median(firstSelections));
-        std::printf("select 720p H.264, again:    min %8.1f  median %8.1f ms  (target <= 100 ms)\n",
-                    Min(reselections), Median(reselections));
+        std::printf("select 720p H.264, again:    min %8.1f  median %8.1f ms  (target <= 100 ms)\n", Min(reselections),
+                    Median(reselections));
     }
 
     const fs::path folder = fs::path(test::TempDir()) / "drop";

@@ -29,11 +29,11 @@
 
 #include "app/widgets/MainWindow.h"
 #include "output/widgets/SettingsPanel.h"
-#include "source/SliderScale.h"
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
 #include "preview/widgets/TrackBar.h"
+#include "source/SliderScale.h"
 #include "support/MediaFixtures.h"
 
 namespace {

@@ -6,16 +6,16 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "app/HandoffMessage.h"
 #include "app/SingleInstance.h"
@@ -163,8 +163,8 @@ bool HandoffListener::Listen(const QString& folder) {
     }
     // The folder is this user's only; the mode keeps the socket so even where
     // the folder is not, and the peer check below holds in any case.
-    if (bind(fd, address.Get(), address.Size()) != 0 ||
-        chmod(m_path.c_str(), 0600) != 0 || listen(fd, 16) != 0 || lstat(m_path.c_str(), &info) != 0) {
+    if (bind(fd, address.Get(), address.Size()) != 0 || chmod(m_path.c_str(), 0600) != 0 || listen(fd, 16) != 0 ||
+        lstat(m_path.c_str(), &info) != 0) {
         m_error = SystemError(shownPath, errno);
         close(fd);
         return false;
@@ -245,8 +245,7 @@ void HandoffListener::Deliver(std::vector<std::string> files) {
         m_undelivered.push_back(std::move(files));
 }
 
-HandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files,
-                                      int replyTimeoutMs) {
+HandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files, int replyTimeoutMs) {
     const std::optional<std::string> message = EncodeHandoff(files);
     const SocketAddress address(SocketPath(folder));
     if (!message || !address.Valid()) return HandoffResult::Refused;
@@ -294,8 +293,8 @@ HandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<st
     return reply == kHandoffReply ? HandoffResult::Delivered : HandoffResult::Refused;
 }
 
-StartRole TakeLockOrHandOff(SingleInstance& instance, HandoffListener& listener,
-                             const std::vector<std::string>& files, int waitMs) {
+StartRole TakeLockOrHandOff(SingleInstance& instance, HandoffListener& listener, const std::vector<std::string>& files,
+                            int waitMs) {
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
         const SingleInstance::Outcome outcome = instance.Acquire();

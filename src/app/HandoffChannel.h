@@ -77,7 +77,7 @@ enum class HandoffResult {
 // Sends the files to the copy listening in folder and waits up to
 // replyTimeoutMs for its answer.
 HandoffResult SendFilesToRunningCopy(const QString& folder, const std::vector<std::string>& files,
-                                      int replyTimeoutMs = 5000);
+                                     int replyTimeoutMs = 5000);
 
 enum class StartRole {
     First,           // this copy runs (and listens, unless the listener could not be set up)
@@ -91,7 +91,7 @@ enum class StartRole {
 // the lock to this start, which then runs as the first. A copy that takes the
 // lock starts listening at once (a failure is reported on standard error; the
 // program runs without the channel).
-StartRole TakeLockOrHandOff(SingleInstance& instance, HandoffListener& listener,
-                             const std::vector<std::string>& files, int waitMs = 2000);
+StartRole TakeLockOrHandOff(SingleInstance& instance, HandoffListener& listener, const std::vector<std::string>& files,
+                            int waitMs = 2000);
 
 }  // namespace orbisk

@@ -1,8 +1,8 @@
 #include "app/HandoffMessage.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
-#include <unistd.h>
 
 namespace orbisk {
 

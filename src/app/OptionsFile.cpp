@@ -1,7 +1,7 @@
 #include "app/OptionsFile.h"
 
-#include "base/IniFile.h"
 #include "app/ProgramFolders.h"
+#include "base/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,9 +20,7 @@ const QString kOutPathKey = QStringLiteral("OutPath");
 
 OptionsFile::OptionsFile(QString folder) : m_folder(std::move(folder)) {}
 
-bool OptionsFile::IsExistingFolder(const QString& path) {
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool OptionsFile::IsExistingFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 AppSettings OptionsFile::Load(const QString& defaultOutPath, const QString& fallbackOutPath) const {
     const IniFile ini = IniFile::Load(Path());

@@ -5,11 +5,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace orbisk {
 
@@ -33,9 +33,7 @@ QString AccountHome() {
 
 bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-bool CanWrite(const QString& folder) {
-    return access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
-}
+bool CanWrite(const QString& folder) { return access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0; }
 
 // The value of a `NAME=value` line as the shell that sources user-dirs.dirs
 // reads it: double quotes with backslash escapes, or a bare word.
@@ -46,8 +44,7 @@ QString ShellValue(const QString& text) {
         const QChar c = text[i];
         if (c == u'"') {
             quoted = !quoted;
-        } else if (c == u'\\' && i + 1 < text.size() &&
-                   (!quoted || QStringView(u"\"\\$`").contains(text[i + 1]))) {
+        } else if (c == u'\\' && i + 1 < text.size() && (!quoted || QStringView(u"\"\\$`").contains(text[i + 1]))) {
             value += text[++i];
         } else if (!quoted && (c.isSpace() || c == u'#')) {
             break;
@@ -158,7 +155,7 @@ bool MakePrivateFolder(const QString& folder, QString* error) {
         return false;
     }
     // Each folder from the top down, so that every one this makes is private.
-    for (qsizetype slash = path.indexOf(u'/', 1); ; slash = path.indexOf(u'/', slash + 1)) {
+    for (qsizetype slash = path.indexOf(u'/', 1);; slash = path.indexOf(u'/', slash + 1)) {
         const QString step = slash < 0 ? path : path.left(slash);
         const QByteArray bytes = QFile::encodeName(step);
         struct stat info {};
@@ -168,7 +165,9 @@ bool MakePrivateFolder(const QString& folder, QString* error) {
                 return false;
             }
         } else if (mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
-            if (error) *error = QStringLiteral("cannot make the folder %1: %2").arg(step, QString::fromLocal8Bit(strerror(errno)));
+            if (error)
+                *error =
+                    QStringLiteral("cannot make the folder %1: %2").arg(step, QString::fromLocal8Bit(strerror(errno)));
             return false;
         }
         if (slash < 0) return true;

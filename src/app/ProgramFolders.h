@@ -55,11 +55,11 @@ QString UserVideosFolder(const Environment& environment);
 
 struct ProgramFolders {
     bool Portable = true;
-    QString ProgramFolder;    // the executable's folder, ending in '/'
-    QString EngineFolder;     // the LibAV folder, without a trailing '/'
-    QString LanguagesFolder;  // ending in '/'
-    QString SettingsFolder;   // Options.ini's folder, ending in '/'
-    QString ScratchFolder;    // Tmp/, ending in '/'
+    QString ProgramFolder;          // the executable's folder, ending in '/'
+    QString EngineFolder;           // the LibAV folder, without a trailing '/'
+    QString LanguagesFolder;        // ending in '/'
+    QString SettingsFolder;         // Options.ini's folder, ending in '/'
+    QString ScratchFolder;          // Tmp/, ending in '/'
     QString FallbackScratchFolder;  // the user's $XDG_CACHE_HOME/orbisk/Tmp/, ending in '/'
     // The output folder of a first start, and the one shown when the stored
     // folder no longer exists. Portable: the Videos folder Qt knows, else the

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace orbisk {
@@ -54,9 +54,7 @@ QString SingleInstance::RuntimeFolder(const QString& xdgRuntimeDir, const QStrin
     return folder;
 }
 
-QString SingleInstance::LockPath() const {
-    return m_folder + u'/' + QLatin1String(kLockName);
-}
+QString SingleInstance::LockPath() const { return m_folder + u'/' + QLatin1String(kLockName); }
 
 SingleInstance::Outcome SingleInstance::Acquire() {
     if (m_fd >= 0) return Outcome::First;

@@ -104,7 +104,9 @@ void PaintSkinBackground(QImage& target, const QImage& skin, int width, int heig
         }
         painter.drawImage(QRectF(targetRect), scratch, QRectF(scratch.rect()));
     };
-    auto box = [](int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); };
+    auto box = [](int left, int top, int right, int bottom) {
+        return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    };
 
     direct(box(0, 0, 40, 40), QPoint(0, 0));
     direct(box(pw - 40, 0, pw, 40), QPoint(w - 40, 0));

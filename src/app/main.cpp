@@ -13,8 +13,8 @@
 #include "app/ProgramFolders.h"
 #include "app/SingleInstance.h"
 #include "app/widgets/MainWindow.h"
-#include "base/widgets/MessageBoxes.h"
 #include "base/ArgumentText.h"
+#include "base/widgets/MessageBoxes.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

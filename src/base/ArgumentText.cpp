@@ -64,8 +64,8 @@ std::string EncodeArgument(const QString& text) {
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
-        const bool escaped = unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF &&
-                             (i == 0 || !text[i - 1].isHighSurrogate());
+        const bool escaped =
+            unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF && (i == 0 || !text[i - 1].isHighSurrogate());
         if (!escaped) continue;
         flushRun(i);
         bytes += static_cast<char>(unit - kEscapeBase);

@@ -11,13 +11,9 @@ namespace orbisk {
 
 namespace {
 
-bool IsComment(const QString& trimmed) {
-    return trimmed.startsWith(u';') || trimmed.startsWith(u'#');
-}
+bool IsComment(const QString& trimmed) { return trimmed.startsWith(u';') || trimmed.startsWith(u'#'); }
 
-bool HasLineBreak(const QString& text) {
-    return text.contains(u'\n') || text.contains(u'\r');
-}
+bool HasLineBreak(const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); }
 
 QString Unquote(const QString& value) {
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) return value.mid(1, value.size() - 2);
@@ -50,7 +46,8 @@ IniFile IniFile::FromBytes(const QByteArray& bytes) {
         qsizetype stop = start;
         while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n') ++stop;
         qsizetype next = stop;
-        if (next < bytes.size()) next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+        if (next < bytes.size())
+            next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
         Line line;
         line.raw = bytes.mid(start, stop - start);
         line.end = bytes.mid(stop, next - stop);
@@ -141,8 +138,8 @@ bool IniFile::SetValue(const QString& section, const QString& key, const QString
     const QString sectionName = section.trimmed();
     const QString keyName = key.trimmed();
     if (sectionName.isEmpty() || keyName.isEmpty() || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value) || sectionName.contains(u']') || keyName.contains(u'=') ||
-        keyName.startsWith(u'[') || IsComment(keyName))
+        HasLineBreak(value) || sectionName.contains(u']') || keyName.contains(u'=') || keyName.startsWith(u'[') ||
+        IsComment(keyName))
         return false;
     const QString line = keyName + u'=' + QuoteForWriting(value);
 
@@ -185,18 +182,24 @@ QByteArray IniFile::Bytes() const {
     for (size_t i = 0; i < m_lines.size() && asRead; ++i) {
         if (m_lines[i].kept) continue;
         const std::optional<QByteArray> encoded = EncodeText(m_lines[i].text, m_encoding);
-        if (encoded) setLines[i] = *encoded;
-        else asRead = false;
+        if (encoded)
+            setLines[i] = *encoded;
+        else
+            asRead = false;
     }
     QByteArray bytes;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const Line& line = m_lines[i];
-        if (!asRead) bytes += line.text.toUtf8();
-        else bytes += line.kept ? line.raw : setLines[i];
+        if (!asRead)
+            bytes += line.text.toUtf8();
+        else
+            bytes += line.kept ? line.raw : setLines[i];
         const bool last = i + 1 == m_lines.size();
         // A kept last line without a line end stays without one.
-        if (!line.end.isEmpty()) bytes += line.end;
-        else if (!last || !line.kept) bytes += newLineEnd;
+        if (!line.end.isEmpty())
+            bytes += line.end;
+        else if (!last || !line.kept)
+            bytes += newLineEnd;
     }
     return bytes;
 }

@@ -68,9 +68,9 @@ public:
 
 private:
     struct Line {
-        QString text;     // as decoded (or as set)
-        QByteArray raw;   // the bytes read, without the line end; only while `kept`
-        QByteArray end;   // the line end read ("" for a last line without one, or a new line)
+        QString text;    // as decoded (or as set)
+        QByteArray raw;  // the bytes read, without the line end; only while `kept`
+        QByteArray end;  // the line end read ("" for a last line without one, or a new line)
         bool kept = false;
     };
     struct Entry {

@@ -26,8 +26,8 @@ inline int64_t RoundHalfEven(long double value) {
 // Held within int32: picture sizes, slider positions and rates taken from a
 // damaged source must not wrap around when they are narrowed.
 inline int32_t ClampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 inline int32_t RoundHalfEvenToInt32(long double value) { return ClampToInt32(RoundHalfEven(value)); }

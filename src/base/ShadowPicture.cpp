@@ -84,9 +84,8 @@ void ComposeShadow(QImage& picture, QRgb colour, bool takeAlpha) {
 QImage RenderShadowPicture(QSize ownerSize, const QRegion& ownerShape, QRgb colour) {
     QImage picture(ownerSize + QSize(2 * kShadowMargin, 2 * kShadowMargin), QImage::Format_ARGB32);
     picture.fill(Qt::black);
-    const QRegion shape =
-        (ownerShape.isEmpty() ? QRegion(QRect(QPoint(0, 0), ownerSize)) : ownerShape)
-            .translated(kShadowMargin, kShadowMargin);
+    const QRegion shape = (ownerShape.isEmpty() ? QRegion(QRect(QPoint(0, 0), ownerSize)) : ownerShape)
+                              .translated(kShadowMargin, kShadowMargin);
     FillShape(picture, shape, Qt::white);
     for (int radius = 1; radius <= 3; ++radius) {
         BlurShadow(picture, radius);

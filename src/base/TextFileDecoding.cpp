@@ -35,8 +35,7 @@ QString DecodeText(const QByteArray& bytes, TextEncoding encoding) {
             if (gbk.isValid()) return gbk(bytes);
             break;
         }
-        case TextEncoding::Latin1:
-            break;
+        case TextEncoding::Latin1: break;
     }
     return QString::fromLatin1(bytes);
 }
@@ -55,9 +54,7 @@ std::optional<QByteArray> EncodeText(const QString& text, TextEncoding encoding)
             if (gbk.hasError()) return std::nullopt;
             break;
         }
-        case TextEncoding::Latin1:
-            bytes = text.toLatin1();
-            break;
+        case TextEncoding::Latin1: bytes = text.toLatin1(); break;
     }
     // A converter may put a stand-in for what it cannot hold without saying so;
     // reading the bytes back tells.

@@ -6,9 +6,7 @@ namespace orbisk {
 
 BatchClock::BatchClock(Now now) : m_now(std::move(now)) {}
 
-BatchClock::Clock::time_point BatchClock::Current() const {
-    return m_now ? m_now() : Clock::now();
-}
+BatchClock::Clock::time_point BatchClock::Current() const { return m_now ? m_now() : Clock::now(); }
 
 void BatchClock::Start() {
     m_before = 0;

@@ -18,7 +18,7 @@ std::vector<TaskListRow> BatchDriver::ListRows(const IBatchRows& rows) const {
 }
 
 BatchDriver::CheckResult BatchDriver::CheckBeforeQueue(const IBatchRows& rows,
-                                                          const std::string& confirmTemplate) const {
+                                                       const std::string& confirmTemplate) const {
     const std::vector<TaskListRow> list = ListRows(rows);
     if (CountChecked(list) == 0) return {Verdict::NoFile, {}};
     // A stopped batch keeps the encoder working until its last event is handled.
@@ -27,7 +27,7 @@ BatchDriver::CheckResult BatchDriver::CheckBeforeQueue(const IBatchRows& rows,
 }
 
 BatchDriver::QueueResult BatchDriver::QueueTasks(const IBatchRows& rows, const BuildContext& context,
-                                                    const BatchMessages& messages) {
+                                                 const BatchMessages& messages) {
     QueueResult result;
     m_encoder.ClearTasks();
     m_queueFailures.clear();
@@ -95,9 +95,7 @@ void BatchDriver::Resume() {
     m_clock.Resume();
 }
 
-void BatchDriver::Stop() {
-    m_encoder.Stop(false);
-}
+void BatchDriver::Stop() { m_encoder.Stop(false); }
 
 void BatchDriver::StopAndWait() {
     if (m_encoder.Working()) m_encoder.Stop(true);

@@ -12,25 +12,25 @@
 namespace orbisk {
 
 enum class FormProperty {
-    Caption,   // text shown on a label, button, check box, group, tab, menu entry; a window's title
-    Hint,      // tool tip
-    Text,      // an edit box's text
-    Items,     // the items of a combo box or list, the buttons of a radio group
-    Columns,   // the header captions of a list view
+    Caption,  // text shown on a label, button, check box, group, tab, menu entry; a window's title
+    Hint,     // tool tip
+    Text,     // an edit box's text
+    Items,    // the items of a combo box or list, the buttons of a radio group
+    Columns,  // the header captions of a list view
     Left,
     Top,
     Width,
     Height,
-    ItemIndex, // the selected item
-    Tag,       // a number the window keeps for its own use
-    Other,     // anything else: ignored
+    ItemIndex,  // the selected item
+    Tag,        // a number the window keeps for its own use
+    Other,      // anything else: ignored
 };
 
 struct FormAssignment {
     QString Component;  // empty: the window itself
     QString PropertyName;
     FormProperty Property = FormProperty::Other;
-    QString Value;      // the value as written (trimmed)
+    QString Value;  // the value as written (trimmed)
     // Integer properties: the number, or none when the value is not one, which
     // ends the section when the property is applied.
     std::optional<int> Number;

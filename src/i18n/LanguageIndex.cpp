@@ -51,9 +51,7 @@ bool LanguageIndex::IsValidName(const QString& name) {
     return identifier.match(name).hasMatch();
 }
 
-QString LanguageIndex::ItemName(const QString& name) {
-    return QLatin1String(kItemPrefix) + name;
-}
+QString LanguageIndex::ItemName(const QString& name) { return QLatin1String(kItemPrefix) + name; }
 
 QString LanguageIndex::NameOfItem(const QString& itemName) {
     // The entry's object name minus its first three characters, compared exactly.

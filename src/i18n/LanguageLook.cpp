@@ -6,13 +6,9 @@ QString LanguageLook::TitleText(const QString& appVersion) const {
     return AppTitle + QStringLiteral(" - ") + appVersion;
 }
 
-QString ProductWord() {
-    return QStringLiteral("Orbisk");
-}
+QString ProductWord() { return QStringLiteral("Orbisk"); }
 
-bool IsChineseLanguage(const QString& name) {
-    return name == QLatin1String("Chinese");
-}
+bool IsChineseLanguage(const QString& name) { return name == QLatin1String("Chinese"); }
 
 LanguageLook LanguageLookOf(const QString& name) {
     LanguageLook look;

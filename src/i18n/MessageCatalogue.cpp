@@ -58,7 +58,8 @@ void MessageCatalogue::SetText(const QString& key, const QString& text) {
 
 void MessageCatalogue::Reset() {
     m_texts.clear();
-    for (const DefaultText& entry : kDefaults) m_texts.insert(QString::fromLatin1(entry.Key), QString::fromUtf8(entry.Text));
+    for (const DefaultText& entry : kDefaults)
+        m_texts.insert(QString::fromLatin1(entry.Key), QString::fromUtf8(entry.Text));
 }
 
 QStringList MessageCatalogue::Keys() {

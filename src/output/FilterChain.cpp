@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <numbers>
 
-#include "engine/api/ToneMapping.h"
 #include "base/NumberText.h"
-#include "output/Watermark.h"
 #include "base/Rounding.h"
+#include "engine/api/ToneMapping.h"
+#include "output/Watermark.h"
 
 namespace orbisk {
 namespace {
@@ -88,8 +88,8 @@ std::string AppendFilter(const std::string& chain, const std::string& filter) {
     return chain + "," + filter;
 }
 
-FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::string& size,
-                                       const std::string& ext, const std::string& tmpDir) {
+FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::string& size, const std::string& ext,
+                                      const std::string& tmpDir) {
     FilterChainInput input;
     input.Size = size;
     input.SizeMode = record.SizeMode;
@@ -160,7 +160,8 @@ std::string BuildFilterChain(const FilterChainInput& input, std::string* error) 
 
     // The picture is tone-mapped before anything reckons with it, then shaped
     // as it plays; the watermark is laid on that.
-    const std::string before = AppendFilter(input.ToneMap ? ToneMapFilterFor(input.PrimariesTagged, input.MatrixTagged) : std::string(), shape);
+    const std::string before = AppendFilter(
+        input.ToneMap ? ToneMapFilterFor(input.PrimariesTagged, input.MatrixTagged) : std::string(), shape);
     if (input.Watermark.Active)
         return AddWatermark(chain, input.Watermark.File, input.Watermark.Scale, input.Watermark.X, input.Watermark.Y,
                             input.TmpDir, before, error);

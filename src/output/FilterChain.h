@@ -65,8 +65,8 @@ struct FilterChainInput {
 };
 
 // The task's values for the chain; Fit* stay 0.
-FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::string& size,
-                                       const std::string& ext, const std::string& tmpDir);
+FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::string& size, const std::string& ext,
+                                      const std::string& tmpDir);
 
 // True for the rotations that turn the picture on its side.
 bool RotatesSideways(const std::string& rotate);

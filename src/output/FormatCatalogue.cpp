@@ -126,7 +126,7 @@ std::vector<std::string> AudioBitRateValues(const std::string& ext, const std::s
 }
 
 SettingList MakeSettingList(const std::vector<std::string>& values, const std::string& previousText,
-                             const std::string& autoText) {
+                            const std::string& autoText) {
     SettingList list;
     list.Items.reserve(values.size() + 1);
     list.Items.push_back(autoText);
@@ -141,7 +141,7 @@ SettingList MakeSettingList(const std::vector<std::string>& values, const std::s
 }
 
 SettingLists FillSettingLists(const std::string& ext, const std::string& key, const SettingTexts& previous,
-                               const std::string& autoText) {
+                              const std::string& autoText) {
     SettingLists lists;
     lists.VideoEncoder = MakeSettingList(VideoEncoderValues(ext, key), previous.VideoEncoder, autoText);
     lists.AudioEncoder = MakeSettingList(AudioEncoderValues(ext, key), previous.AudioEncoder, autoText);

@@ -53,7 +53,7 @@ struct SettingList {
 
 // "Auto" + values, selecting the item whose text equals previousText, else item 0.
 SettingList MakeSettingList(const std::vector<std::string>& values, const std::string& previousText,
-                             const std::string& autoText = "Auto");
+                            const std::string& autoText = "Auto");
 
 // The texts selected in the five format-dependent lists before a format change.
 struct SettingTexts {
@@ -75,6 +75,6 @@ struct SettingLists {
 // Refills the five format-dependent lists for a format, keeping each previous
 // choice that the new list still offers.
 SettingLists FillSettingLists(const std::string& ext, const std::string& key, const SettingTexts& previous,
-                               const std::string& autoText = "Auto");
+                              const std::string& autoText = "Auto");
 
 }  // namespace orbisk

@@ -6,15 +6,15 @@
 #include <thread>
 #include <utility>
 
+#include "base/NumberText.h"
+#include "base/Rounding.h"
 #include "engine/api/ToneMapping.h"
 #include "output/CodecFitting.h"
 #include "output/FilterChain.h"
-#include "output/Watermark.h"
 #include "output/FormatCatalogue.h"
-#include "base/NumberText.h"
 #include "output/OptionEscaping.h"
 #include "output/OutputFileName.h"
-#include "base/Rounding.h"
+#include "output/Watermark.h"
 
 namespace orbisk {
 namespace {
@@ -23,7 +23,7 @@ constexpr int k3gpMaxFrameRate = 15;
 constexpr int kUnknownSourceFrameRate = 25;
 constexpr const char* kWavCodec = "pcm_s16le";
 constexpr int kDefaultSampleRate = 44100;
-constexpr int64_t kSmallPicture = 320 * 240;  // up to this the automatic bit rate stops at 1000
+constexpr int64_t kSmallPicture = 320 * 240;                // up to this the automatic bit rate stops at 1000
 constexpr int64_t kOutputSeekUpTo = 60 * kMicrosPerSecond;  // decoding a minute is cheap enough
 
 using NamePair = std::pair<const char*, const char*>;
@@ -124,8 +124,8 @@ void ComputeVideoValues(const TaskSettings& record, const BuildContext& context,
     }
     if (ext == ".3gp" && rate > k3gpMaxFrameRate) rate = k3gpMaxFrameRate;
     const std::string integerRate = std::to_string(rate);
-    values.Rate = rateFromSource ? FitFrameRate(context.Capabilities, values.VCodec, static_cast<int>(rate))
-                                 : integerRate;
+    values.Rate =
+        rateFromSource ? FitFrameRate(context.Capabilities, values.VCodec, static_cast<int>(rate)) : integerRate;
 
     // The automatic bit rate stays a function of the whole-number rate, also
     // when -r had to move to a fractional rate the encoder accepts.
@@ -305,8 +305,7 @@ TaskInput BuildInputOptions(const TaskSettings& record) {
     return options;
 }
 
-TaskOutput BuildOutputOptions(const TaskSettings& record, const BuildContext& context,
-                                  std::string* error) {
+TaskOutput BuildOutputOptions(const TaskSettings& record, const BuildContext& context, std::string* error) {
     const OutputValues values = ComputeOutputValues(record, context);
     const bool clip = ClipInUse(record);
     const bool outputSeek = UseOutputSeek(record);

@@ -33,7 +33,7 @@ struct OutputValues {
     std::string Key;
     bool AudioOnly = false;
     std::string Size, Aspect, Rate, VCodec, VBitRate;  // empty for audio-only formats
-    std::string ABitRate;  // empty for WAV, whose PCM takes no bit rate
+    std::string ABitRate;                              // empty for WAV, whose PCM takes no bit rate
     std::string ASampleRate, AChannels, ACodec;
     // Set when the picture size derived from the source had to be moved to
     // one the encoder accepts; the graph scales to it.
@@ -83,7 +83,6 @@ std::string AutoVideoBitRate(const std::string& size, const std::string& rate, c
 TaskInput BuildInputOptions(const TaskSettings& record);
 // error: set when the task cannot be made as the record asks (a watermark
 // that cannot be prepared); the options must not be queued then.
-TaskOutput BuildOutputOptions(const TaskSettings& record, const BuildContext& context,
-                                  std::string* error = nullptr);
+TaskOutput BuildOutputOptions(const TaskSettings& record, const BuildContext& context, std::string* error = nullptr);
 
 }  // namespace orbisk

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "engine/api/PartialFile.h"
 #include "base/FilePath.h"
+#include "engine/api/PartialFile.h"
 
 #include <cstdio>
 

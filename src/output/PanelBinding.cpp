@@ -18,8 +18,8 @@ std::string TaskOutputDir(const std::string& folderText) {
 }
 
 WatermarkLayout WatermarkLayoutOf(const PanelValues& panel, int frameWidth, int frameHeight) {
-    WatermarkLayout layout = MakeWatermarkLayout(panel.Watermark, panel.WatermarkImageWidth,
-                                                 panel.WatermarkImageHeight, frameWidth, frameHeight);
+    WatermarkLayout layout = MakeWatermarkLayout(panel.Watermark, panel.WatermarkImageWidth, panel.WatermarkImageHeight,
+                                                 frameWidth, frameHeight);
     layout.Shown = panel.WatermarkVisible && panel.WatermarkEnabled && panel.Watermark.Active;
     return layout;
 }

@@ -27,8 +27,8 @@ enum class SettingKind {
 };
 
 struct SettingRow {
-    std::string_view Name{};     // what the panel calls it
-    std::string_view Flag{};     // "--size-mode"
+    std::string_view Name{};         // what the panel calls it
+    std::string_view Flag{};         // "--size-mode"
     std::string_view Placeholder{};  // the value's name in the help ("WxH"); Word rows list their words
     SettingKind Kind = SettingKind::ListItem;
     // Word: the words in the order of the panel's items, so a word's index is the

@@ -6,16 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output/OptionEscaping.h"
 #include "base/FilePath.h"
 #include "base/Rounding.h"
+#include "output/OptionEscaping.h"
 
 namespace orbisk {
 namespace {
 
-int ScaledLength(int length, double scale) {
-    return RoundHalfEvenToInt32(static_cast<long double>(length) * scale);
-}
+int ScaledLength(int length, double scale) { return RoundHalfEvenToInt32(static_cast<long double>(length) * scale); }
 
 std::optional<QByteArray> PngBytes(const QImage& image) {
     QByteArray bytes;
@@ -26,8 +24,8 @@ std::optional<QByteArray> PngBytes(const QImage& image) {
 
 }  // namespace
 
-WatermarkLayout MakeWatermarkLayout(const WatermarkSettings& settings, int imageWidth, int imageHeight,
-                                    int frameWidth, int frameHeight) {
+WatermarkLayout MakeWatermarkLayout(const WatermarkSettings& settings, int imageWidth, int imageHeight, int frameWidth,
+                                    int frameHeight) {
     WatermarkLayout layout;
     layout.Shown = settings.Active;
     layout.ImageWidth = imageWidth;

@@ -12,11 +12,11 @@ namespace orbisk {
 
 // What the panel knows when it places the watermark.
 struct WatermarkLayout {
-    bool Shown = false;   // the watermark box is visible, enabled and checked
-    int ImageWidth = 0;   // the image the panel holds, before scaling
+    bool Shown = false;  // the watermark box is visible, enabled and checked
+    int ImageWidth = 0;  // the image the panel holds, before scaling
     int ImageHeight = 0;
     double Scale = 1;
-    int FrameWidth = 0;   // the source frame the preview decoded
+    int FrameWidth = 0;  // the source frame the preview decoded
     int FrameHeight = 0;
     WatermarkPlace Position = WatermarkPlace::LeftTop;
     int MarginX = 0;
@@ -31,8 +31,8 @@ struct WatermarkPoint {
 
 // The layout of a watermark set as `settings` (Shown while Active) for an image
 // and a source frame of the given sizes.
-WatermarkLayout MakeWatermarkLayout(const WatermarkSettings& settings, int imageWidth, int imageHeight,
-                                    int frameWidth, int frameHeight);
+WatermarkLayout MakeWatermarkLayout(const WatermarkSettings& settings, int imageWidth, int imageHeight, int frameWidth,
+                                    int frameHeight);
 
 // Left and top edge on the source picture; (0, 0) unless Shown. A watermark
 // larger than the picture gives negative edges, which the overlay accepts.

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/api/EngineTypes.h"
 #include "base/NumberText.h"
+#include "engine/api/EngineTypes.h"
 #include "source/SliderScale.h"
 
 namespace orbisk {
 
 namespace {
 
-int64_t SaturatingSum(int64_t a, int64_t b) {
-    return SaturatingDifference(a, -b);
-}
+int64_t SaturatingSum(int64_t a, int64_t b) { return SaturatingDifference(a, -b); }
 
 }  // namespace
 

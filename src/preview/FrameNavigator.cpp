@@ -31,9 +31,7 @@ SliderMove PlanSliderMove(int32_t position, int32_t lastTrackPosition, int64_t t
 
 FrameNavigator::FrameNavigator(IDecoder& decoder) : m_decoder(decoder) {}
 
-void FrameNavigator::SetPositionFailedHandler(std::function<void()> handler) {
-    m_positionFailed = std::move(handler);
-}
+void FrameNavigator::SetPositionFailedHandler(std::function<void()> handler) { m_positionFailed = std::move(handler); }
 
 bool FrameNavigator::PositionAt(bool exact, bool showError, bool backward, int64_t time) {
     if (!exact) return JumpNear(time, backward);
@@ -81,25 +79,17 @@ bool FrameNavigator::PreviousKeyFrame() {
     return m_decoder.SeekPreviousKeyFrame(-1);
 }
 
-bool FrameNavigator::FollowSlider(int32_t position, int32_t lastTrackPosition, int64_t time,
-                                   int64_t lastKeyTime) {
+bool FrameNavigator::FollowSlider(int32_t position, int32_t lastTrackPosition, int64_t time, int64_t lastKeyTime) {
     const SliderMove move = PlanSliderMove(position, lastTrackPosition, time, lastKeyTime);
     switch (move.Kind) {
-        case SliderMove::None:
-            return false;
-        case SliderMove::StepForward:
-            return m_decoder.Decode(-1);
-        case SliderMove::StepBack:
-            return m_decoder.DecodePreviousFrame(-1);
-        case SliderMove::Jump:
-            PositionAt(move.Exact, false, move.Backward, time);
-            return true;
+        case SliderMove::None: return false;
+        case SliderMove::StepForward: return m_decoder.Decode(-1);
+        case SliderMove::StepBack: return m_decoder.DecodePreviousFrame(-1);
+        case SliderMove::Jump: PositionAt(move.Exact, false, move.Backward, time); return true;
     }
     return false;
 }
 
-int64_t FrameNavigator::FindClipSeekStart(int64_t clipFrom) {
-    return orbisk::FindClipSeekStart(m_decoder, clipFrom);
-}
+int64_t FrameNavigator::FindClipSeekStart(int64_t clipFrom) { return orbisk::FindClipSeekStart(m_decoder, clipFrom); }
 
 }  // namespace orbisk

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QTransform>
 
-#include "output/FilterChain.h"
 #include "base/NumberText.h"
 #include "base/Rounding.h"
+#include "output/FilterChain.h"
 
 namespace orbisk {
 
@@ -66,8 +66,9 @@ QImage DrawOutputLook(const QImage& source, bool on, double scale, const OutputG
     const int sh = picture.height();
 
     QRect mark;
-    if (on && !watermark.isNull()) mark = QRect(geometry.WatermarkX, geometry.WatermarkY, Rounded(watermark.width() * scale),
-                                                Rounded(watermark.height() * scale));
+    if (on && !watermark.isNull())
+        mark = QRect(geometry.WatermarkX, geometry.WatermarkY, Rounded(watermark.width() * scale),
+                     Rounded(watermark.height() * scale));
     const bool marked = mark.width() > 0 && mark.height() > 0;
 
     // Flip, then turn: a map onto the turned picture with its corner at (0, 0).
@@ -91,9 +92,10 @@ QImage DrawOutputLook(const QImage& source, bool on, double scale, const OutputG
     if (!placed.contains(result.rect()) || geometry.Turn % 90 != 0) result.fill(Qt::black);
     QPainter painter(&result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.setTransform(turn * QTransform::fromScale(static_cast<double>(placed.width()) / pw,
-                                                      static_cast<double>(placed.height()) / ph) *
-                         QTransform::fromTranslate(placed.x(), placed.y()));
+    painter.setTransform(
+        turn *
+        QTransform::fromScale(static_cast<double>(placed.width()) / pw, static_cast<double>(placed.height()) / ph) *
+        QTransform::fromTranslate(placed.x(), placed.y()));
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, picture);
     if (marked) {

@@ -14,8 +14,8 @@ namespace orbisk {
 struct OutputLookPanel {
     std::string Ext;  // the selected format's extension and key (no dot)
     std::string Key;
-    int FrameSizeIndex = 0;      // 0 is "Auto"
-    std::string FrameSizeText;   // the selected item's text
+    int FrameSizeIndex = 0;     // 0 is "Auto"
+    std::string FrameSizeText;  // the selected item's text
     bool FrameSizeVisible = true;
     bool RotateEnabled = true;  // a format that refuses rotation disables the list
     std::string RotateText;     // "0", "90", "180", "270"

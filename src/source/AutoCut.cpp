@@ -1,8 +1,8 @@
 #include "source/AutoCut.h"
 
-#include "engine/api/EngineTypes.h"
 #include "base/MediaTime.h"
 #include "base/Rounding.h"
+#include "engine/api/EngineTypes.h"
 
 namespace orbisk {
 

@@ -66,8 +66,8 @@ ResolvedClip ResolveClip(IDecoder& decoder, int64_t startTime, int64_t endTime, 
     if (!FrameAt(decoder, endTime, clip.ClipEnd, clip.Error)) return clip;
     if (!FrameAt(decoder, startTime, clip.ClipStart, clip.Error)) return clip;
     if (clip.ClipEnd <= clip.ClipStart) {
-        clip.Error = "The clip from " + TimeText(startTime) + " to " + TimeText(endTime) +
-                     " holds no frame after its first.";
+        clip.Error =
+            "The clip from " + TimeText(startTime) + " to " + TimeText(endTime) + " holds no frame after its first.";
         return clip;
     }
     clip.ClipSeekStart = FindClipSeekStart(decoder, clip.ClipStart);

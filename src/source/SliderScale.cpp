@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/api/EngineTypes.h"
 #include "base/Rounding.h"
+#include "engine/api/EngineTypes.h"
 
 namespace orbisk {
 
@@ -32,8 +32,7 @@ int32_t PageSize(int32_t maximum) {
 }
 
 TrackScale RescaleTrack(int64_t stepCount, int32_t oldMaximum, int32_t oldPosition) {
-    const long double fraction =
-        oldMaximum > 0 ? static_cast<long double>(oldPosition) / oldMaximum : 0.0L;
+    const long double fraction = oldMaximum > 0 ? static_cast<long double>(oldPosition) / oldMaximum : 0.0L;
     TrackScale scale;
     scale.maximum = SliderMaximum(stepCount, oldMaximum);
     scale.pageSize = PageSize(scale.maximum);

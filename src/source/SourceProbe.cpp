@@ -1,8 +1,8 @@
 #include "source/SourceProbe.h"
 
+#include "base/Rounding.h"
 #include "engine/api/ToneMapping.h"
 #include "source/SliderScale.h"
-#include "base/Rounding.h"
 
 namespace orbisk {
 
@@ -80,9 +80,8 @@ void ReadSourceFacts(IDecoder& decoder, TaskSettings& record) {
     record.SrcPixelHeight = squarePixels ? 0 : video.PixelHeight;
     // A rate the source does not tell (0/0) reads as 0, which the option builder
     // treats like any other unknown rate, instead of a division by zero.
-    record.SrcFrameRate = video.FrameRate.den != 0
-                              ? static_cast<double>(video.FrameRate.num) / video.FrameRate.den
-                              : 0.0;
+    record.SrcFrameRate =
+        video.FrameRate.den != 0 ? static_cast<double>(video.FrameRate.num) / video.FrameRate.den : 0.0;
     record.SrcVideoBitRate = ClampToInt32(video.BitRate);
     record.SrcDynamicRange = DynamicRangeOf(video.ColorTransfer);
     record.SrcColorPrimaries = video.ColorPrimaries;

@@ -15,7 +15,7 @@ namespace orbisk {
 // What opening a source found out. The numbers are the values the task list and the
 // slider rely on, so they are plain ints rather than an enum class.
 enum ProbeOutcome : int {
-    ProbeUnusable = -1,  // cannot be opened, or neither video nor audio
+    ProbeUnusable = -1,     // cannot be opened, or neither video nor audio
     ProbeStillPicture = 0,  // "image2" or a "<codec>_pipe" picture demuxer
     ProbeVideo = 1,
     ProbeAudioOnly = 2,  // "mp3" (even with cover art), or audio streams only
@@ -34,7 +34,7 @@ struct SourceProbe {
     int AudioStreamIndex = -1;
     int64_t SourceDuration = 0;  // microseconds; -1 when the container does not tell
     int64_t VideoDuration = -1;  // the video stream's own duration; -1 when unknown
-    Rational FrameRate{0, 1};   // of the video stream, average else base rate
+    Rational FrameRate{0, 1};    // of the video stream, average else base rate
     int64_t StepCount = 0;       // slider steps the source asks for (see SliderScale)
 
     // Where a forward seek to the end of the source landed: beyond it only an exact

@@ -69,7 +69,8 @@ QStringList DropAddOrder(const QStringList& droppedFiles) {
 }
 
 QString VideoDialogFilter(const QString& videoWord) {
-    return videoWord + u'(' + QString::fromLatin1(kVideoExtensions) + QStringLiteral(") (") + VideoPatterns().join(u' ') + u')';
+    return videoWord + u'(' + QString::fromLatin1(kVideoExtensions) + QStringLiteral(") (") +
+           VideoPatterns().join(u' ') + u')';
 }
 
 bool MatchesVideoFilter(const QString& fileName) {

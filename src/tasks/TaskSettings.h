@@ -31,9 +31,15 @@ enum class FlipMode : int32_t { None = 0, Mirror = 1, UpsideDown = 2 };
 // The watermark's nine places, in the order of the Position list: column
 // (Left, Center, Right) * 3 + row (Top, Center, Bottom).
 enum class WatermarkPlace : int32_t {
-    LeftTop = 0, LeftCenter, LeftBottom,
-    CenterTop, CenterCenter, CenterBottom,
-    RightTop, RightCenter, RightBottom
+    LeftTop = 0,
+    LeftCenter,
+    LeftBottom,
+    CenterTop,
+    CenterCenter,
+    CenterBottom,
+    RightTop,
+    RightCenter,
+    RightBottom
 };
 
 // The Channels list: Auto, then the channel count it names.
@@ -90,7 +96,7 @@ struct TaskSettings {
     // Facts read from the source when it was last shown.
     std::string SourceFormat;  // forced input format; empty: detected
     int64_t Duration = 0;      // microseconds; -1 when the file does not tell
-    int32_t SrcWidth = 0;  // the size the picture plays at (square pixels)
+    int32_t SrcWidth = 0;      // the size the picture plays at (square pixels)
     int32_t SrcHeight = 0;
     int32_t SrcPixelWidth = 0;  // the stored size, when its pixels are not square; else 0
     int32_t SrcPixelHeight = 0;

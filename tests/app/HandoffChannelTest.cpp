@@ -11,17 +11,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <chrono>
-#include <cstring>
-#include <future>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "app/HandoffMessage.h"
@@ -126,16 +126,14 @@ TEST_F(HandoffChannel, RuntimeFolderWithALongPathCarriesItToo) {
     ASSERT_NO_FATAL_FAILURE(Listen(listener));
     struct stat info {};
     EXPECT_EQ(lstat(SocketPath().c_str(), &info), 0) << "the socket is not in its folder";
-    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }),
-              HandoffResult::Delivered);
+    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }), HandoffResult::Delivered);
     EXPECT_EQ(received, (std::vector<Files>{{"/v/a.mp4"}}));
 }
 
 TEST_F(HandoffChannel, MessagesBeforeAReceiverWaitForIt) {
     HandoffListener listener;
     ASSERT_TRUE(listener.Listen(m_folder));
-    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }),
-              HandoffResult::Delivered);
+    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }), HandoffResult::Delivered);
     listener.SetReceiver([this](const Files& files) { received.push_back(files); });
     EXPECT_EQ(received, (std::vector<Files>{{"/v/a.mp4"}}));
 }
@@ -190,8 +188,7 @@ TEST_F(HandoffChannel, SocketLeftByAnEndedCopyIsReplaced) {
 
     HandoffListener listener;
     ASSERT_NO_FATAL_FAILURE(Listen(listener));
-    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }),
-              HandoffResult::Delivered);
+    EXPECT_EQ(WhileListening([&] { return SendFilesToRunningCopy(m_folder, {"/v/a.mp4"}); }), HandoffResult::Delivered);
     EXPECT_EQ(received.size(), 1u);
 }
 

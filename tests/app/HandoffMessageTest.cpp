@@ -96,11 +96,7 @@ TEST(HandoffMessage, BoundsOnNamesAndSize) {
 
 TEST(HandoffMessage, NamesTheRunningCopyWouldRefuseAreNeverSent) {
     const std::vector<std::vector<std::string>> refused = {
-        {},
-        {"relative.mp4"},
-        {"/a", ""},
-        {"/a\0b"s},
-        {"/" + std::string(kHandoffMaxNameBytes, 'n')},
+        {}, {"relative.mp4"}, {"/a", ""}, {"/a\0b"s}, {"/" + std::string(kHandoffMaxNameBytes, 'n')},
     };
     for (const auto& files : refused) EXPECT_FALSE(EncodeHandoff(files)) << files.size();
 }

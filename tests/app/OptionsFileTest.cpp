@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include <random>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using orbisk::IniFile;
 using orbisk::OptionsFile;
@@ -176,8 +176,8 @@ TEST_F(OptionsFileTest, AGbkFileStaysGbkLineForLine) {
     const OptionsFile options(m_appPath);
     QString error;
     ASSERT_TRUE(options.Save("English", folder, &error)) << error.toStdString();
-    EXPECT_EQ(ReadOptions(), head + "Default=English\r\n" + middle + "OutPath=" + m_videos.toUtf8() +
-                                 "/\xca\xd3\xc6\xb5\r\n" + tail);
+    EXPECT_EQ(ReadOptions(),
+              head + "Default=English\r\n" + middle + "OutPath=" + m_videos.toUtf8() + "/\xca\xd3\xc6\xb5\r\n" + tail);
     EXPECT_EQ(options.Load(QString(), m_appPath).OutPath, folder);
     EXPECT_EQ(IniFile::Load(options.Path()).Value("Other", "Name"), QString::fromUtf8("就绪"));
 }

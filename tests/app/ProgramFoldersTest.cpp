@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <functional>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Failures show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -253,7 +253,8 @@ TEST(ProgramFolders, PrivateFoldersAreMadeForThisUserOnly) {
     ASSERT_EQ(chmod(QFile::encodeName(root).constData(), 0755), 0);
     QString error;
     ASSERT_TRUE(MakePrivateFolder(root + "/cache/orbisk/Tmp/", &error)) << error.toStdString();
-    for (const char* made : {"/cache", "/cache/orbisk", "/cache/orbisk/Tmp"}) EXPECT_EQ(Mode(root + made), 0700) << made;
+    for (const char* made : {"/cache", "/cache/orbisk", "/cache/orbisk/Tmp"})
+        EXPECT_EQ(Mode(root + made), 0700) << made;
     EXPECT_EQ(Mode(root), 0755) << "a folder that was there keeps its permissions";
     EXPECT_TRUE(MakePrivateFolder(root + "/cache/orbisk/Tmp")) << "already there";
 

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 using orbisk::SingleInstance;
 

@@ -80,8 +80,8 @@ TEST(IniFileWrite, NewSectionGoesAtTheEnd) {
 }
 
 TEST(IniFileWrite, EveryValueReadsBackUnchanged) {
-    const QString values[] = {"/plain/path", " leading blank", "trailing blank ", "\"quoted\"", "\"", "a=b;c",
-                              "",            "中文 folder",     "\t"};
+    const QString values[] = {
+        "/plain/path", " leading blank", "trailing blank ", "\"quoted\"", "\"", "a=b;c", "", "中文 folder", "\t"};
     for (const QString& value : values) {
         IniFile ini;
         ASSERT_TRUE(ini.SetValue("S", "K", value));
@@ -101,8 +101,9 @@ TEST(IniFileWrite, RefusesWhatWouldBecomeLinesOfItsOwn) {
 }
 
 TEST(IniFileSection, ListsEntryLinesInFileOrderWithoutComments) {
-    const IniFile ini(QStringLiteral("[FrmPress]\nA.Caption=x\n[FrmDUruzazivu]\n ; note\n"
-                                     "  LabelA.Caption = a=b  \n\nCaption=Title\n[Messages]\nMS_Auto=Auto\n"));
+    const IniFile ini(
+        QStringLiteral("[FrmPress]\nA.Caption=x\n[FrmDUruzazivu]\n ; note\n"
+                       "  LabelA.Caption = a=b  \n\nCaption=Title\n[Messages]\nMS_Auto=Auto\n"));
     EXPECT_EQ(ini.SectionLines("frmduruzazivu"), QStringList({"LabelA.Caption = a=b", "Caption=Title"}));
     EXPECT_TRUE(ini.SectionLines("Missing").isEmpty());
 }
@@ -154,7 +155,8 @@ TEST_P(IniFileBytes, LinesNotSetKeepTheirBytes) {
 }
 
 const BytesCase kBytesCases[] = {
-    {"CrLf", "; mine\r\n[LANGUAGE]\r\nDefault=Chinese\r\n[Other]\r\nX=1\r\n",
+    {"CrLf",
+     "; mine\r\n[LANGUAGE]\r\nDefault=Chinese\r\n[Other]\r\nX=1\r\n",
      {{"LANGUAGE", "Default", "English"}, {"OPTIONS", "OutPath", "/v"}},
      "; mine\r\n[LANGUAGE]\r\nDefault=English\r\n[Other]\r\nX=1\r\n\r\n[OPTIONS]\r\nOutPath=/v\r\n"},
     {"LineEndsOfTheirOwn", "[A]\rK=1\n\r\nX=2\r", {{"A", "K", "2"}, {"A", "New", "3"}}, "[A]\rK=2\n\r\nX=2\rNew=3\r"},
@@ -162,10 +164,14 @@ const BytesCase kBytesCases[] = {
     {"LastLineGetsALineEndBeforeANewOne", "[A]\nX=2", {{"B", "K", "v"}}, "[A]\nX=2\n\n[B]\nK=v\n"},
     {"ByteOrderMarkKept", "\xEF\xBB\xBF[A]\nK=1\n", {{"A", "K", "2"}}, "\xEF\xBB\xBF[A]\nK=2\n"},
     // 就绪 in GBK: a file in GBK gets what it is set in GBK.
-    {"GbkStaysGbk", "; \xd7\xa2\xca\xcd\n[A]\nName=\xbe\xcd\xd0\xf7\nK=1\n", {{"A", "K", "就绪"}},
+    {"GbkStaysGbk",
+     "; \xd7\xa2\xca\xcd\n[A]\nName=\xbe\xcd\xd0\xf7\nK=1\n",
+     {{"A", "K", "就绪"}},
      "; \xd7\xa2\xca\xcd\n[A]\nName=\xbe\xcd\xd0\xf7\nK=\xbe\xcd\xd0\xf7\n"},
     // A value GBK cannot hold: the whole file becomes UTF-8 and reads as before.
-    {"GbkCannotHoldTheValue", "; \xd7\xa2\xca\xcd\n[A]\nName=\xbe\xcd\xd0\xf7\nK=1\n", {{"A", "K", "🎬"}},
+    {"GbkCannotHoldTheValue",
+     "; \xd7\xa2\xca\xcd\n[A]\nName=\xbe\xcd\xd0\xf7\nK=1\n",
+     {{"A", "K", "🎬"}},
      "; 注释\n[A]\nName=就绪\nK=🎬\n"},
 };
 

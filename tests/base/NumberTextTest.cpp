@@ -13,17 +13,28 @@ TEST(Secs, WritesSecondsWithoutTrailingZeros) {
         int64_t micros;
         const char* text;
     } cases[] = {
-        {83500000, "83.5"}, {12040000, "12.04"}, {60000000, "60"},       {0, "0"},
-        {10000000, "10"},   {299500000, "299.5"}, {30500000, "30.5"},    {1, "0.000001"},
-        {50, "0.00005"},    {99, "0.000099"},    {100, "0.0001"},        {-2500000, "-2.5"},
-        {86399999999, "86399.999999"},           {123456789012345, "123456789.012345"},
+        {83500000, "83.5"},
+        {12040000, "12.04"},
+        {60000000, "60"},
+        {0, "0"},
+        {10000000, "10"},
+        {299500000, "299.5"},
+        {30500000, "30.5"},
+        {1, "0.000001"},
+        {50, "0.00005"},
+        {99, "0.000099"},
+        {100, "0.0001"},
+        {-2500000, "-2.5"},
+        {86399999999, "86399.999999"},
+        {123456789012345, "123456789.012345"},
     };
     for (const auto& c : cases) EXPECT_EQ(Secs(c.micros), c.text) << c.micros;
 }
 
 TEST(Secs, NeverUsesExponentForm) {
     // ffmpeg's duration syntax rejects "5e-05"; every microsecond count must be readable.
-    for (int64_t micros : {int64_t{1}, int64_t{7}, int64_t{10}, int64_t{99}, int64_t{1000000000000000}, std::numeric_limits<int64_t>::max()}) {
+    for (int64_t micros : {int64_t{1}, int64_t{7}, int64_t{10}, int64_t{99}, int64_t{1000000000000000},
+                           std::numeric_limits<int64_t>::max()}) {
         std::string text = Secs(micros);
         EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
     }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "source/SliderScale.h"
 #include "base/Rounding.h"
+#include "source/SliderScale.h"
 
 namespace orbisk {
 namespace {
@@ -19,8 +19,8 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
         long double value;
         int64_t rounded;
     } cases[] = {
-        {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2}, {2.4999L, 2}, {2.5001L, 3},
-        {1136.02L, 1136}, {0x1p62L + 0.5L, (int64_t{1} << 62)},
+        {0.5L, 0},   {1.5L, 2},    {2.5L, 2},    {-0.5L, 0},       {-1.5L, -2},
+        {-2.5L, -2}, {2.4999L, 2}, {2.5001L, 3}, {1136.02L, 1136}, {0x1p62L + 0.5L, (int64_t{1} << 62)},
     };
     for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << static_cast<double>(c.value);
 }

@@ -92,8 +92,8 @@ protected:
         m_driver.OnProgress(info, m_view, {});
     }
     void Terminate(int task, bool completed, bool failed, int batch = -1) {
-        m_driver.OnTerminate(
-            {task, completed, failed, failed ? "broken" : "", batch < 0 ? m_encoder.batch : batch, ""}, m_view);
+        m_driver.OnTerminate({task, completed, failed, failed ? "broken" : "", batch < 0 ? m_encoder.batch : batch, ""},
+                             m_view);
     }
 
     QueueOnlyEncoder m_encoder;
@@ -160,8 +160,8 @@ TEST_F(BatchDriverEventsTest, TerminateWritesCompletedAndFailedCellsThenTheCompl
 }
 
 TEST_F(BatchDriverEventsTest, EventsForRemovedRowsChangeNoCell) {
-    StartBatch(4);  // tasks 0..3 from rows 0..3
-    m_driver.RowsRemoved(1, 2);  // rows 1 and 2 go; row 3 becomes row 1
+    StartBatch(4);                // tasks 0..3 from rows 0..3
+    m_driver.RowsRemoved(1, 2);   // rows 1 and 2 go; row 3 becomes row 1
     m_driver.RowsInserted(0, 1);  // a new file on top: rows move down
     EXPECT_EQ(m_driver.TaskRows(), (std::vector<int>{1, -1, -1, 2}));
     Progress(1, 50, 100);

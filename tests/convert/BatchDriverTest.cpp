@@ -115,22 +115,22 @@ TEST_F(BatchDriverTest, QueuesUsableStoredCheckedRowsInListOrderWithTheirRows) {
 // source does on a device row; on a plain row the 187 fps stay.
 TEST_F(BatchDriverTest, FastSourcesQueueAndConvertInsideTheRatesOnAuto) {
     const auto fast = [](int rate) {
-        return test::MakeMedia("fast" + std::to_string(rate) + ".mp4",
-                               "-f lavfi -i testsrc=size=96x64:rate=" + std::to_string(rate) +
-                                   ":duration=0.5 -c:v mpeg4 -qscale:v 10");
+        return test::MakeMedia(
+            "fast" + std::to_string(rate) + ".mp4",
+            "-f lavfi -i testsrc=size=96x64:rate=" + std::to_string(rate) + ":duration=0.5 -c:v mpeg4 -qscale:v 10");
     };
     constexpr int kIphone = 6;
     constexpr int kPsp = 10;
-    m_list.rows = {Row(Source("normal.mp4")), Row(fast(1200)), Row(fast(1200), kAvi), Row(fast(187), kIphone),
-                   Row(fast(187), kPsp), Row(fast(187))};
+    m_list.rows = {Row(Source("normal.mp4")), Row(fast(1200)),      Row(fast(1200), kAvi),
+                   Row(fast(187), kIphone),   Row(fast(187), kPsp), Row(fast(187))};
     ASSERT_EQ(Queue().Outcome, BatchDriver::QueueOutcome::Queued) << "one fast source stops no batch";
     std::string error;
     ASSERT_TRUE(m_driver.Start(m_view, error)) << error;
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(m_driver.ErrorCount(), 0);
-    const std::map<std::string, std::string> rates = {
-        {"normal_new001.mp4", "25/1"},  {"fast1200_new001.mp4", "30/1"}, {"fast1200_new001.avi", "30/1"},
-        {"fast187_new001.mp4", "30/1"}, {"fast187_new002.mp4", "30/1"},  {"fast187_new003.mp4", "187/1"}};
+    const std::map<std::string, std::string> rates = {{"normal_new001.mp4", "25/1"},   {"fast1200_new001.mp4", "30/1"},
+                                                      {"fast1200_new001.avi", "30/1"}, {"fast187_new001.mp4", "30/1"},
+                                                      {"fast187_new002.mp4", "30/1"},  {"fast187_new003.mp4", "187/1"}};
     ASSERT_EQ(Outputs().size(), rates.size());
     for (const auto& [name, rate] : rates)
         EXPECT_EQ(test::Probe(m_output + name).Stream("video", "r_frame_rate"), rate) << name;

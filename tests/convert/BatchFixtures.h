@@ -14,14 +14,12 @@
 namespace orbisk::test {
 
 // The engine module of the build's program folder.
-inline bool LoadEngine(EngineEncoder& encoder) {
-    return encoder.LoadLibraries(std::string(ORBISK_APP_DIR) + "/LibAV");
-}
+inline bool LoadEngine(EngineEncoder& encoder) { return encoder.LoadLibraries(std::string(ORBISK_APP_DIR) + "/LibAV"); }
 
 // A stored task for fileName in format formatIndex, with the facts its source gives
 // (the window stores a task this way once its row has been shown).
 inline TaskSettings StoredTask(EngineEncoder& prober, const std::string& fileName, int formatIndex,
-                                    const std::string& outputDir) {
+                               const std::string& outputDir) {
     TaskSettings record = NewTaskSettings(fileName);
     IDecoder& decoder = *prober.Decoder();
     const SourceProbe probe = ProbeSource(decoder, fileName);

@@ -20,10 +20,10 @@ TEST(BatchTextTest, ReplaceAll) {
         {"no placeholder", "1%", "3", "no placeholder"},
         {"", "1%", "3", ""},
         {"a--b--", "--", "", "ab"},
-        {"x2%y", "2%", "a2%b", "x2%y"},      // replacement holds the pattern: unchanged
+        {"x2%y", "2%", "a2%b", "x2%y"},  // replacement holds the pattern: unchanged
         {"x2%y", "2%", "2%", "x2%y"},
-        {"abc", "", "x", "abc"},             // an empty pattern is in every replacement
-        {"aab", "ab", "b", "b"},             // occurrences formed by a replacement go too
+        {"abc", "", "x", "abc"},  // an empty pattern is in every replacement
+        {"aab", "ab", "b", "b"},  // occurrences formed by a replacement go too
         {"aaab", "ab", "b", "b"},
         {"xxyy", "xy", "", ""},
         {"%%%%", "%%", "%", "%"},

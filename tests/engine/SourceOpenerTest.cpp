@@ -61,7 +61,8 @@ TEST_P(SourceChoiceTest, TheFactsReportedAreThoseOfTheStreamsConverted) {
     EXPECT_LT(middle[0], 40);
     EXPECT_GT(middle[2], 215);
 
-    const ProbeResult converted = Convert(source, (fs::path(TempDir()) / (std::string("choice-") + GetParam() + ".mkv")).string());
+    const ProbeResult converted =
+        Convert(source, (fs::path(TempDir()) / (std::string("choice-") + GetParam() + ".mkv")).string());
     ASSERT_TRUE(converted.ok);
     ASSERT_EQ(converted.StreamCount("video"), 1);
     ASSERT_EQ(converted.StreamCount("audio"), 1);

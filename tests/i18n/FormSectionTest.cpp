@@ -5,9 +5,9 @@
 
 namespace {
 
+using orbisk::FormProperty;
 using orbisk::ParseFormLine;
 using orbisk::ParseIntegerValue;
-using orbisk::FormProperty;
 
 struct LineCase {
     const char* name;
@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Add files"},
         LineCase{"ValueKeepsFurtherEquals", "LabelA.Hint=a=b", "LabelA", "Hint", FormProperty::Hint, "a=b"},
         LineCase{"QuotedValueKeepsBlanks", "LabelA.Caption=\" x \"", "LabelA", "Caption", FormProperty::Caption, " x "},
-        LineCase{"PropertyCaseIgnored", "ComboBoxFlip.ITEMS=a||b", "ComboBoxFlip", "ITEMS", FormProperty::Items, "a||b"},
+        LineCase{"PropertyCaseIgnored", "ComboBoxFlip.ITEMS=a||b", "ComboBoxFlip", "ITEMS", FormProperty::Items,
+                 "a||b"},
         LineCase{"NoDotMeansTheWindow", "Caption=Orbisk", "", "Caption", FormProperty::Caption, "Orbisk"},
         LineCase{"EmptyComponentMeansTheWindow", ".Caption=Orbisk", "", "Caption", FormProperty::Caption, "Orbisk"},
         LineCase{"NestedPropertyIsOther", "LabelA.Font.Name=Arial", "LabelA", "Font.Name", FormProperty::Other,
@@ -66,10 +67,21 @@ TEST(IntegerValue, DecimalAndDollarHexOnly) {
     struct Case {
         const char* text;
         std::optional<int> expected;
-    } cases[] = {{"0", 0},          {"842", 842},          {"-1", -1},          {"+5", 5},
-                 {"$FF", 255},      {"-$10", -16},         {"2147483647", 2147483647},
-                 {"2147483648", {}}, {"", {}},              {"-", {}},           {"1.5", {}},
-                 {"12px", {}},      {" 1", {}},            {"0x10", {}},        {"$", {}},
+    } cases[] = {{"0", 0},
+                 {"842", 842},
+                 {"-1", -1},
+                 {"+5", 5},
+                 {"$FF", 255},
+                 {"-$10", -16},
+                 {"2147483647", 2147483647},
+                 {"2147483648", {}},
+                 {"", {}},
+                 {"-", {}},
+                 {"1.5", {}},
+                 {"12px", {}},
+                 {" 1", {}},
+                 {"0x10", {}},
+                 {"$", {}},
                  {"١٢", {}}};
     for (const auto& c : cases) EXPECT_EQ(ParseIntegerValue(QString::fromUtf8(c.text)), c.expected) << c.text;
 }

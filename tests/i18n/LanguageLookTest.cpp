@@ -74,14 +74,13 @@ TEST_P(LanguageClickTable, AppliesOnlyAnotherLanguage) {
     EXPECT_EQ(name->toStdString(), c.applies);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clicks, LanguageClickTable,
-    ::testing::Values(ClickCase{"Another", "PM_Chinese", "English", "Chinese"},
-                      ClickCase{"TheCurrentOne", "PM_English", "English", nullptr},
-                      ClickCase{"LetterCaseCounts", "PM_english", "English", "english"},
-                      ClickCase{"SavedNameNeverApplied", "PM_English", "Klingon", "English"},
-                      ClickCase{"NotALanguageEntry", "PopupMenuLanguage", "English", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clicks, LanguageClickTable,
+                         ::testing::Values(ClickCase{"Another", "PM_Chinese", "English", "Chinese"},
+                                           ClickCase{"TheCurrentOne", "PM_English", "English", nullptr},
+                                           ClickCase{"LetterCaseCounts", "PM_english", "English", "english"},
+                                           ClickCase{"SavedNameNeverApplied", "PM_English", "Klingon", "English"},
+                                           ClickCase{"NotALanguageEntry", "PopupMenuLanguage", "English", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LanguageFile, OnlyAnExistingFileIsALanguageToApply) {
     const QString app = QString::fromStdString(test::TempDir()) + "/LanguageFile/";

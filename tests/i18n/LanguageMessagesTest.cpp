@@ -21,8 +21,9 @@ QString WriteFile(const char* name, const QByteArray& bytes) {
 }
 
 TEST(LoadMessages, PresentKeysAbsentKeysAndEmptyValues) {
-    const QString path = WriteFile("German.isl", "[FrmDUruzazivu]\nMS_Auto=wrong section\n[messages]\n"
-                                                 "ms_auto=Automatisch\nMS_Ready=\nMS_Unknown=x\n");
+    const QString path = WriteFile("German.isl",
+                                   "[FrmDUruzazivu]\nMS_Auto=wrong section\n[messages]\n"
+                                   "ms_auto=Automatisch\nMS_Ready=\nMS_Unknown=x\n");
     MessageCatalogue catalogue;
     catalogue.SetText("MS_Error", "left over from the language before");
     LoadMessages(catalogue, path);

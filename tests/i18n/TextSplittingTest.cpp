@@ -16,22 +16,19 @@ struct ListCase {
 
 class SplitListTable : public ::testing::TestWithParam<ListCase> {};
 
-TEST_P(SplitListTable, Pieces) {
-    EXPECT_EQ(SplitList(QString::fromUtf8(GetParam().text), "||"), GetParam().expected);
-}
+TEST_P(SplitListTable, Pieces) { EXPECT_EQ(SplitList(QString::fromUtf8(GetParam().text), "||"), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitListTable,
-                         ::testing::Values(ListCase{"TwoWords", "Stretch||Cut", {"Stretch", "Cut"}},
-                                           ListCase{"TrailingSeparatorAddsNothing", "Stretch||Cut||", {"Stretch", "Cut"}},
-                                           ListCase{"LeadingSeparatorGivesEmptyFirst", "||Cut", {"", "Cut"}},
-                                           ListCase{"DoubleSeparatorGivesEmptyBetween", "a||||b", {"a", "", "b"}},
-                                           ListCase{"OnlySeparator", "||", {""}},
-                                           ListCase{"Empty", "", {}},
-                                           ListCase{"NoSeparator", "one", {"one"}},
-                                           ListCase{"SingleBarIsText", "a|b||c", {"a|b", "c"}},
-                                           ListCase{"OddBarsCutLeftToRight", "a|||b", {"a", "|b"}},
-                                           ListCase{"Chinese", "拉伸||裁剪||适应", {"拉伸", "裁剪", "适应"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitListTable,
+    ::testing::Values(ListCase{"TwoWords", "Stretch||Cut", {"Stretch", "Cut"}},
+                      ListCase{"TrailingSeparatorAddsNothing", "Stretch||Cut||", {"Stretch", "Cut"}},
+                      ListCase{"LeadingSeparatorGivesEmptyFirst", "||Cut", {"", "Cut"}},
+                      ListCase{"DoubleSeparatorGivesEmptyBetween", "a||||b", {"a", "", "b"}},
+                      ListCase{"OnlySeparator", "||", {""}}, ListCase{"Empty", "", {}},
+                      ListCase{"NoSeparator", "one", {"one"}}, ListCase{"SingleBarIsText", "a|b||c", {"a|b", "c"}},
+                      ListCase{"OddBarsCutLeftToRight", "a|||b", {"a", "|b"}},
+                      ListCase{"Chinese", "拉伸||裁剪||适应", {"拉伸", "裁剪", "适应"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitAtFirst, CutsAtTheFirstSeparatorOnly) {
     EXPECT_EQ(SplitAtFirst("Key=a=b", "="), std::make_pair(QString("a=b"), QString("Key")));

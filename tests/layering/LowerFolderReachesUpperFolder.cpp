@@ -3,5 +3,5 @@
 // sees only itself and the folders before it in the fixed order, and the program's
 // folders come last. The first include, of the base folder below, must still work,
 // so a broken include path cannot pass for a sound one.
-#include "base/IniFile.h"
 #include "app/ProgramFolders.h"
+#include "base/IniFile.h"

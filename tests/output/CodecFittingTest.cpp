@@ -86,8 +86,8 @@ TEST_F(SourceValuesFitTheEncoder, SampleRateTheContainerTakes) {
         int source;
         const char* rate;
     } cases[] = {
-        {5, 8000, "16000"},  {6, 8000, "16000"},  {7, 8000, "16000"},   {8, 8000, "16000"},  {9, 8000, "16000"},
-        {10, 8000, "16000"}, {11, 8000, "16000"}, {5, 11025, "16000"},  {4, 8000, "8000"},  {5, 22050, "22050"},
+        {5, 8000, "16000"},  {6, 8000, "16000"},  {7, 8000, "16000"},  {8, 8000, "16000"}, {9, 8000, "16000"},
+        {10, 8000, "16000"}, {11, 8000, "16000"}, {5, 11025, "16000"}, {4, 8000, "8000"},  {5, 22050, "22050"},
         {1, 8000, "8000"},   {3, 8000, "8000"},   {16, 8000, "8000"},
     };
     for (const auto& c : cases) {
@@ -105,12 +105,11 @@ TEST_F(SourceValuesFitTheEncoder, AudioBitRateRaisedToTheEncodersLeast) {
         const char* chosen;
         const char* expected;
     } cases[] = {
-        {13, 12200, "", "24k"},   // WMV from AMR
-        {18, 3000, "", "24k"},    // WMA from a quiet AAC
-        {18, 0, "", "64k"},       // unknown: the usual 64
-        {18, 96000, "", "96k"},
-        {13, 12200, "16", "16k"}, // chosen: passed as chosen
-        {5, 12200, "", "12k"},    // MP4's AAC takes it
+        {13, 12200, "", "24k"},                            // WMV from AMR
+        {18, 3000, "", "24k"},                             // WMA from a quiet AAC
+        {18, 0, "", "64k"},                                // unknown: the usual 64
+        {18, 96000, "", "96k"}, {13, 12200, "16", "16k"},  // chosen: passed as chosen
+        {5, 12200, "", "12k"},                             // MP4's AAC takes it
     };
     for (const auto& c : cases) {
         TaskSettings record = Task(c.row, 640, 480, 25, 44100);

@@ -15,10 +15,9 @@ TEST(ParseFrameSize, ReadsWidthAndHeight) {
         const char* text;
         FrameSize size;
     } cases[] = {
-        {"320x240", {320, 240}}, {"x640x480", {640, 480}}, {"1136x640", {1136, 640}},
-        {"", {10, 10}},          {"640", {10, 10}},        {"x", {10, 10}},
-        {"abcx240", {0, 240}},   {"320x", {320, 0}},       {"320x240x5", {320, 0}},
-        {"xx240", {0, 240}},
+        {"320x240", {320, 240}}, {"x640x480", {640, 480}}, {"1136x640", {1136, 640}}, {"", {10, 10}},
+        {"640", {10, 10}},       {"x", {10, 10}},          {"abcx240", {0, 240}},     {"320x", {320, 0}},
+        {"320x240x5", {320, 0}}, {"xx240", {0, 240}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseFrameSize(c.text), c.size) << c.text;
 }
@@ -32,12 +31,12 @@ struct FitCase {
 TEST(CropAndPad, CentreTheSourceInTheTargetProportions) {
     const FitCase cases[] = {
         {320, 240, 1280, 720, "crop=960:720:160:0", "pad=1280:960:0:120:black"},
-        {320, 240, 640, 480, "", ""},                        // same proportions
+        {320, 240, 640, 480, "", ""},  // same proportions
         {320, 240, 480, 640, "crop=480:360:0:140", "pad=852:640:186:0:black"},
         {176, 144, 1920, 1080, "crop=1320:1080:300:0", "pad=1920:1568:0:244:black"},
-        {320, 240, 643, 480, "", ""},                        // offsets below 2: nothing to cut, no bar
+        {320, 240, 643, 480, "", ""},  // offsets below 2: nothing to cut, no bar
         {320, 240, 646, 480, "crop=640:480:2:0", "pad=646:484:0:2:black"},
-        {0, 240, 640, 480, "", ""},                          // no proportions
+        {0, 240, 640, 480, "", ""},  // no proportions
         {320, 240, 0, 0, "", ""},
     };
     for (const FitCase& c : cases) {

@@ -124,7 +124,10 @@ TEST(BuildOutputOptions, EveryFormatWithAllAuto) {
         return a;
     };
     const AutoRow rows[] = {
-        {0, "h263", "aac", "176x144",
+        {0,
+         "h263",
+         "aac",
+         "176x144",
          {"-astrict experimental", "-ac 1", "-ar 8000", "-b:a 12.2k", "-r 15", "-b:v 122k", "-aspect 176:144"},
          {"-threads 4", "-f psp"}},
         {1, "libxvid", "libmp3lame", "x640x480", {"-ar 44100", "-r 25"}, {"-aspect", "-vf", "-threads", "-pix_fmt"}},
@@ -189,11 +192,11 @@ TEST(BuildOutputOptions, ThreeGpLimits) {
 
 TEST(BuildOutputOptions, SourceWithoutFrameRateGetsARateEncodersAccept) {
     TaskSettings record = AutoTask(5);  // MP4
-    record.SrcFrameRate = 0;                 // the stream stated 0/0
+    record.SrcFrameRate = 0;            // the stream stated 0/0
     std::string text = OutputText(record);
     EXPECT_TRUE(Has(text, "-r 25")) << text;
     EXPECT_TRUE(Has(text, "-b:v 947k")) << text;  // 25 x 640 x 480 x 0.8 / 6490
-    record = AutoTask(0);  // 3GP still caps it
+    record = AutoTask(0);                         // 3GP still caps it
     record.SrcFrameRate = 0;
     EXPECT_TRUE(Has(OutputText(record), "-r 15"));
 }
@@ -206,10 +209,10 @@ TEST(BuildOutputOptions, AutoFrameRateStaysInsideTheLimits) {
         int row;
         const char* rate;
     } cases[] = {
-        {1200, 5, "30"},  {1200, 1, "30"},  {1200, 12, "30"},  {1200, 0, "15"},  {1e12, 5, "30"},
-        {1000, 5, "1000"}, {187, 5, "187"}, {187, 1, "187"},   {187, 0, "15"},   {30, 6, "30"},
-        {187, 6, "30"},   {187, 7, "30"},   {187, 8, "30"},    {187, 9, "30"},   {187, 10, "30"},
-        {187, 11, "30"},  {60, 10, "30"},   {1200, 11, "30"},  {24, 8, "24"},
+        {1200, 5, "30"},   {1200, 1, "30"}, {1200, 12, "30"}, {1200, 0, "15"}, {1e12, 5, "30"},
+        {1000, 5, "1000"}, {187, 5, "187"}, {187, 1, "187"},  {187, 0, "15"},  {30, 6, "30"},
+        {187, 6, "30"},    {187, 7, "30"},  {187, 8, "30"},   {187, 9, "30"},  {187, 10, "30"},
+        {187, 11, "30"},   {60, 10, "30"},  {1200, 11, "30"}, {24, 8, "24"},
     };
     for (const auto& c : cases) {
         TaskSettings record = AutoTask(c.row);
@@ -238,8 +241,9 @@ TEST(BuildOutputOptions, ChosenSettingsPassThrough) {
     record.SampleRate = "22050";
     record.Channels = ChannelMode::Mono;
     record.Flip = FlipMode::UpsideDown;
-    EXPECT_EQ(OutputText(record), " -b:a 192k -b:v 800k -aspect 16:9 -ac 1 -ar 22050 -r 30 -c:a ac3 -c:v libx264"
-                                  " -vf \"scale=320:240,vflip\" -threads 4 -pix_fmt yuv420p -sn");
+    EXPECT_EQ(OutputText(record),
+              " -b:a 192k -b:v 800k -aspect 16:9 -ac 1 -ar 22050 -r 30 -c:a ac3 -c:v libx264"
+              " -vf \"scale=320:240,vflip\" -threads 4 -pix_fmt yuv420p -sn");
 }
 
 TEST(BuildOutputOptions, AudioBitRateFallbacks) {
@@ -248,9 +252,8 @@ TEST(BuildOutputOptions, AudioBitRateFallbacks) {
         int32_t source;
         const char* expected;
     } cases[] = {
-        {"", 128000, "-b:a 128k"}, {"", 128999, "-b:a 128k"}, {"", 1001, "-b:a 1k"}, {"", 1000, "-b:a 64k"},
-        {"", -1, "-b:a 64k"},      {"96", 320000, "-b:a 96k"}, {"abc", 192000, "-b:a 192k"},
-        {"0", 160000, "-b:a 160k"},
+        {"", 128000, "-b:a 128k"}, {"", 128999, "-b:a 128k"},  {"", 1001, "-b:a 1k"},        {"", 1000, "-b:a 64k"},
+        {"", -1, "-b:a 64k"},      {"96", 320000, "-b:a 96k"}, {"abc", 192000, "-b:a 192k"}, {"0", 160000, "-b:a 160k"},
     };
     for (const auto& c : cases) {
         TaskSettings record = AutoTask(5);
@@ -285,9 +288,9 @@ TEST(BuildOutputOptions, WavKeepsTheSourcesRateAndChannelsWithinThePanel) {
         const char* rate;
         const char* channels;  // "" for no -ac
     } cases[] = {
-        {44100, 2, "", 0, "44100", "2"},   {22050, 1, "", 0, "22050", "1"},  {8000, 1, "", 0, "8000", "1"},
-        {48000, 6, "", 0, "44100", "2"},   {96000, 2, "", 0, "44100", "2"},  {16000, 1, "", 0, "11025", "1"},
-        {32000, 2, "", 0, "22050", "2"},   {-1, -1, "", 0, "44100", ""},     {48000, 6, "8000", 1, "8000", "1"},
+        {44100, 2, "", 0, "44100", "2"}, {22050, 1, "", 0, "22050", "1"}, {8000, 1, "", 0, "8000", "1"},
+        {48000, 6, "", 0, "44100", "2"}, {96000, 2, "", 0, "44100", "2"}, {16000, 1, "", 0, "11025", "1"},
+        {32000, 2, "", 0, "22050", "2"}, {-1, -1, "", 0, "44100", ""},    {48000, 6, "8000", 1, "8000", "1"},
         {11025, 1, "", 2, "11025", "2"},
     };
     for (const auto& c : cases) {
@@ -341,12 +344,17 @@ TEST(BuildOutputOptions, VideoEncoderNames) {
         const char* chosen;
         const char* codec;
     } cases[] = {
-        {0, "H.263", "h263"},       {0, "XviD", "libxvid"},
-        {5, "MPEG4", "mpeg4"},      {2, "Sorenson H.263", "flv"},
-        {13, "Windows Media Video 7", "wmv1"}, {13, "Windows Media Video 8", "wmv2"},
-        {12, "MPEG-1 video", "mpeg1video"},    {12, "MPEG-2 video", "mpeg2video"},
+        {0, "H.263", "h263"},
+        {0, "XviD", "libxvid"},
+        {5, "MPEG4", "mpeg4"},
+        {2, "Sorenson H.263", "flv"},
+        {13, "Windows Media Video 7", "wmv1"},
+        {13, "Windows Media Video 8", "wmv2"},
+        {12, "MPEG-1 video", "mpeg1video"},
+        {12, "MPEG-2 video", "mpeg2video"},
         {1, "libvpx", "libvpx"},  // unknown names reach the encoder unchanged
-        {7, "", "mpeg4"},         {6, "", "libx264"},
+        {7, "", "mpeg4"},
+        {6, "", "libx264"},
     };
     for (const auto& c : cases) {
         TaskSettings record = AutoTask(c.row);
@@ -459,20 +467,20 @@ TEST(AutoVideoBitRate, ProductOverFactorWithCaps) {
         const char* ext;
         const char* expected;
     } cases[] = {
-        {"x640x480", "30", "libx264", ".mp4", "1136"},  // 1136.02
-        {"176x144", "15", "h263", ".3gp", "122"},        // 121.65
-        {"x1920x1080", "25", "libx264", ".mkv", "3000"}, // 6391 capped
-        {"320x240", "30", "mpeg4", ".avi", "513"},       // 512.86, at most 320x240: cap 1000
-        {"320x240", "60", "flv", ".flv", "1000"},        // 1262 capped at 1000
-        {"321x240", "60", "flv", ".flv", "1266"},        // larger than 320x240: cap 3000
+        {"x640x480", "30", "libx264", ".mp4", "1136"},    // 1136.02
+        {"176x144", "15", "h263", ".3gp", "122"},         // 121.65
+        {"x1920x1080", "25", "libx264", ".mkv", "3000"},  // 6391 capped
+        {"320x240", "30", "mpeg4", ".avi", "513"},        // 512.86, at most 320x240: cap 1000
+        {"320x240", "60", "flv", ".flv", "1000"},         // 1262 capped at 1000
+        {"321x240", "60", "flv", ".flv", "1266"},         // larger than 320x240: cap 3000
         {"352x288", "15", "libxvid", ".3gp", "263"},
-        {"352x288", "30", "h263", ".3gp", "400"},        // 973 capped at 400 for 3GP
+        {"352x288", "30", "h263", ".3gp", "400"},  // 973 capped at 400 for 3GP
         {"640x480", "25", "wmv2", ".wmv", "1463"},
-        {"640", "25", "libx264", ".mp4", "0"},           // no "x": 10 x 10
+        {"640", "25", "libx264", ".mp4", "0"},  // no "x": 10 x 10
         {"640x480", "", "libx264", ".mp4", "0"},
-        {"640x480", "25", "libvpx", ".mkv", "3000"},     // no factor: the cap
-        {"15x7", "25", "wmv1", ".wmv", "0"},             // exactly 0.5 rounds to even 0
-        {"15x21", "25", "wmv1", ".wmv", "2"},            // exactly 1.5 rounds to even 2
+        {"640x480", "25", "libvpx", ".mkv", "3000"},  // no factor: the cap
+        {"15x7", "25", "wmv1", ".wmv", "0"},          // exactly 0.5 rounds to even 0
+        {"15x21", "25", "wmv1", ".wmv", "2"},         // exactly 1.5 rounds to even 2
     };
     for (const auto& c : cases)
         EXPECT_EQ(AutoVideoBitRate(c.size, c.rate, c.codec, c.ext), c.expected) << c.size << " " << c.codec;
@@ -496,10 +504,10 @@ TEST(BuildOptions, ClipOptions) {
          " -ss 300", " -t 30"},
         {"late start far after a key frame", true, true, 300 * kSecond, 297 * kSecond, 330 * kSecond, 300 * kSecond,
          " -ss 300", " -t 30"},
-        {"marked frame 4763 at 25 fps, key frame 4750", true, true, 190520000, 190 * kSecond, 200 * kSecond,
-         190520000, " -ss 190.52", " -t 9.48"},
-        {"start at 60 s is cut on the output side", true, true, 60 * kSecond, 59 * kSecond, 70 * kSecond,
-         60 * kSecond, "", " -ss 60 -t 10"},
+        {"marked frame 4763 at 25 fps, key frame 4750", true, true, 190520000, 190 * kSecond, 200 * kSecond, 190520000,
+         " -ss 190.52", " -t 9.48"},
+        {"start at 60 s is cut on the output side", true, true, 60 * kSecond, 59 * kSecond, 70 * kSecond, 60 * kSecond,
+         "", " -ss 60 -t 10"},
         {"just after 60 s", true, true, 60 * kSecond + 1, 60 * kSecond, 70 * kSecond, 60 * kSecond + 1,
          " -ss 60.000001", " -t 9.999999"},
         {"end equals start", true, true, 10 * kSecond, 10 * kSecond, 10 * kSecond, 10 * kSecond, "", ""},
@@ -520,8 +528,9 @@ TEST(BuildOptions, ClipOptions) {
         record.ClipEnd = c.end;
         record.ClipStartAdjusted = c.adjusted;
         EXPECT_EQ(BuildInputOptions(record).Options, c.input);
-        EXPECT_EQ(OutputText(record), std::string(" -b:a 128k -b:v 947k") + c.output +
-                                          " -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -threads 4 -pix_fmt yuv420p -sn")
+        EXPECT_EQ(OutputText(record),
+                  std::string(" -b:a 128k -b:v 947k") + c.output +
+                      " -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -threads 4 -pix_fmt yuv420p -sn")
             << OutputText(record);
     }
 }

@@ -16,7 +16,15 @@ TEST(QuoteOptionValue, PlainValuesAreJustEnclosed) {
 
 TEST(QuoteOptionValue, EverySplitGivesBackTheValueAsOneWord) {
     const std::string values[] = {
-        "", "a b", "say \"hi\"", "ends in \\", "ends in \\\\", "\\\"", "a\\\\\"b", "\"\"", "tab\there",
+        "",
+        "a b",
+        "say \"hi\"",
+        "ends in \\",
+        "ends in \\\\",
+        "\\\"",
+        "a\\\\\"b",
+        "\"\"",
+        "tab\there",
         "movie=filename=/x\\\\\\:y/\\'q\\' [watermark]; [in] [watermark] overlay=0:0 [out]",
     };
     for (const std::string& value : values) {

@@ -82,8 +82,7 @@ TEST_F(OutputFileName, PaddingStopsAtFourDigits) {
         queued.push_back(dir + "clip_new" + number + ".mp4");
     }
     EXPECT_EQ(MakeOutputFileName(dir, "/videos/clip.avi", ".mp4", queued), dir + "clip_new1000.mp4");
-    EXPECT_EQ(MakeOutputFileName(dir, "/videos/clip.avi", ".mp4", {dir + "clip_new001.mp4"}),
-              dir + "clip_new002.mp4");
+    EXPECT_EQ(MakeOutputFileName(dir, "/videos/clip.avi", ".mp4", {dir + "clip_new001.mp4"}), dir + "clip_new002.mp4");
 }
 
 TEST_F(OutputFileName, ANameAnotherRunIsWritingIsTaken) {

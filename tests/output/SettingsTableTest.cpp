@@ -13,7 +13,8 @@ namespace {
 
 // README's block between these lines is the table's text, so README cannot
 // drift from what orbisk-convert reads.
-constexpr const char* kReadmeStart = "<!-- settings table: printed by SettingsReadmeTable(), checked by SettingsTableTest -->\n";
+constexpr const char* kReadmeStart =
+    "<!-- settings table: printed by SettingsReadmeTable(), checked by SettingsTableTest -->\n";
 constexpr const char* kReadmeEnd = "<!-- end of settings table -->\n";
 
 TEST(SettingsTable, ReadmeShowsTheTablesText) {
@@ -39,12 +40,24 @@ TEST(SettingsTable, EveryRecordSettingReadsBackWhatItWrote) {
         const char* flag;
         const char* value;
     } cases[] = {
-        {"--format", "13"},          {"--output-dir", "/videos/out/"}, {"--video-encoder", "XviD"},
-        {"--size", "320x240"},       {"--size-mode", "fit"},           {"--video-bitrate", "768"},
-        {"--frame-rate", "25"},      {"--aspect", "16:9"},             {"--audio-encoder", "AAC"},
-        {"--audio-bitrate", "128"},  {"--sample-rate", "22050"},       {"--channels", "mono"},
-        {"--rotate", "270"},         {"--flip", "horizontal"},         {"--watermark", "/pics/logo.png"},
-        {"--watermark-position", "7"}, {"--watermark-margin", "12,34"}, {"--watermark-scale", "2.5"},
+        {"--format", "13"},
+        {"--output-dir", "/videos/out/"},
+        {"--video-encoder", "XviD"},
+        {"--size", "320x240"},
+        {"--size-mode", "fit"},
+        {"--video-bitrate", "768"},
+        {"--frame-rate", "25"},
+        {"--aspect", "16:9"},
+        {"--audio-encoder", "AAC"},
+        {"--audio-bitrate", "128"},
+        {"--sample-rate", "22050"},
+        {"--channels", "mono"},
+        {"--rotate", "270"},
+        {"--flip", "horizontal"},
+        {"--watermark", "/pics/logo.png"},
+        {"--watermark-position", "7"},
+        {"--watermark-margin", "12,34"},
+        {"--watermark-scale", "2.5"},
     };
     std::set<std::string> covered;
     for (const auto& c : cases) {

@@ -170,8 +170,9 @@ TEST_F(PreparedWatermark, OverlayComesFirstAndClosesWithOut) {
 
 TEST_F(PreparedWatermark, AShapedSourceIsShapedBeforeTheOverlay) {
     std::string graph = AddWatermark("scale=320:240", image, 1, 20, 20, tmp, "scale=640:360,setsar=1");
-    EXPECT_TRUE(graph.ends_with("[watermark]; [in] scale=640:360,setsar=1 [picture]; [picture] [watermark] "
-                                "overlay=20:20, scale=320:240 [out]"))
+    EXPECT_TRUE(
+        graph.ends_with("[watermark]; [in] scale=640:360,setsar=1 [picture]; [picture] [watermark] "
+                        "overlay=20:20, scale=320:240 [out]"))
         << graph;
     EXPECT_EQ(AddWatermark("crop=2:2", (root / "missing.png").string(), 1, 0, 0, tmp, "scale=640:360,setsar=1"),
               "scale=640:360,setsar=1,crop=2:2");
@@ -190,8 +191,9 @@ TEST_F(PreparedWatermark, BuildFilterChainPreparesEachTimeAndOverlaysFirst) {
     input.Watermark.X = 20;
     input.Watermark.Y = 20;
     input.TmpDir = tmp;
-    EXPECT_TRUE(BuildFilterChain(input).ends_with("1.png:format_name=png_pipe [watermark]; [in] [watermark] "
-                                                  "overlay=20:20, scale=320:240 [out]"));
+    EXPECT_TRUE(
+        BuildFilterChain(input).ends_with("1.png:format_name=png_pipe [watermark]; [in] [watermark] "
+                                          "overlay=20:20, scale=320:240 [out]"));
     EXPECT_NE(BuildFilterChain(input).find("2.png"), std::string::npos);
     input.Watermark.File = (root / "gone.png").string();
     EXPECT_EQ(BuildFilterChain(input), "scale=320:240");
@@ -222,9 +224,9 @@ protected:
 
     static int RunFfmpeg(const std::string& graph, std::string* rgb,
                          const std::string& input = "color=black:s=64x48:d=0.2") {
-        std::string command =
-            "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i " + test::ShellQuote(input) + " -vf " +
-            test::ShellQuote(graph) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+        std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i " + test::ShellQuote(input) +
+                              " -vf " + test::ShellQuote(graph) +
+                              " -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
         return test::RunCommand(command, rgb);
     }
 

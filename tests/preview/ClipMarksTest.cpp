@@ -34,8 +34,7 @@ TEST(ClipMarks, SetStartAcrossTheEndPushesTheEndOneSecond) {
 
 TEST(ClipMarks, PushesStopAtTheEndsOfTheSource) {
     // The end is held at the slider maximum and the duration.
-    EXPECT_EQ(SetStartMark(Marks(0, 1490), At60s(1490)),
-              (ClipMarks{59600000, 59600000, 60 * kSecond, 1490, 1500}));
+    EXPECT_EQ(SetStartMark(Marks(0, 1490), At60s(1490)), (ClipMarks{59600000, 59600000, 60 * kSecond, 1490, 1500}));
     // "Set End" at step 10 with the start at 250: the start goes to 0, not below.
     bool startMoved = false;
     EXPECT_EQ(SetEndMark(Marks(250, 500), At60s(10), &startMoved), (ClipMarks{0, 0, 400000, 0, 10}));

@@ -172,9 +172,7 @@ public:
             log.push_back(kind + std::to_string(time) + (ok ? "" : " fail"));
             return ok;
         });
-        ON_CALL(*this, Decode(_)).WillByDefault([this, &model](int) {
-            return Moved("decode", model.Decode(), model);
-        });
+        ON_CALL(*this, Decode(_)).WillByDefault([this, &model](int) { return Moved("decode", model.Decode(), model); });
         ON_CALL(*this, SeekNextKeyFrame(_)).WillByDefault([this, &model](int) {
             return Moved("next-key", model.SeekNextKeyFrame(), model);
         });

@@ -38,7 +38,7 @@ QImage MarkedFrame() {
 }
 
 OutputLookPanel Panel(const std::string& ext, const std::string& key, const std::string& size, int mode,
-                       int sourceWidth, int sourceHeight) {
+                      int sourceWidth, int sourceHeight) {
     OutputLookPanel panel;
     panel.Ext = ext;
     panel.Key = key;
@@ -120,7 +120,8 @@ TEST(DrawOutputLook, FitLetterboxesOnBlack) {
 }
 
 TEST(DrawOutputLook, StretchKeepsEverythingWithoutBars) {
-    const QImage look = DrawOutputLook(WideFrame(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}, {});
+    const QImage look =
+        DrawOutputLook(WideFrame(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}, {});
     ASSERT_EQ(look.size(), QSize(320, 240));
     EXPECT_TRUE(Near(look, 5, 0, kRed));
     EXPECT_TRUE(Near(look, 314, 239, kBlue));
@@ -130,21 +131,25 @@ TEST(DrawOutputLook, StretchKeepsEverythingWithoutBars) {
 TEST(DrawOutputLook, QuarterTurnClockwiseThenAnyRuleGivesTheSwappedSize) {
     // 640x480 turned 90 degrees is 480x640; rx = ry = 2 into 240x320.
     for (int mode : {0, 1, 2}) {
-        const QImage look = DrawOutputLook(MarkedFrame(), false, 1, {240, 320, 90, FlipMode::None, SizeRuleFromIndex(mode), 0, 0}, {});
+        const QImage look =
+            DrawOutputLook(MarkedFrame(), false, 1, {240, 320, 90, FlipMode::None, SizeRuleFromIndex(mode), 0, 0}, {});
         ASSERT_EQ(look.size(), QSize(240, 320)) << mode;
         EXPECT_TRUE(Near(look, 200, 40, kRed)) << "the top-left quarter turns to the top right, mode " << mode;
         EXPECT_TRUE(Near(look, 40, 40, kGreen)) << mode;
         EXPECT_TRUE(Near(look, 200, 280, kGreen)) << mode;
     }
-    const QImage left = DrawOutputLook(MarkedFrame(), false, 1, {240, 320, 270, FlipMode::None, SizeRule::Stretch, 0, 0}, {});
+    const QImage left =
+        DrawOutputLook(MarkedFrame(), false, 1, {240, 320, 270, FlipMode::None, SizeRule::Stretch, 0, 0}, {});
     EXPECT_TRUE(Near(left, 40, 280, kRed)) << "270 turns counter-clockwise: the top left goes to the bottom left";
 }
 
 TEST(DrawOutputLook, FlipsMirrorOrTurnUpsideDown) {
-    const QImage mirrored = DrawOutputLook(MarkedFrame(), false, 1, {640, 480, 0, FlipMode::Mirror, SizeRule::Stretch, 0, 0}, {});
+    const QImage mirrored =
+        DrawOutputLook(MarkedFrame(), false, 1, {640, 480, 0, FlipMode::Mirror, SizeRule::Stretch, 0, 0}, {});
     EXPECT_TRUE(Near(mirrored, 600, 40, kRed));
     EXPECT_TRUE(Near(mirrored, 40, 40, kGreen));
-    const QImage upsideDown = DrawOutputLook(MarkedFrame(), false, 1, {640, 480, 0, FlipMode::UpsideDown, SizeRule::Stretch, 0, 0}, {});
+    const QImage upsideDown =
+        DrawOutputLook(MarkedFrame(), false, 1, {640, 480, 0, FlipMode::UpsideDown, SizeRule::Stretch, 0, 0}, {});
     EXPECT_TRUE(Near(upsideDown, 40, 440, kRed));
     EXPECT_TRUE(Near(upsideDown, 40, 40, kGreen));
 }
@@ -155,15 +160,18 @@ TEST(DrawOutputLook, WatermarkGoesOnTheSourcePictureBeforeTheOtherSteps) {
     QImage mark(100, 40, QImage::Format_ARGB32);
     mark.fill(kBlue);
     // Scale 0.5 makes it 50x20 at (10, 6); stretched by half it is 25x10 at (5, 3).
-    const QImage look = DrawOutputLook(source, true, 0.5, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, mark);
+    const QImage look =
+        DrawOutputLook(source, true, 0.5, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, mark);
     EXPECT_TRUE(Near(look, 17, 8, kBlue));
     EXPECT_TRUE(Near(look, 40, 8, kGreen));
     EXPECT_TRUE(Near(look, 17, 20, kGreen));
 
-    const QImage mirrored = DrawOutputLook(source, true, 0.5, {320, 240, 0, FlipMode::Mirror, SizeRule::Stretch, 10, 6}, mark);
+    const QImage mirrored =
+        DrawOutputLook(source, true, 0.5, {320, 240, 0, FlipMode::Mirror, SizeRule::Stretch, 10, 6}, mark);
     EXPECT_TRUE(Near(mirrored, 319 - 17, 8, kBlue)) << "the flip carries the watermark with the picture";
 
-    const QImage off = DrawOutputLook(source, false, 0.5, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, mark);
+    const QImage off =
+        DrawOutputLook(source, false, 0.5, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, mark);
     EXPECT_TRUE(Near(off, 17, 8, kGreen)) << "no watermark while it is off";
 }
 
@@ -176,7 +184,8 @@ TEST(DrawOutputLook, SameSizeDrawsThePictureUnchanged) {
 TEST(DrawOutputLook, UnreadableSizeKeepsThePictureSize) {
     const QImage look = DrawOutputLook(MarkedFrame(), false, 1, {0, 0, 0, FlipMode::None, SizeRule::Fit, 0, 0}, {});
     EXPECT_EQ(look.size(), QSize(640, 480));
-    EXPECT_TRUE(DrawOutputLook(QImage(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}, {}).isNull());
+    EXPECT_TRUE(
+        DrawOutputLook(QImage(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}, {}).isNull());
 }
 
 }  // namespace

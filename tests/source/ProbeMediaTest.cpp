@@ -9,10 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "engine/decoder/MediaDecoder.h"
 #include "source/SourceProbe.h"
@@ -143,18 +143,18 @@ TEST_P(SourceFactsTest, MatchFfprobe) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SourceFactsTest,
-    ::testing::Values(FactsCase{"SilentMp4", "probe-video.mp4", kVideo, false},
-                      FactsCase{"NtscWithStereoAudioMp4", "facts-av.mp4",
-                                "-f lavfi -i testsrc=size=176x144:rate=30000/1001:duration=2 " + kTone +
-                                    " -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 96k -shortest",
-                                true},
-                      FactsCase{"MatroskaStatesNoBitRates", "facts-av.mkv",
-                                "-f lavfi -i testsrc=size=160x90:rate=24:duration=2 " + kTone +
-                                    " -c:v libx264 -pix_fmt yuv420p -c:a libvorbis -shortest",
-                                true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, SourceFactsTest,
+                         ::testing::Values(FactsCase{"SilentMp4", "probe-video.mp4", kVideo, false},
+                                           FactsCase{
+                                               "NtscWithStereoAudioMp4", "facts-av.mp4",
+                                               "-f lavfi -i testsrc=size=176x144:rate=30000/1001:duration=2 " + kTone +
+                                                   " -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 96k -shortest",
+                                               true},
+                                           FactsCase{"MatroskaStatesNoBitRates", "facts-av.mkv",
+                                                     "-f lavfi -i testsrc=size=160x90:rate=24:duration=2 " + kTone +
+                                                         " -c:v libx264 -pix_fmt yuv420p -c:a libvorbis -shortest",
+                                                     true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO that sends nothing, with no writer or with one that stays silent,
 // never holds the caller: the probe gives up after the decoder's limit with a

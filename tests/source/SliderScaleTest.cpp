@@ -62,10 +62,10 @@ TEST(SliderScaleTest, RescaleKeepsTheThumbsRelativePlace) {
     const RescaleCase cases[] = {
         {250, 100, 50, 250, 125},
         {250, 100, 100, 250, 250},
-        {250, 0, 0, 250, 0},          // a slider without range starts at 0
-        {10, 4, 1, 10, 2},            // 2.5 -> 2
-        {10, 4, 3, 10, 8},            // 7.5 -> 8
-        {0, 100, 50, 100, 50},        // unknown step count: unchanged
+        {250, 0, 0, 250, 0},              // a slider without range starts at 0
+        {10, 4, 1, 10, 2},                // 2.5 -> 2
+        {10, 4, 3, 10, 8},                // 7.5 -> 8
+        {0, 100, 50, 100, 50},            // unknown step count: unchanged
         {180000, 100, 50, 32767, 16384},  // 16383.5 -> 16384
     };
     for (const RescaleCase& c : cases) {
@@ -88,11 +88,11 @@ TEST(SliderScaleTest, PositionToTime) {
         {250, 250, 10 * Second, 10 * Second},
         {0, 250, 10 * Second, 0},
         {1, 3, 10 * Second, 3333333},
-        {125, 0, 10 * Second, 0},    // no range
-        {1, 250, -1, 0},             // unknown duration: 0 or -1
+        {125, 0, 10 * Second, 0},  // no range
+        {1, 250, -1, 0},           // unknown duration: 0 or -1
         {250, 250, -1, -1},
-        {1, 2, 3, 2},                // 1.5 -> 2
-        {1, 2, 5, 2},                // 2.5 -> 2
+        {1, 2, 3, 2},  // 1.5 -> 2
+        {1, 2, 5, 2},  // 2.5 -> 2
         {32767, 32767, 7200 * Second, 7200 * Second},
     };
     for (const PositionTimeCase& c : cases)
@@ -103,10 +103,10 @@ TEST(SliderScaleTest, PositionToTime) {
 TEST(SliderScaleTest, TimeToPosition) {
     const PositionTimeCase cases[] = {
         {125, 250, 10 * Second, 5 * Second},
-        {250, 250, 10 * Second, 11 * Second},   // past the end: capped
-        {0, 250, 10 * Second, -40000},          // before the start
-        {2, 10, 4, 1},                          // 2.5 -> 2
-        {8, 10, 4, 3},                          // 7.5 -> 8
+        {250, 250, 10 * Second, 11 * Second},  // past the end: capped
+        {0, 250, 10 * Second, -40000},         // before the start
+        {2, 10, 4, 1},                         // 2.5 -> 2
+        {8, 10, 4, 3},                         // 7.5 -> 8
         {32767, 32767, 7200 * Second, 7200 * Second},
         {16384, 32767, 7200 * Second, 3600 * Second},  // 16383.5 -> 16384
     };

@@ -48,18 +48,18 @@ TEST_P(ProbeClassifyTest, FirstMatchWinsAndOnlyAVideoStaysOpen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProbeClassifyTest,
-    ::testing::Values(ClassifyCase{"StillPicture", "image2", 1, 0, ProbeStillPicture},
-                      ClassifyCase{"Image2WinsEvenWithoutStreams", "image2", 0, 0, ProbeStillPicture},
-                      ClassifyCase{"PngHasItsOwnDemuxer", "png_pipe", 1, 0, ProbeStillPicture},
-                      ClassifyCase{"Mp3WithCoverArt", "mp3", 1, 1, ProbeAudioOnly},
-                      ClassifyCase{"Mp3", "mp3", 0, 1, ProbeAudioOnly},
-                      ClassifyCase{"Video", "mov,mp4,m4a,3gp,3g2,mj2", 1, 1, ProbeVideo},
-                      ClassifyCase{"SilentVideo", "matroska,webm", 1, 0, ProbeVideo},
-                      ClassifyCase{"AudioOnly", "wav", 0, 1, ProbeAudioOnly},
-                      ClassifyCase{"NoStreams", "ffmetadata", 0, 0, ProbeUnusable}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeClassifyTest,
+                         ::testing::Values(ClassifyCase{"StillPicture", "image2", 1, 0, ProbeStillPicture},
+                                           ClassifyCase{"Image2WinsEvenWithoutStreams", "image2", 0, 0,
+                                                        ProbeStillPicture},
+                                           ClassifyCase{"PngHasItsOwnDemuxer", "png_pipe", 1, 0, ProbeStillPicture},
+                                           ClassifyCase{"Mp3WithCoverArt", "mp3", 1, 1, ProbeAudioOnly},
+                                           ClassifyCase{"Mp3", "mp3", 0, 1, ProbeAudioOnly},
+                                           ClassifyCase{"Video", "mov,mp4,m4a,3gp,3g2,mj2", 1, 1, ProbeVideo},
+                                           ClassifyCase{"SilentVideo", "matroska,webm", 1, 0, ProbeVideo},
+                                           ClassifyCase{"AudioOnly", "wav", 0, 1, ProbeAudioOnly},
+                                           ClassifyCase{"NoStreams", "ffmetadata", 0, 0, ProbeUnusable}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeSourceTest, UnopenableSourceKeepsTheDecodersReason) {
     NiceMock<MockDecoder> decoder;
@@ -110,8 +110,7 @@ TEST_F(ProbeVideoTest, LastKeyFrameFromASeekToTheEndThenBackToTheStart) {
     EXPECT_EQ(probe.LastKeyTime, 2000 * kMs);
     EXPECT_TRUE(probe.FirstFrameDecoded);
     EXPECT_EQ(probe.FirstFrameTime, 0);
-    EXPECT_EQ(decoder.log,
-              (std::vector<std::string>{"seek> 1500000", "decode 2000000", "seek< 0", "decode 0"}));
+    EXPECT_EQ(decoder.log, (std::vector<std::string>{"seek> 1500000", "decode 2000000", "seek< 0", "decode 0"}));
 }
 
 TEST_F(ProbeVideoTest, FailedSeekToTheEndMeansNoLastKeyFrame) {

@@ -69,8 +69,8 @@ std::string MakeMedia(const std::string& name, const std::string& ffmpegArgs) {
     // Write under a private name, then rename: concurrent test processes never
     // see a half-written fixture.
     fs::path partial = dir / (".partial-" + std::to_string(getpid()) + "-" + name);
-    std::string command = "ffmpeg -y -hide_banner -loglevel error -nostdin " + ffmpegArgs + " " +
-                          ShellQuote(partial.string()) + " 2>&1";
+    std::string command =
+        "ffmpeg -y -hide_banner -loglevel error -nostdin " + ffmpegArgs + " " + ShellQuote(partial.string()) + " 2>&1";
     std::string output;
     if (RunCommand(command, &output) != 0 || !fs::exists(partial)) {
         fs::remove(partial);
@@ -134,8 +134,7 @@ ProbeResult Probe(const std::string& path) {
         auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         result.values[line.substr(0, eq)] = value;
     }
     result.ok = true;
@@ -145,8 +144,11 @@ ProbeResult Probe(const std::string& path) {
 std::vector<FrameEntry> ProbeVideoFrames(const std::string& path) {
     std::vector<FrameEntry> frames;
     std::string out;
-    RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time,key_frame "
-               "-of csv=p=0 " + ShellQuote(path), &out);
+    RunCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time,key_frame "
+        "-of csv=p=0 " +
+            ShellQuote(path),
+        &out);
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
@@ -172,11 +174,14 @@ std::string PhoneClip(int rotation) {
     if (rotation == 90) turn = "transpose=clock";
     if (rotation == 180) turn = "hflip,vflip";
     if (rotation == 270) turn = "transpose=cclock";
-    const std::string coded = MakeMedia(
-        "phone-coded-" + std::to_string(rotation) + ".mp4",
-        "-f lavfi -i \"color=c=red:s=90x160:d=1[a];color=c=lime:s=90x160:d=1[b];color=c=blue:s=90x160:d=1[c];"
-        "color=c=yellow:s=90x160:d=1[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack," + turn + "\" "
-        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
+    const std::string coded =
+        MakeMedia("phone-coded-" + std::to_string(rotation) + ".mp4",
+                  "-f lavfi -i \"color=c=red:s=90x160:d=1[a];color=c=lime:s=90x160:d=1[b];color=c=blue:s=90x160:d=1[c];"
+                  "color=c=yellow:s=90x160:d=1[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack," +
+                      turn +
+                      "\" "
+                      "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:v libx264 -pix_fmt yuv420p -c:a "
+                      "aac -shortest");
     return MakeMedia("phone-" + std::to_string(rotation) + ".mp4",
                      "-i " + ShellQuote(coded) + " -c copy -metadata:s:v:0 rotate=" + std::to_string(rotation));
 }
@@ -213,9 +218,12 @@ std::string MoveCoverFirst(const std::string& data) {
         std::string mvhd, udta, rest;
         for (const auto& [childType, childOffset, childSize] : children) {
             const std::string bytes = data.substr(childOffset, childSize);
-            if (childType == "mvhd") mvhd = bytes;
-            else if (childType == "udta") udta = bytes;
-            else rest += bytes;
+            if (childType == "mvhd")
+                mvhd = bytes;
+            else if (childType == "udta")
+                udta = bytes;
+            else
+                rest += bytes;
         }
         if (mvhd.empty() || udta.empty()) throw std::runtime_error("fixture: no cover art to move");
         std::string moved = data;
@@ -234,11 +242,13 @@ std::string FirstStreamsMislead(const std::string& extension) {
         "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=1 "
         "-map 0:v -map 1:v -map 2:a -map 3:a -c:v:0 png -c:v:1 mpeg4 -ac:a:0 1 -ac:a:1 2 ";
     if (extension == "mkv")
-        return MakeMedia("mislead.mkv", inputs + "-c:a pcm_s16le -disposition:v:0 0 -disposition:v:1 0 "
-                                                 "-disposition:a:0 0 -disposition:a:1 0 -default_mode passthrough");
+        return MakeMedia("mislead.mkv", inputs +
+                                            "-c:a pcm_s16le -disposition:v:0 0 -disposition:v:1 0 "
+                                            "-disposition:a:0 0 -disposition:a:1 0 -default_mode passthrough");
     const std::string written =
-        MakeMedia("mislead-cover-last.mp4", inputs + "-c:a aac -disposition:v:0 attached_pic -disposition:v:1 default "
-                                                     "-disposition:a:0 0 -disposition:a:1 default");
+        MakeMedia("mislead-cover-last.mp4", inputs +
+                                                "-c:a aac -disposition:v:0 attached_pic -disposition:v:1 default "
+                                                "-disposition:a:0 0 -disposition:a:1 default");
     const fs::path target = fs::path(written).parent_path() / "mislead-cover-first.mp4";
     if (fs::exists(target)) return target.string();
     std::ifstream in(written, std::ios::binary);
@@ -299,14 +309,16 @@ std::string HdrClip(HdrKind kind) {
     const std::string transfer = pq ? "smpte2084" : "arib-std-b67";
     std::string x265 = "log-level=error:colorprim=bt2020:transfer=" + transfer + ":colormatrix=bt2020nc";
     if (kind == HdrKind::PqMp4Mastering)
-        x265 += ":master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1)"
-                ":max-cll=1000,400";
+        x265 +=
+            ":master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1)"
+            ":max-cll=1000,400";
     std::string args = std::string("-f lavfi -i testsrc2=size=") + (big ? "192x108" : "128x72") +
                        ":rate=10:duration=1 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
-                       "-vf zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" + transfer +
+                       "-vf zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" +
+                       transfer +
                        ":p=bt2020:m=bt2020nc:r=tv:npl=100,format=yuv420p10le "
-                       "-c:v libx265 -x265-params " + ShellQuote(x265) +
-                       " -color_primaries bt2020 -color_trc " + transfer +
+                       "-c:v libx265 -x265-params " +
+                       ShellQuote(x265) + " -color_primaries bt2020 -color_trc " + transfer +
                        " -colorspace bt2020nc -color_range tv -tag:v hvc1 -c:a aac -shortest";
     if (kind == HdrKind::HlgMovTurned90) args += " -metadata:s:v:0 rotate=90";
     if (kind == HdrKind::PqMp4Turned270) args += " -metadata:s:v:0 rotate=270";
@@ -323,9 +335,9 @@ RgbPicture ComparablePicture(const std::string& path, const std::string& filters
     const std::string graph = (filters.empty() ? "" : filters + ",") + "scale=" + std::to_string(width) + ":" +
                               std::to_string(height) + ":in_color_matrix=bt709:in_range=tv,format=rgb24";
     std::string data;
-    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -vf " + ShellQuote(graph) +
-                   " -frames:v 1 -f rawvideo -",
-               &data);
+    RunCommand(
+        "ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -vf " + ShellQuote(graph) + " -frames:v 1 -f rawvideo -",
+        &data);
     RgbPicture picture;
     if (data.size() != static_cast<size_t>(width) * height * 3) return picture;
     picture.width = width;

@@ -80,10 +80,10 @@ namespace orbisk::test {
 // tone-mapped copy looks like the test picture and a plain 8-bit cut of the
 // signal looks washed out.
 enum class HdrKind {
-    PqMp4Mastering,   // 192x108 "1080p" MP4 with mastering display and light level metadata
-    HlgMp4,           // 128x72 "720p" MP4
-    HlgMovTurned90,   // 128x72 MOV shown turned a quarter clockwise (72x128)
-    PqMp4Turned270,   // 192x108 MP4 shown turned three quarters (108x192)
+    PqMp4Mastering,  // 192x108 "1080p" MP4 with mastering display and light level metadata
+    HlgMp4,          // 128x72 "720p" MP4
+    HlgMovTurned90,  // 128x72 MOV shown turned a quarter clockwise (72x128)
+    PqMp4Turned270,  // 192x108 MP4 shown turned three quarters (108x192)
 };
 inline constexpr HdrKind kHdrKinds[] = {HdrKind::PqMp4Mastering, HdrKind::HlgMp4, HdrKind::HlgMovTurned90,
                                         HdrKind::PqMp4Turned270};

@@ -12,8 +12,7 @@
 namespace orbisk::test {
 
 // The sum of the three channel differences is at most `tolerance`.
-inline ::testing::AssertionResult ColourNear(const QImage& image, int x, int y, const QColor& expected,
-                                             int tolerance) {
+inline ::testing::AssertionResult ColourNear(const QImage& image, int x, int y, const QColor& expected, int tolerance) {
     const QColor actual = image.pixelColor(x, y);
     const int diff = std::abs(actual.red() - expected.red()) + std::abs(actual.green() - expected.green()) +
                      std::abs(actual.blue() - expected.blue());

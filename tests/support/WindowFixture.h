@@ -160,9 +160,11 @@ private:
 
 // Tiny media made once per build tree.
 inline QString VideoFile(const std::string& name, const std::string& extra = "-c:v mpeg4") {
-    return QString::fromStdString(MakeMedia(
-        name, "-f lavfi -i testsrc=size=160x120:rate=10:duration=1 -f lavfi -i sine=sample_rate=22050:duration=1 "
-              "-shortest " + extra));
+    return QString::fromStdString(
+        MakeMedia(name,
+                  "-f lavfi -i testsrc=size=160x120:rate=10:duration=1 -f lavfi -i sine=sample_rate=22050:duration=1 "
+                  "-shortest " +
+                      extra));
 }
 
 inline QString Mp3File(const std::string& name) {

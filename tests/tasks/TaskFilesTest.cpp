@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/MediaFixtures.h"
 #include "base/ArgumentText.h"
+#include "support/MediaFixtures.h"
 
 namespace orbisk {
 namespace {
 
 TEST(TaskFiles, IconComesFromTheExtensionFoundInTheLists) {
     const std::pair<const char*, int> cases[] = {
-        {"/v/clip.avi", IconVideo},      {"/v/clip.MKV", IconVideo},     {"clip.Mp4", IconVideo},
+        {"/v/clip.avi", IconVideo},     {"/v/clip.MKV", IconVideo},         {"clip.Mp4", IconVideo},
         {"/v/old.mp", IconVideo},  // ".MP" occurs within "*.MP4;"
-        {"/v/song.mp3", IconAudio},      {"/v/song.flac", IconAudio},    {"/v/photo.jpeg", IconPicture},
-        {"/v/photo.PNG", IconPicture},   {"/v/notes.txt", IconUnusable}, {"/v/noextension", IconUnusable},
-        {"/v/trailing.", IconUnusable},  {"/v.d/noextension", IconUnusable},
+        {"/v/song.mp3", IconAudio},     {"/v/song.flac", IconAudio},        {"/v/photo.jpeg", IconPicture},
+        {"/v/photo.PNG", IconPicture},  {"/v/notes.txt", IconUnusable},     {"/v/noextension", IconUnusable},
+        {"/v/trailing.", IconUnusable}, {"/v.d/noextension", IconUnusable},
     };
     for (const auto& [name, icon] : cases) EXPECT_EQ(IconForFile(QString::fromUtf8(name)), icon) << name;
 }

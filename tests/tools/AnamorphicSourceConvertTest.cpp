@@ -59,17 +59,29 @@ void PrintTo(const AnamorphicCase& c, std::ostream* out) { *out << c.name; }
 const AnamorphicCase kCases[] = {
     // Auto keeps the size the source plays at.
     {"Auto", {}, 640, 360, {{80, 90, kRed}, {200, 90, kLime}, {80, 270, kBlue}, {400, 270, kYellow}}},
-    {"Stretch", {"--size", "320x240", "--size-mode", "stretch"}, 320, 240,
+    {"Stretch",
+     {"--size", "320x240", "--size-mode", "stretch"},
+     320,
+     240,
      {{40, 60, kRed}, {100, 60, kLime}, {40, 180, kBlue}, {200, 180, kYellow}}},
     // Cut to 4:3 keeps the middle 480 of the 640 played columns: only 80 of
     // the red ones, a sixth of the width (on the stored pixels, a quarter).
-    {"Cut", {"--size", "320x240", "--size-mode", "cut"}, 320, 240,
+    {"Cut",
+     {"--size", "320x240", "--size-mode", "cut"},
+     320,
+     240,
      {{20, 60, kRed}, {70, 60, kLime}, {20, 180, kBlue}, {70, 180, kYellow}, {300, 60, kLime}}},
     // Fit frames the 16:9 picture with bars above and below (none on the stored pixels, 4:3).
-    {"Fit", {"--size", "320x240", "--size-mode", "fit"}, 320, 240,
+    {"Fit",
+     {"--size", "320x240", "--size-mode", "fit"},
+     320,
+     240,
      {{40, 12, kBlack}, {200, 228, kBlack}, {40, 60, kRed}, {200, 60, kLime}, {40, 180, kBlue}, {200, 180, kYellow}}},
     // The watermark's corner is the played picture's corner.
-    {"WatermarkBottomRight", {"--watermark", WhiteLogo(), "--watermark-position", "8"}, 640, 360,
+    {"WatermarkBottomRight",
+     {"--watermark", WhiteLogo(), "--watermark-position", "8"},
+     640,
+     360,
      {{630, 355, kWhite}, {600, 330, kYellow}, {5, 355, kBlue}}},
 };
 

@@ -172,11 +172,34 @@ INSTANTIATE_TEST_SUITE_P(CatalogueCommand, UsageErrors, ::testing::ValuesIn(kUsa
 TEST(CatalogueCommand, HelpDocumentsEverySettingAndTheListsOfTheFormatAsked) {
     ToolResult result = RunConvert({"--help"});
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* part : {"--format", "--output-dir", "--video-encoder", "--size", "--size-mode", "--video-bitrate",
-                             "--frame-rate", "--aspect", "--audio-encoder", "--audio-bitrate", "--sample-rate",
-                             "--channels", "--rotate", "--flip", "--watermark", "--watermark-position",
-                             "--watermark-margin", "--watermark-scale", "--clip", "--cut-head", "--cut-tail",
-                             "--plan", "--inspect", "-q", "--version", "--raw", "Exit status", "130",
+    for (const char* part : {"--format",
+                             "--output-dir",
+                             "--video-encoder",
+                             "--size",
+                             "--size-mode",
+                             "--video-bitrate",
+                             "--frame-rate",
+                             "--aspect",
+                             "--audio-encoder",
+                             "--audio-bitrate",
+                             "--sample-rate",
+                             "--channels",
+                             "--rotate",
+                             "--flip",
+                             "--watermark",
+                             "--watermark-position",
+                             "--watermark-margin",
+                             "--watermark-scale",
+                             "--clip",
+                             "--cut-head",
+                             "--cut-tail",
+                             "--plan",
+                             "--inspect",
+                             "-q",
+                             "--version",
+                             "--raw",
+                             "Exit status",
+                             "130",
                              "18  WMA - Windows Media Audio"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
     // The settings block is the table's, word for word.
@@ -185,8 +208,8 @@ TEST(CatalogueCommand, HelpDocumentsEverySettingAndTheListsOfTheFormatAsked) {
     EXPECT_NE(result.out.find("Values for \"MP4 - MPEG-4 Video\""), std::string::npos);
 
     // The format picks the lists wherever it stands.
-    for (const auto& args : {std::vector<std::string>{"--format", "0", "--help"},
-                             std::vector<std::string>{"--help", "--format", "0"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"--format", "0", "--help"}, std::vector<std::string>{"--help", "--format", "0"}}) {
         SCOPED_TRACE(args[0]);
         ToolResult threeGp = RunConvert(args);
         EXPECT_EQ(threeGp.exitCode, 0);
@@ -217,8 +240,8 @@ TEST(CatalogueCommand, PlanOf3gpAt25FpsIsTheBuildersSecondExample) {
 }
 
 TEST(CatalogueCommand, PlanOfMp3IsTheBuildersThirdExample) {
-    Plan plan = PlanOne({"--format", "MP3 - MPEG Layer-3 Audio", "--output-dir", OutputDir("plan-mp3"),
-                         Audio48kSource()});
+    Plan plan =
+        PlanOne({"--format", "MP3 - MPEG Layer-3 Audio", "--output-dir", OutputDir("plan-mp3"), Audio48kSource()});
     EXPECT_EQ(plan.input, " -vn");
     EXPECT_EQ(plan.output, " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn");
     EXPECT_EQ(fs::path(plan.file).extension(), ".mp3");
@@ -237,11 +260,10 @@ TEST(CatalogueCommand, PlanCarriesEveryPanelSettingAsThePanelStoresIt) {
 
     // Chosen values are passed as chosen, without the automatic caps.
     Plan chosen = PlanOne({"--format", "3", "--video-bitrate", "800", "--frame-rate", "12", "--aspect", "16:9",
-                           "--audio-bitrate", "96", "--sample-rate", "22050", "--channels", "stereo",
-                           "--audio-encoder", "AC3", "--output-dir", OutputDir("plan-chosen"), PalSource()});
-    EXPECT_EQ(chosen.output,
-              " -b:a 96k -b:v 800k -aspect 16:9 -ac 2 -ar 22050 -r 12 -c:a ac3 -c:v libx264" + ThreadsOption() +
-                  " -pix_fmt yuv420p -sn");
+                           "--audio-bitrate", "96", "--sample-rate", "22050", "--channels", "stereo", "--audio-encoder",
+                           "AC3", "--output-dir", OutputDir("plan-chosen"), PalSource()});
+    EXPECT_EQ(chosen.output, " -b:a 96k -b:v 800k -aspect 16:9 -ac 2 -ar 22050 -r 12 -c:a ac3 -c:v libx264" +
+                                 ThreadsOption() + " -pix_fmt yuv420p -sn");
 }
 
 TEST(CatalogueCommand, PlanPlacesTheWatermarkOnTheSourcePictureAndCleansUp) {
@@ -283,8 +305,8 @@ TEST(CatalogueCommand, SettingsTakeEitherFormTheLastCountsAndAfterDoubleDashAllA
     fs::create_directories(folder);
     fs::copy_file(PalSource(), folder / "-dash.mkv", fs::copy_options::overwrite_existing);
     const std::string outDir = OutputDir("plan-forms");
-    ToolResult result = RunConvert({"--plan", "--format=1", "--output-dir=" + outDir, "--format", "3", "--", "-dash.mkv"},
-                                   folder.string());
+    ToolResult result = RunConvert(
+        {"--plan", "--format=1", "--output-dir=" + outDir, "--format", "3", "--", "-dash.mkv"}, folder.string());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<Plan> plans = Plans(result);
     ASSERT_EQ(plans.size(), 1u) << result.out;
@@ -399,9 +421,9 @@ TEST(CatalogueCommand, InspectReportsEachOutcomeAndTheFactsOfAVideo) {
         EXPECT_NE(result.err.find(skipped), std::string::npos) << result.err;
 
     std::map<std::string, std::string> facts;
-    const char* const names[] = {"SourceFormat",    "Duration",        "SrcWidth",      "SrcHeight",  "SrcFrameRate",
-                                 "SrcVideoBitRate", "SrcAudioBitRate", "SrcSampleRate", "SrcChannels",
-                                 "SrcDynamicRange"};
+    const char* const names[] = {"SourceFormat", "Duration",        "SrcWidth",        "SrcHeight",
+                                 "SrcFrameRate", "SrcVideoBitRate", "SrcAudioBitRate", "SrcSampleRate",
+                                 "SrcChannels",  "SrcDynamicRange"};
     for (int i = 0; i < 10; ++i) {
         const std::string prefix = std::string(names[i]) + ": ";
         ASSERT_EQ(lines[1 + i].rfind(prefix, 0), 0u) << lines[1 + i];

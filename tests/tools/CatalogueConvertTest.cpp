@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <filesystem>
+#include <vector>
 
 #include "engine/api/PartialFile.h"
 #include "tools/ToolFixtures.h"
@@ -66,10 +66,9 @@ struct RowCase {
 };
 
 std::string CaseName(const RowCase& c) {
-    static const char* const names[] = {"3GP",        "AVI",       "FLV",       "MKV",      "MOV",
-                                        "MP4",        "iPhoneH264", "iPhoneMpeg4", "iPodH264", "iPodMpeg4",
-                                        "PspH264",    "PspMpeg4",  "MPG",       "WMV",      "AAC",
-                                        "AC3",        "MP3",       "WAV",       "WMA"};
+    static const char* const names[] = {
+        "3GP",     "AVI",      "FLV", "MKV", "MOV", "MP4", "iPhoneH264", "iPhoneMpeg4", "iPodH264", "iPodMpeg4",
+        "PspH264", "PspMpeg4", "MPG", "WMV", "AAC", "AC3", "MP3",        "WAV",         "WMA"};
     std::string name = "Row" + std::to_string(c.row) + "_" + names[c.row];
     return c.source == Source::PcmSound ? name + "_FromPcm" : name;
 }
@@ -147,10 +146,8 @@ INSTANTIATE_TEST_SUITE_P(CatalogueConvert, ConvertEveryRow, ::testing::ValuesIn(
 // The same rows from a source with uncompressed sound, whose stated bit rate is
 // far above what the audio encoders take.
 const RowCase kPcmRows[] = {
-    {1, Source::PcmSound, "avi", "mpeg4", "mp3"},
-    {12, Source::PcmSound, "mpeg", "mpeg1video", "ac3"},
-    {13, Source::PcmSound, "asf", "wmv2", "wmav2"},
-    {15, Source::PcmSound, "ac3", "", "ac3"},
+    {1, Source::PcmSound, "avi", "mpeg4", "mp3"},   {12, Source::PcmSound, "mpeg", "mpeg1video", "ac3"},
+    {13, Source::PcmSound, "asf", "wmv2", "wmav2"}, {15, Source::PcmSound, "ac3", "", "ac3"},
     {18, Source::PcmSound, "asf", "", "wmav2"},
 };
 
@@ -165,8 +162,7 @@ TEST(CatalogueConvert, WavIsPcmAtTheSourcesRateWithinThePanel) {
         const char* rate;
         const char* channels;
     } cases[] = {
-        {Source::Mpeg1Unfriendly, "22050", "2"},
-        {Source::HiResAudio, "44100", "2"},  // 96 kHz 5.1
+        {Source::Mpeg1Unfriendly, "22050", "2"}, {Source::HiResAudio, "44100", "2"},  // 96 kHz 5.1
     };
     for (const auto& c : cases) {
         const std::string source = MakeSource(c.source);
@@ -377,13 +373,12 @@ TEST(CatalogueConvert, InterruptWhileConvertingExits130AndLeavesNeitherOutputNor
     fs::create_directories(outDir);
     const std::string source = SlowSource();
     const std::string first = outDir + fs::path(source).stem().string() + "_new001.mp4";
-    ToolResult run = RunInterrupted(
-        {"--format", "5", "--watermark", WhiteLogo(), "--output-dir", outDir, source, source},
-        "[ -e " + ShellQuote(PartialFileName(first)) + " ]");
+    ToolResult run =
+        RunInterrupted({"--format", "5", "--watermark", WhiteLogo(), "--output-dir", outDir, source, source},
+                       "[ -e " + ShellQuote(PartialFileName(first)) + " ]");
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("orbisk-convert: interrupted"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("[1/2] " + fs::path(first).filename().string() + ": stopped"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("[1/2] " + fs::path(first).filename().string() + ": stopped"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(outDir)) << "the partial output is removed and the second task never starts";
     EXPECT_EQ(ScratchFoldersOf(run.pid), std::vector<std::string>{});
 }
@@ -395,8 +390,7 @@ TEST(CatalogueConvert, InterruptWhileWatermarksArePreparedExits130AndLeavesNoPre
     // picture appears in its scratch folder.
     std::vector<std::string> args{"--watermark", WhiteLogo(), "--output-dir", outDir};
     for (int i = 0; i < 80; ++i) args.push_back(MakeSource(Source::Plain));
-    ToolResult run = RunInterrupted(
-        args, "ls " + ShellQuote(AppTmpDir()) + "/convert-$pid-*/*.png >/dev/null 2>&1");
+    ToolResult run = RunInterrupted(args, "ls " + ShellQuote(AppTmpDir()) + "/convert-$pid-*/*.png >/dev/null 2>&1");
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("orbisk-convert: interrupted"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(outDir)) << "nothing was converted";

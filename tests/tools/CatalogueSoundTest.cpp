@@ -17,8 +17,8 @@ namespace {
 std::string LowRateSource(int rate) {
     return MakeMedia("sound-low-" + std::to_string(rate) + ".mkv",
                      "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
-                     "-f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(rate) +
-                         ":duration=1 -c:v mpeg4 -q:v 5 -c:a pcm_s16le -shortest");
+                     "-f lavfi -i sine=frequency=440:sample_rate=" +
+                         std::to_string(rate) + ":duration=1 -c:v mpeg4 -q:v 5 -c:a pcm_s16le -shortest");
 }
 
 std::string SilentVideo() {
@@ -63,7 +63,7 @@ TEST_P(LowRateSound, Mp4RowsMoveTheRateToOneTheContainerTakes) {
     EXPECT_EQ(PlayErrors(output), "");
 }
 
-const LowRateCase kLowRates[] = {{5, 8000}, {6, 8000}, {7, 8000}, {8, 8000},
+const LowRateCase kLowRates[] = {{5, 8000}, {6, 8000},  {7, 8000},  {8, 8000},
                                  {9, 8000}, {10, 8000}, {11, 8000}, {5, 11025}};
 
 INSTANTIATE_TEST_SUITE_P(CatalogueSound, LowRateSound, ::testing::ValuesIn(kLowRates), [](const auto& info) {

@@ -38,15 +38,15 @@ std::string FreshFolder(const std::string& name) {
 struct SignalCase {
     const char* signal;  // as kill names it
     int status;
-    const char* said;    // what the last line says
+    const char* said;  // what the last line says
 };
 
 TEST(Endings, EverySignalEndsTheRunWithItsStatusAndLeavesNothingBehind) {
     const std::string source = SlowSource();
-    for (const SignalCase& c : {SignalCase{"INT", 130, "interrupted"},
-                                SignalCase{"TERM", 143, "interrupted: asked to end"},
-                                SignalCase{"HUP", 129, "interrupted: the terminal was closed"},
-                                SignalCase{"PIPE", 141, "interrupted: the output was closed"}}) {
+    for (const SignalCase& c :
+         {SignalCase{"INT", 130, "interrupted"}, SignalCase{"TERM", 143, "interrupted: asked to end"},
+          SignalCase{"HUP", 129, "interrupted: the terminal was closed"},
+          SignalCase{"PIPE", 141, "interrupted: the output was closed"}}) {
         const std::string outDir = FreshFolder(std::string("signal-") + c.signal);
         const std::string first = outDir + fs::path(source).stem().string() + "_new001.mp4";
         const ToolResult run =
@@ -93,12 +93,11 @@ TEST(Endings, TheFirstSignalEndsARunBlockedOnAFifoPromptly) {
         const char* what;
         std::vector<std::string> args;
     };
-    const std::string plain = MakeMedia("cli-fifo-plain.mkv",
-                                        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg4");
+    const std::string plain =
+        MakeMedia("cli-fifo-plain.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg4");
     const std::string outDir = FreshFolder("fifo-out");
-    for (const FifoCase& c :
-         {FifoCase{"source", {"--output-dir", outDir, SilentFifo("source.mkv")}},
-          FifoCase{"inspected source", {"--inspect", SilentFifo("inspected.mkv")}}}) {
+    for (const FifoCase& c : {FifoCase{"source", {"--output-dir", outDir, SilentFifo("source.mkv")}},
+                              FifoCase{"inspected source", {"--inspect", SilentFifo("inspected.mkv")}}}) {
         const auto start = std::chrono::steady_clock::now();
         // Given a moment to reach the blocking read first.
         const ToolResult run = RunInterrupted(c.args, "sleep 0.5; true", 1, "TERM");

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace orbisk::test {
 namespace {
 
-constexpr double kMostMeanDifference = 8;     // levels per channel
+constexpr double kMostMeanDifference = 8;      // levels per channel
 constexpr double kSaturationTolerance = 0.15;  // of the reference's mean saturation
 
 TEST(HdrSourceInspect, NamesTheDynamicRange) {
@@ -85,9 +85,8 @@ TEST_P(HdrSourceConvertTest, EveryRowLooksLikeTheToneMappedReference) {
         for (double channel : difference) EXPECT_LE(channel, kMostMeanDifference);
         const double saturation = MeanSaturation(picture);
         EXPECT_NEAR(saturation, referenceSaturation, kSaturationTolerance * referenceSaturation);
-        std::printf("%s %s: mean difference %.2f %.2f %.2f, saturation %.3f (reference %.3f)\n",
-                    HdrKindName(kind), row.ext, difference[0], difference[1], difference[2], saturation,
-                    referenceSaturation);
+        std::printf("%s %s: mean difference %.2f %.2f %.2f, saturation %.3f (reference %.3f)\n", HdrKindName(kind),
+                    row.ext, difference[0], difference[1], difference[2], saturation, referenceSaturation);
 
         const ProbeResult probe = Probe(output);
         ASSERT_TRUE(probe.ok);
@@ -130,9 +129,9 @@ TEST(SdrSourceConvert, Mp4KeepsTheSourcesColourTags) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string source = MakeMedia(std::string("tagged-") + c.name,
-                                             std::string("-f lavfi -i testsrc2=size=160x90:rate=10:duration=1 ") +
-                                                 c.coding);
+        const std::string source =
+            MakeMedia(std::string("tagged-") + c.name,
+                      std::string("-f lavfi -i testsrc2=size=160x90:rate=10:duration=1 ") + c.coding);
         const std::string outDir = TempDir() + "/tagged-" + c.name + "/";
         fs::create_directories(outDir);
         ToolResult result = RunConvert({"-q", "--format", "5", "--output-dir", outDir, source});

@@ -68,9 +68,9 @@ TEST(OutputNames, ALongChineseSourceNameConvertsUnderAShortenedName) {
 TEST(OutputNames, AFileColonOutputWithFaststartIsReadBackFromItself) {
     const fs::path dir = WorkDir("colon");
     { std::ofstream(dir / "v.mp4") << "unrelated"; }
-    ToolResult run = RunConvert({"--raw", "-q", Source(), "", "file:v.mp4",
-                                 " -c:v libx264 -preset ultrafast -c:a aac -movflags +faststart"},
-                                dir.string());
+    ToolResult run = RunConvert(
+        {"--raw", "-q", Source(), "", "file:v.mp4", " -c:v libx264 -preset ultrafast -c:a aac -movflags +faststart"},
+        dir.string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"file:v.mp4", "v.mp4"}));
     EXPECT_EQ(ReadAll(dir / "v.mp4"), "unrelated");
@@ -79,8 +79,7 @@ TEST(OutputNames, AFileColonOutputWithFaststartIsReadBackFromItself) {
     EXPECT_EQ(probe.StreamCount("video"), 1);
     EXPECT_EQ(probe.StreamCount("audio"), 1);
     std::string errors;
-    RunCommand("ffmpeg -v error -nostdin -i " + ShellQuote((dir / "file:v.mp4").string()) + " -f null - 2>&1",
-               &errors);
+    RunCommand("ffmpeg -v error -nostdin -i " + ShellQuote((dir / "file:v.mp4").string()) + " -f null - 2>&1", &errors);
     EXPECT_EQ(errors, "");
 }
 

@@ -53,9 +53,11 @@ struct VideoCount {
 VideoCount CountVideo(const std::string& file) {
     VideoCount count;
     std::string out;
-    RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,duration "
-               "-of default=noprint_wrappers=1 " + ShellQuote(file),
-               &out);
+    RunCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,duration "
+        "-of default=noprint_wrappers=1 " +
+            ShellQuote(file),
+        &out);
     for (const std::string& line : Lines(out)) {
         if (line.rfind("nb_read_frames=", 0) == 0) count.frames = std::stoi(line.substr(15));
         if (line.rfind("duration=", 0) == 0) count.duration = line.substr(9);

@@ -32,10 +32,11 @@ std::string Fresh(const std::string& name) {
 }
 
 TEST(RawCommand, UsageErrorsExitWith2) {
-    const std::vector<std::string> cases[] = {
-        {"--raw"}, {"--raw", "in.mp4", "", "out.mp4"}, {"--raw", "a", "b", "c", "d", "e"},
-        // -q belongs before INPUT: from INPUT on every word is one of the four.
-        {"--raw", "a", "b", "c", "d", "-q"}};
+    const std::vector<std::string> cases[] = {{"--raw"},
+                                              {"--raw", "in.mp4", "", "out.mp4"},
+                                              {"--raw", "a", "b", "c", "d", "e"},
+                                              // -q belongs before INPUT: from INPUT on every word is one of the four.
+                                              {"--raw", "a", "b", "c", "d", "-q"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.size());
         ToolResult run = RunConvert(args);
@@ -133,8 +134,8 @@ TEST(RawCommand, NeverWritesOverAnExistingFile) {
 }
 
 TEST(RawCommand, InterruptStopsTheTaskRemovesTheOutputAndExits130) {
-    std::string source = MakeMedia("raw-long.mkv",
-                                   "-f lavfi -i testsrc=size=640x360:rate=25:duration=20 -c:v mpeg4 -q:v 5");
+    std::string source =
+        MakeMedia("raw-long.mkv", "-f lavfi -i testsrc=size=640x360:rate=25:duration=20 -c:v mpeg4 -q:v 5");
     std::string output = Fresh("raw-interrupted.mp4");
     // The interrupt is sent once the output's partial file exists, so the task
     // is running: a fixed delay could hit a loaded machine before it starts.

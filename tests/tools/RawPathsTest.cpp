@@ -18,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kOptions = " -b:a 64k -b:v 200k -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -threads 2 "
-                             "-pix_fmt yuv420p -sn";
+const std::string kOptions =
+    " -b:a 64k -b:v 200k -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -threads 2 "
+    "-pix_fmt yuv420p -sn";
 
 std::string Source() {
     return MakeMedia("paths-source.mkv",
@@ -53,9 +54,9 @@ TEST(RawPaths, OutputFoldersThatReadLikeUrlsAreFolders) {
         const char* name;
         const char* folder;
     } cases[] = {
-        {"Tee", "tee:x|"},    // would write x and out.mp4 beside it
-        {"File", "file:x"},   // would write over x/out.mp4
-        {"Pipe", "pipe:1"},   // would write to standard output
+        {"Tee", "tee:x|"},   // would write x and out.mp4 beside it
+        {"File", "file:x"},  // would write over x/out.mp4
+        {"Pipe", "pipe:1"},  // would write to standard output
         {"Unknown", "co:lon"},
     };
     for (const auto& c : cases) {
@@ -135,10 +136,8 @@ TEST(RawPaths, PictureSequencesAndSelfWritingMuxersAreRefused) {
         const char* output;
         const char* options;
     } cases[] = {
-        {"Pattern", "img%d.png", " -c:v png -an"},
-        {"ForcedImage2", "pic.png", " -f image2 -c:v png -an"},
-        {"SingleJpeg", "pic.jpg", " -c:v mjpeg -an"},
-        {"Segments", "seg%d.ts", " -f segment -an"},
+        {"Pattern", "img%d.png", " -c:v png -an"},    {"ForcedImage2", "pic.png", " -f image2 -c:v png -an"},
+        {"SingleJpeg", "pic.jpg", " -c:v mjpeg -an"}, {"Segments", "seg%d.ts", " -f segment -an"},
         {"Tee", "a.mkv|b.mkv", " -f tee -an"},
     };
     for (const auto& c : cases) {

@@ -44,19 +44,44 @@ struct RotatedCase {
 void PrintTo(const RotatedCase& c, std::ostream* out) { *out << c.name; }
 
 const RotatedCase kCases[] = {
-    {"Stretch", {"--size", "320x240", "--size-mode", "stretch"}, 320, 240, "",
+    {"Stretch",
+     {"--size", "320x240", "--size-mode", "stretch"},
+     320,
+     240,
+     "",
      {{80, 60, kRed}, {240, 60, kLime}, {80, 180, kBlue}, {240, 180, kYellow}}},
     // Cut to 4:3 keeps the middle rows of the portrait picture, edge to edge.
-    {"Cut", {"--size", "320x240", "--size-mode", "cut"}, 320, 240, "",
+    {"Cut",
+     {"--size", "320x240", "--size-mode", "cut"},
+     320,
+     240,
+     "",
      {{4, 40, kRed}, {240, 40, kLime}, {80, 200, kBlue}, {315, 200, kYellow}}},
     // Fit frames the whole portrait picture with black bars left and right.
-    {"Fit", {"--size", "320x240", "--size-mode", "fit"}, 320, 240, "",
-     {{20, 120, kBlack}, {300, 120, kBlack}, {120, 60, kRed}, {200, 60, kLime}, {120, 180, kBlue}, {200, 180, kYellow}}},
+    {"Fit",
+     {"--size", "320x240", "--size-mode", "fit"},
+     320,
+     240,
+     "",
+     {{20, 120, kBlack},
+      {300, 120, kBlack},
+      {120, 60, kRed},
+      {200, 60, kLime},
+      {120, 180, kBlue},
+      {200, 180, kYellow}}},
     // A quarter turn clockwise in a square that is shown 16:9, the upright picture lying on its side.
-    {"Rotate90", {"--rotate", "90"}, 320, 320, "16:9",
+    {"Rotate90",
+     {"--rotate", "90"},
+     320,
+     320,
+     "16:9",
      {{80, 80, kBlue}, {240, 80, kRed}, {80, 240, kYellow}, {240, 240, kLime}}},
     // The watermark's corner is the shown picture's corner.
-    {"WatermarkBottomRight", {"--watermark", WhiteLogo(), "--watermark-position", "8"}, 180, 320, "",
+    {"WatermarkBottomRight",
+     {"--watermark", WhiteLogo(), "--watermark-position", "8"},
+     180,
+     320,
+     "",
      {{175, 315, kWhite}, {150, 300, kYellow}, {5, 315, kBlue}}},
 };
 

@@ -35,9 +35,9 @@ TEST(SourceChoiceConvert, StoredFactsAndConvertedStreamsAgree) {
     // and placed the watermark inside it.
     const std::string outDir = TempDir() + "/source-choice/";
     fs::create_directories(outDir);
-    const ToolResult run = RunConvert({"-q", "--format", "5", "--output-dir", outDir, "--size", "320x240",
-                                       "--size-mode", "fit", "--watermark", WhiteLogo(), "--watermark-position", "8",
-                                       source});
+    const ToolResult run =
+        RunConvert({"-q", "--format", "5", "--output-dir", outDir, "--size", "320x240", "--size-mode", "fit",
+                    "--watermark", WhiteLogo(), "--watermark-position", "8", source});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string output = outDir + fs::path(source).stem().string() + "_new001.mp4";
     const ProbeResult probe = Probe(output);

@@ -74,9 +74,10 @@ inline ToolResult RunInterrupted(const std::vector<std::string>& args, const std
     const std::string errFile = TempDir() + "/interrupted-" + std::to_string(++runs) + ".txt";
     std::string command = ShellQuote(ConvertTool());
     for (const std::string& arg : args) command += " " + ShellQuote(arg);
-    command += " </dev/null >/dev/null 2>" + ShellQuote(errFile) + " & pid=$!; " +
-               "for i in $(seq 1200); do if " + ready + "; then break; fi; sleep 0.05; done; ";
-    for (int i = 0; i < interrupts; ++i) command += (i ? "sleep 0.3; " : "") + std::string("kill -" + signal + " $pid; ");
+    command += " </dev/null >/dev/null 2>" + ShellQuote(errFile) + " & pid=$!; " + "for i in $(seq 1200); do if " +
+               ready + "; then break; fi; sleep 0.05; done; ";
+    for (int i = 0; i < interrupts; ++i)
+        command += (i ? "sleep 0.3; " : "") + std::string("kill -" + signal + " $pid; ");
     command += "wait $pid; echo $? $pid";
 
     ToolResult result;

@@ -67,7 +67,8 @@ int RunBatch(EngineEncoder& encoder, MainThreadQueue& events, bool quiet) {
         return kExitFailed;
     }
     // While a huge frame is still being encoded, the line says the stop was heard.
-    PumpEventsStoppingOnInterrupt(events, encoder, [&] { return state.Ended; }, showStopping);
+    PumpEventsStoppingOnInterrupt(
+        events, encoder, [&] { return state.Ended; }, showStopping);
     encoder.ClearTasks();
     forgetHandlers();
     if (state.Unfinished == 0) return kExitCompleted;

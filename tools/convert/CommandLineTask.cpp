@@ -20,7 +20,7 @@ int32_t SliderMark(int64_t time, int32_t trackMax, int64_t duration) {
 }  // namespace
 
 CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe, const std::string& fileName,
-                                      const ConvertSettings& settings) {
+                                     const ConvertSettings& settings) {
     CommandLineTask task;
     TaskSettings& record = task.Record;
     // The settings were checked against the format: a format that allows no
@@ -60,8 +60,9 @@ CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe
         record.PreviewPos = record.ClipStart;  // Set Start leaves the preview on the start frame
     }
 
-    const WatermarkPoint point = WatermarkPosition(MakeWatermarkLayout(
-        settings.Panel.Watermark, settings.WatermarkWidth, settings.WatermarkHeight, record.SrcWidth, record.SrcHeight));
+    const WatermarkPoint point =
+        WatermarkPosition(MakeWatermarkLayout(settings.Panel.Watermark, settings.WatermarkWidth,
+                                              settings.WatermarkHeight, record.SrcWidth, record.SrcHeight));
     record.Watermark.X = point.X;
     record.Watermark.Y = point.Y;
 

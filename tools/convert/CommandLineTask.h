@@ -22,6 +22,6 @@ struct CommandLineTask {
 // The record is Valid and Stored; an Auto Cut asked for is applied last, as the
 // dialog works on stored tasks.
 CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe, const std::string& fileName,
-                                      const ConvertSettings& settings);
+                                     const ConvertSettings& settings);
 
 }  // namespace orbisk

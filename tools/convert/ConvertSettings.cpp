@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "ConvertHelp.h"
+#include "base/NumberText.h"
 #include "engine/api/EngineTypes.h"
 #include "output/FormatCatalogue.h"
-#include "base/NumberText.h"
 #include "output/SettingsTable.h"
 #include "output/Watermark.h"
 
@@ -74,8 +74,8 @@ public:
 
     // A list of the panel: "Auto" or one of the values, matched without regard to
     // letter case and stored as the list spells it.
-    bool PickListText(const std::string& option, const std::vector<std::string>& values,
-                      const std::string& formatText, std::string& field) {
+    bool PickListText(const std::string& option, const std::vector<std::string>& values, const std::string& formatText,
+                      std::string& field) {
         if (!Has(option)) return true;
         const std::string& value = Value(option);
         if (SameText(value, "Auto")) {
@@ -88,8 +88,8 @@ public:
                 return true;
             }
         }
-        return Fail(option, Quoted(value) + " is not offered for " + formatText +
-                                "; allowed: " + ValueList(values, true));
+        return Fail(option,
+                    Quoted(value) + " is not offered for " + formatText + "; allowed: " + ValueList(values, true));
     }
 
     // One of a setting's words (size mode, flip, channels), as the table spells it.
@@ -108,8 +108,8 @@ public:
     bool PickRange(const std::string& option, int64_t low, int64_t high, int32_t& field) {
         auto value = ParseInteger(Value(option));
         if (!value || *value < low || *value > high)
-            return Fail(option, Quoted(Value(option)) + " is not a whole number from " + std::to_string(low) +
-                                    " to " + std::to_string(high));
+            return Fail(option, Quoted(Value(option)) + " is not a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high));
         field = static_cast<int32_t>(*value);
         return true;
     }
@@ -135,8 +135,8 @@ bool PickFormat(Validator& check, int32_t& formatIndex) {
     std::string allowed;
     for (int row = 0; row < kFormatCount; ++row)
         allowed += "\n  " + std::to_string(row) + "  " + GetFormatInfo(row, kFormatDescription);
-    return check.Fail("--format", Quoted(value) + " is neither a row number nor a format description; allowed:" +
-                                      allowed);
+    return check.Fail("--format",
+                      Quoted(value) + " is neither a row number nor a format description; allowed:" + allowed);
 }
 
 bool PickOutputDir(Validator& check, const std::string& currentDir, std::string& outputDir) {
@@ -165,17 +165,15 @@ bool PickClip(Validator& check, ConvertSettings& s) {
     auto from = SplitPair(check.Value("--clip"), first, second) ? ParseDecimal(first) : std::nullopt;
     auto to = from ? ParseDecimal(second) : std::nullopt;
     if (!from || !to || *from < 0 || *to <= *from)
-        return check.Fail("--clip", Quoted(check.Value("--clip")) +
-                                        " is not START,END in seconds with 0 <= START < END");
+        return check.Fail("--clip",
+                          Quoted(check.Value("--clip")) + " is not START,END in seconds with 0 <= START < END");
     s.ClipGiven = true;
     s.ClipFrom = std::llround(*from * kMicrosPerSecond);
     s.ClipTo = std::llround(*to * kMicrosPerSecond);
     return true;
 }
 
-std::string RangeText(const SettingRow& row) {
-    return GeneralDecimal(row.Low) + " to " + GeneralDecimal(row.High);
-}
+std::string RangeText(const SettingRow& row) { return GeneralDecimal(row.Low) + " to " + GeneralDecimal(row.High); }
 
 // One given setting, checked as its row says and written where its row says.
 bool PickSetting(Validator& check, const SettingRow& row, const FormatChoice& format, ConvertSettings& s) {
@@ -262,8 +260,8 @@ bool Validate(Validator& check, const std::string& currentDir, ConvertSettings& 
     }
     if (!PickOutputDir(check, currentDir, s.Panel.OutputDir)) return false;
 
-    const bool watermarkDetail = check.Has("--watermark-position") || check.Has("--watermark-margin") ||
-                                 check.Has("--watermark-scale");
+    const bool watermarkDetail =
+        check.Has("--watermark-position") || check.Has("--watermark-margin") || check.Has("--watermark-scale");
     for (const SettingRow& row : SettingsTable()) {
         if (row.Kind == SettingKind::ImageFile && !check.Has(std::string(row.Flag)) && watermarkDetail)
             return check.Fail(std::string(row.Flag), "the watermark position, margin and scale need --watermark FILE");
@@ -296,7 +294,7 @@ ConvertParse ParseConvertArguments(const ToolCommandLine& line, const std::strin
     }
     request.Mode = line.Mode == ToolMode::Plan      ? ConvertMode::Plan
                    : line.Mode == ToolMode::Inspect ? ConvertMode::Inspect
-                                                     : ConvertMode::Convert;
+                                                    : ConvertMode::Convert;
     if (!Validate(check, currentDir, settings)) {
         result.Error = check.Error();
         return result;

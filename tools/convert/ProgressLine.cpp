@@ -25,8 +25,7 @@ int64_t TaskPercent(const ProgressInfo& info) {
     return 100;
 }
 
-std::string ProgressLineText(int taskNumber, int taskCount, const ProgressInfo& info,
-                             const std::string& outputName) {
+std::string ProgressLineText(int taskNumber, int taskCount, const ProgressInfo& info, const std::string& outputName) {
     std::string text = TaskTag(taskNumber, taskCount) + std::to_string(TaskPercent(info)) + "% ";
     if (info.FramesPerSecond < 0) return text + "Locating...";
     return text + BaseName(outputName) + " " + std::to_string(info.FramesPerSecond) + "FPS";

@@ -16,8 +16,7 @@ namespace orbisk {
 int64_t TaskPercent(const ProgressInfo& info);
 
 // "Locating..." while no video frame has been counted, else the output's name.
-std::string ProgressLineText(int taskNumber, int taskCount, const ProgressInfo& info,
-                             const std::string& outputName);
+std::string ProgressLineText(int taskNumber, int taskCount, const ProgressInfo& info, const std::string& outputName);
 
 // "[2/4] " for the second task of four.
 std::string TaskTag(int taskNumber, int taskCount);

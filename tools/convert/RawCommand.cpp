@@ -83,8 +83,8 @@ int RunRawCommand(const std::vector<std::string>& words, bool quiet) {
         return kExitFailed;
     }
     // While a huge frame is still being encoded, the line says the stop was heard.
-    PumpEventsStoppingOnInterrupt(events, encoder, [&] { return finished; },
-                                  [&line] { line.Show(kStoppingText); });
+    PumpEventsStoppingOnInterrupt(
+        events, encoder, [&] { return finished; }, [&line] { line.Show(kStoppingText); });
     line.Keep();
 
     if (outcome.Completed) return kExitCompleted;

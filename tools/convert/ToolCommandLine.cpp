@@ -14,7 +14,8 @@ namespace {
 // The settings' names without dashes, as the parser knows them.
 QStringList SettingNames() {
     QStringList names;
-    for (const SettingRow& row : SettingsTable()) names << QString::fromUtf8(row.Flag.substr(2).data(), row.Flag.size() - 2);
+    for (const SettingRow& row : SettingsTable())
+        names << QString::fromUtf8(row.Flag.substr(2).data(), row.Flag.size() - 2);
     return names;
 }
 
@@ -36,9 +37,8 @@ std::string UnknownWord(const std::vector<std::string>& args, const QStringList&
         if (word.size() < 2 || word[0] != '-') continue;
         const bool longForm = word[1] == '-';
         const QString name = DecodeArgument(word.substr(longForm ? 2 : 1)).section(u'=', 0, 0);
-        if (longForm ? unknown.contains(name) : std::any_of(name.begin(), name.end(), [&](QChar c) {
-                return unknown.contains(QString(c));
-            }))
+        if (longForm ? unknown.contains(name)
+                     : std::any_of(name.begin(), name.end(), [&](QChar c) { return unknown.contains(QString(c)); }))
             return word;
     }
     return unknown.isEmpty() ? std::string() : EncodeArgument(unknown.first());
@@ -100,8 +100,9 @@ ToolCommandLine ReadToolCommandLine(const std::vector<std::string>& args) {
         result.Error = "--plan and --inspect cannot be combined";
         return result;
     } else {
-        result.Mode = parser.isSet(plan) ? ToolMode::Plan : parser.isSet(inspect) ? ToolMode::Inspect
-                                                                                   : ToolMode::Convert;
+        result.Mode = parser.isSet(plan)      ? ToolMode::Plan
+                      : parser.isSet(inspect) ? ToolMode::Inspect
+                                              : ToolMode::Convert;
     }
     result.Ok = true;
     return result;

@@ -26,8 +26,7 @@ int RunTool(const std::vector<std::string>& args) {
         case orbisk::ToolMode::Version:
             std::printf("orbisk-convert %s\n", ORBISK_VERSION);
             return orbisk::kExitCompleted;
-        case orbisk::ToolMode::Raw:
-            return orbisk::RunRawCommand(line.Words, line.Quiet);
+        case orbisk::ToolMode::Raw: return orbisk::RunRawCommand(line.Words, line.Quiet);
         default:
             // --help is read with the settings, so that a --format anywhere
             // picks the value lists shown.

@@ -4,15 +4,16 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSessionManager>
 
 #include "app/OptionsFile.h"
 #include "app/TerminationSignals.h"
 #include "app/widgets/WindowChrome.h"
+#include "base/FilePath.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "engine/api/PartialFile.h"
@@ -25,7 +26,6 @@
 #include "preview/widgets/PreviewNavigation.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
-#include "base/FilePath.h"
 #include "tasks/widgets/TaskListView.h"
 
 namespace orbisk {
@@ -237,7 +237,7 @@ void MainWindow::BuildOutputPanel() {
     m_clipBar->move(0, 402);
 
     m_convertButton = MainButton(m_settingsPanel, "BtnSave", "Convert",
-                         QRect(SettingsPanel::kWidth - 130, SettingsPanel::kHeight - 34, 130, 34));
+                                 QRect(SettingsPanel::kWidth - 130, SettingsPanel::kHeight - 34, 130, 34));
 }
 
 void MainWindow::LoadSettings() {
@@ -263,7 +263,8 @@ void MainWindow::SaveSettings() {
 }
 
 bool MainWindow::EnsureLibraries() {
-    if (!m_encoder.LibrariesLoaded() && !m_encoder.LoadLibraries(QFile::encodeName(m_folders.EngineFolder).toStdString())) {
+    if (!m_encoder.LibrariesLoaded() &&
+        !m_encoder.LoadLibraries(QFile::encodeName(m_folders.EngineFolder).toStdString())) {
         m_boxes.ShowError(m_messages.Text("MS_ErrorLib"), m_messages.Text("MS_Error"));
         return false;
     }

@@ -6,17 +6,17 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <QWidget>
 #include <deque>
+#include <functional>
 
 #include "app/ProgramFolders.h"
 #include "app/ScratchFolders.h"
+#include "base/FlagScope.h"
 #include "base/widgets/FileDialogs.h"
 #include "base/widgets/MessageBoxes.h"
 #include "engine/api/EngineEncoder.h"
 #include "i18n/MessageCatalogue.h"
-#include "base/FlagScope.h"
 #include "tasks/TaskSettings.h"
 
 class QAction;
@@ -88,7 +88,7 @@ public:
     // Appends a row and selects it, which stores the task shown before and
     // probes the new one.
     TaskItem* AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
-                          const QString& clipTime);
+                         const QString& clipTime);
     // The panel and the preview's clip into a task / a task into them.
     void StoreTask(TaskSettings& record);
     void LoadTask(const TaskSettings& record);

@@ -4,13 +4,13 @@
 
 #include "app/widgets/MainWindow.h"
 #include "output/widgets/SettingsPanel.h"
-#include "source/AutoCut.h"
-#include "preview/widgets/ClipBar.h"
 #include "preview/widgets/AutoCutDialog.h"
+#include "preview/widgets/ClipBar.h"
 #include "preview/widgets/OutputLookRender.h"
 #include "preview/widgets/PreviewNavigation.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
+#include "source/AutoCut.h"
 #include "tasks/widgets/TaskListView.h"
 
 namespace orbisk {
@@ -44,8 +44,7 @@ void MainWindow::AutoCutRow(TaskItem* row, int head, int end) {
     if (!row) return;
     TaskSettings& record = row->Record();
     ApplyAutoCut(record, head, end);
-    row->setText(ColClipTime,
-                 QString::fromStdString(ClipTimeText(record, row->text(ColTotalTime).toStdString())));
+    row->setText(ColClipTime, QString::fromStdString(ClipTimeText(record, row->text(ColTotalTime).toStdString())));
 }
 
 }  // namespace orbisk

@@ -7,14 +7,14 @@
 #include <QPushButton>
 
 #include "app/widgets/MainWindow.h"
+#include "base/ArgumentText.h"
+#include "base/MediaTime.h"
 #include "output/PanelBinding.h"
 #include "output/widgets/SettingsPanel.h"
-#include "source/AutoCut.h"
-#include "base/MediaTime.h"
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
-#include "base/ArgumentText.h"
+#include "source/AutoCut.h"
 #include "tasks/TaskFiles.h"
 #include "tasks/widgets/TaskListView.h"
 
@@ -48,8 +48,7 @@ void MainWindow::ConnectTaskList() {
     connect(m_settingsPanel, &SettingsPanel::FormatChanged, this, &MainWindow::FormatChanged);
     connect(m_settingsPanel, &SettingsPanel::OutputLookChanged, this, &MainWindow::OutputLookChanged);
     connect(m_settingsPanel, &SettingsPanel::ChooseFolderClicked, this, &MainWindow::ChooseOutputFolder);
-    connect(m_settingsPanel, &SettingsPanel::ChooseWatermarkClicked, this,
-            &MainWindow::ChooseWatermarkFile);
+    connect(m_settingsPanel, &SettingsPanel::ChooseWatermarkClicked, this, &MainWindow::ChooseWatermarkFile);
     connect(m_preview, &SourcePreview::ClipChanged, this, &MainWindow::UpdateClipTimeColumn);
 }
 
@@ -69,7 +68,7 @@ void MainWindow::DropFiles(const QStringList& files) {
 }
 
 TaskItem* MainWindow::AddTaskRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
-                                      const QString& clipTime) {
+                                 const QString& clipTime) {
     TaskItem* item = m_taskList->AppendRow(sourceFile, formatText, totalTime, clipTime);
     // The row shows before its source is probed, also in the middle of a long drop;
     // a repaint of the list alone, since handling other events here could start
@@ -131,9 +130,9 @@ void MainWindow::UpdateClipTimeColumn() {
     if (!m_currentItem) return;
     const PreviewState& state = m_preview->State();
     const bool clipOn = m_clipBar->ClipOn();
-    m_currentItem->setText(ColClipTime, QString::fromStdString(ClipTimeText(
-                                            clipOn, state.ClipFrom, state.ClipTo,
-                                            m_currentItem->text(ColTotalTime).toStdString())));
+    m_currentItem->setText(ColClipTime,
+                           QString::fromStdString(ClipTimeText(clipOn, state.ClipFrom, state.ClipTo,
+                                                               m_currentItem->text(ColTotalTime).toStdString())));
 }
 
 void MainWindow::ShowRemoveMenu() {
@@ -215,8 +214,7 @@ void MainWindow::ChooseOutputFolder() {
 }
 
 void MainWindow::ChooseWatermarkFile() {
-    const QString file =
-        m_dialogs.GetOpenFileName("Images (*.png *.bmp *.jpg *.jpeg *.gif *.psd *.ico)");
+    const QString file = m_dialogs.GetOpenFileName("Images (*.png *.bmp *.jpg *.jpeg *.gif *.psd *.ico)");
     if (file.isEmpty()) return;
     if (m_settingsPanel->LoadWatermarkFile(file)) OutputLookChanged();
 }

@@ -38,8 +38,7 @@ QIcon SystemButtonIcon(SystemGlyph glyph, QSize size) {
 
 }  // namespace
 
-WindowChrome::WindowChrome(QWidget& window, const Parts& parts)
-    : QObject(&window), m_window(window), m_parts(parts) {
+WindowChrome::WindowChrome(QWidget& window, const Parts& parts) : QObject(&window), m_window(window), m_parts(parts) {
     m_window.setWindowFlag(Qt::FramelessWindowHint);
     // Without a frame the window manager may place it anywhere; the design centres it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -157,8 +156,7 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             return m_dragButton != Qt::NoButton;
-        default:
-            return false;
+        default: return false;
     }
 }
 

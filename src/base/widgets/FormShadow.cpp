@@ -137,17 +137,12 @@ bool FormShadow::eventFilter(QObject* watched, QEvent* event) {
                 SetShadowVisible(true);
                 RefreshOwnerFrame();
                 break;
-            case QEvent::Hide:
-                SetShadowVisible(false);
-                break;
+            case QEvent::Hide: SetShadowVisible(false); break;
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::WindowStateChange:
-            case QEvent::WindowActivate:
-                RefreshOwnerFrame();
-                break;
-            default:
-                break;
+            case QEvent::WindowActivate: RefreshOwnerFrame(); break;
+            default: break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -178,8 +173,8 @@ void FormShadow::SystemMoveStep() {
     const bool held = (pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
     free(pointer);
     // Where the window system has the owner now; Qt's own figure waits for its report.
-    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    xcb_translate_coordinates_reply_t* place =
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
     if (place) {
         const qreal ratio = m_owner->devicePixelRatioF() > 0 ? m_owner->devicePixelRatioF() : 1;
         const QPoint topLeft(qRound(place->dst_x / ratio), qRound(place->dst_y / ratio));
@@ -194,8 +189,9 @@ void FormShadow::SystemMoveStep() {
 }
 
 void FormShadow::RefreshOwnerFrame() {
-    const bool ownerNormal = m_owner && m_owner->isVisible() &&
-                             !(m_owner->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const bool ownerNormal =
+        m_owner && m_owner->isVisible() &&
+        !(m_owner->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     if (!ownerNormal || !m_shown || !ShadowsSupported()) {
         hide();
         return;

@@ -11,14 +11,10 @@ namespace orbisk {
 
 namespace {
 
-QString FromUtf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 // The texts are built with CR LF line breaks; a box shows a plain line break.
-QString BoxText(const std::string& text) {
-    return FromUtf8(text).replace("\r\n", "\n");
-}
+QString BoxText(const std::string& text) { return FromUtf8(text).replace("\r\n", "\n"); }
 
 }  // namespace
 
@@ -47,9 +43,7 @@ BatchConversion::~BatchConversion() {
     m_driver.StopAndWait();
 }
 
-QString BatchConversion::Message(const char* key) const {
-    return m_links.Messages->Text(QString::fromLatin1(key));
-}
+QString BatchConversion::Message(const char* key) const { return m_links.Messages->Text(QString::fromLatin1(key)); }
 
 BatchMessages BatchConversion::CatalogueMessages() const {
     BatchMessages messages;
@@ -60,9 +54,7 @@ BatchMessages BatchConversion::CatalogueMessages() const {
     return messages;
 }
 
-int BatchConversion::RowCount() const {
-    return m_links.List->RowCount();
-}
+int BatchConversion::RowCount() const { return m_links.List->RowCount(); }
 
 bool BatchConversion::RowChecked(int row) const {
     const TaskItem* item = m_links.List->Row(row);
@@ -82,13 +74,11 @@ void BatchConversion::SetProgressCell(int row, const std::string& text, const st
 }
 
 void BatchConversion::UpdateProgress(int percent, const std::string& output, const std::string& speed,
-                                      const std::string& remaining) {
+                                     const std::string& remaining) {
     ProgressWindow::UpdateProgress(percent, FromUtf8(output), FromUtf8(speed), FromUtf8(remaining));
 }
 
-void BatchConversion::SetProgressPercent(int percent) {
-    ProgressWindow::SetProgressPercent(percent);
-}
+void BatchConversion::SetProgressPercent(int percent) { ProgressWindow::SetProgressPercent(percent); }
 
 void BatchConversion::ShowCompleted(int errorCount, const std::vector<BatchFailure>& failures) {
     QStringList reasons, lines;
@@ -101,8 +91,7 @@ void BatchConversion::ShowCompleted(int errorCount, const std::vector<BatchFailu
 
 void BatchConversion::ConvertClicked() {
     MessageBoxes& boxes = *m_links.Boxes;
-    const BatchDriver::CheckResult check =
-        m_driver.CheckBeforeQueue(*this, Message("MS_InfoConfirm").toStdString());
+    const BatchDriver::CheckResult check = m_driver.CheckBeforeQueue(*this, Message("MS_InfoConfirm").toStdString());
     if (check.Check == BatchDriver::Verdict::NoFile) {
         boxes.ShowNotice(Message("MS_InfoNoFile"), Message("MS_Info"));
         return;
@@ -150,9 +139,7 @@ void BatchConversion::EncoderProgress(const ProgressInfo& info) {
     m_driver.OnProgress(info, *this, CatalogueMessages());
 }
 
-void BatchConversion::EncoderTerminate(const TerminateInfo& info) {
-    m_driver.OnTerminate(info, *this);
-}
+void BatchConversion::EncoderTerminate(const TerminateInfo& info) { m_driver.OnTerminate(info, *this); }
 
 void BatchConversion::MainWindowMoved() {
     const QWidget* main = m_links.MainWindow;

@@ -113,8 +113,10 @@ void ProgressWindow::FormCreate() {
     connect(m_pauseButton, &QPushButton::clicked, this, &ProgressWindow::PauseOrResumeClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &ProgressWindow::CancelOrOkClicked);
 
-    if (!m_hooks.LanguageFile.isEmpty()) ApplyFormLanguage(this, m_hooks.LanguageFile);
-    else NameControlsByTheirTips(this);
+    if (!m_hooks.LanguageFile.isEmpty())
+        ApplyFormLanguage(this, m_hooks.LanguageFile);
+    else
+        NameControlsByTheirTips(this);
 
     // Fonts by language, in pixels so they keep to the fixed design.
     const bool chinese = IsChineseLanguage(m_hooks.Language);
@@ -153,17 +155,15 @@ void ProgressWindow::SetLabelText(QLabel* label, const QString& text) {
     // than cut off by the window's edge; the tip keeps the whole name.
     const int room = RoomFrom(label->x() + m_figuresPanel->x());
     const QFontMetrics metrics(label->font());
-    const QString shown = metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideMiddle, room)
-                                                                 : text;
+    const QString shown =
+        metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideMiddle, room) : text;
     label->setText(shown);
     label->setToolTip(shown == text ? QString() : text);
     label->adjustSize();
     label->resize(label->width(), kLineHeight);
 }
 
-ProgressWindow* ProgressWindow::Instance() {
-    return s_window.data();
-}
+ProgressWindow* ProgressWindow::Instance() { return s_window.data(); }
 
 void ProgressWindow::ShowProgress(QWidget* mainWindow, int left, int top, Hooks hooks) {
     const bool first = !s_window;
@@ -179,7 +179,8 @@ void ProgressWindow::ShowProgress(QWidget* mainWindow, int left, int top, Hooks 
     window->m_offsetY = window->y() - top;
 }
 
-void ProgressWindow::UpdateProgress(int percent, const QString& output, const QString& speed, const QString& remaining) {
+void ProgressWindow::UpdateProgress(int percent, const QString& output, const QString& speed,
+                                    const QString& remaining) {
     ProgressWindow* window = s_window;
     // A stopping task may still report; the window keeps saying it stops.
     if (!window || window->m_stopping) return;

@@ -31,7 +31,7 @@ public:
     struct Hooks {
         std::function<void()> Pause;
         std::function<void()> Resume;
-        std::function<void()> Stop;              // the batch encoder, told not to wait
+        std::function<void()> Stop;  // the batch encoder, told not to wait
         std::function<void()> UnlockMainWindow;
         // The cancel question (question icon, Yes/No); true for Yes.
         std::function<bool(const QString& text, const QString& caption)> Ask;

@@ -30,8 +30,8 @@ public:
     // The picture size closest to width x height that the encoder accepts in
     // pixel format pixFmt ("" means the format the encoder would choose).
     // Returns the size unchanged when it is accepted or the encoder is unknown.
-    virtual std::pair<int, int> NearestFrameSize(const std::string& encoder, const std::string& pixFmt,
-                                                 int width, int height) const = 0;
+    virtual std::pair<int, int> NearestFrameSize(const std::string& encoder, const std::string& pixFmt, int width,
+                                                 int height) const = 0;
 
     // The lowest bit rate (bit/s) the audio encoder opens with (the WMA
     // encoders refuse less than 24 kbit/s). 0: no minimum, or none known.

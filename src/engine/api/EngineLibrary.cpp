@@ -56,5 +56,4 @@ bool EngineLibrary::Loaded() { return g_module != nullptr; }
 
 IEngineModule* EngineLibrary::Module() { return g_module; }
 
-
 }  // namespace orbisk

@@ -44,12 +44,13 @@ struct TaskOutput {
 // Delivered at most every 500 ms per running task, and once more with the final figures.
 struct ProgressInfo {
     int TaskIndex = -1;
-    int FramesPerSecond = -1;  // rounded encoding speed; -1 until a video frame was counted, and for outputs without video
-    int64_t ElapsedTime = 0;   // output time reached, microseconds
-    int64_t TotalTime = 0;     // expected output length, microseconds; 0 when unknown
-    int64_t VideoFrames = 0;   // video frames encoded so far
-    int64_t OutputBytes = 0;   // bytes written so far
-    int Batch = 0;             // the run it belongs to: IEncoder::CurrentBatch() after its StartTask
+    int FramesPerSecond =
+        -1;  // rounded encoding speed; -1 until a video frame was counted, and for outputs without video
+    int64_t ElapsedTime = 0;  // output time reached, microseconds
+    int64_t TotalTime = 0;    // expected output length, microseconds; 0 when unknown
+    int64_t VideoFrames = 0;  // video frames encoded so far
+    int64_t OutputBytes = 0;  // bytes written so far
+    int Batch = 0;            // the run it belongs to: IEncoder::CurrentBatch() after its StartTask
     // The output file being written, by its final name: the name asked for,
     // or the next free number when it was taken (TaskOutput::
     // TakeNextFreeNumber). While the task runs the file is its hidden partial
@@ -111,7 +112,7 @@ struct VideoStreamInfo {
     int PixelWidth = -1;
     int PixelHeight = -1;
     Rational FrameRate{0, 1};  // average rate when both parts are non-zero, else the base rate (may be 0/0)
-    int64_t BitRate = -1;       // bit/s
+    int64_t BitRate = -1;      // bit/s
     std::string CodecName;
     std::string PixelFormat;
     // FFmpeg's names of the stream's colour properties ("smpte2084", "bt2020");

@@ -70,9 +70,7 @@ bool IsPartialFileName(const std::string& entryName) {
     return entryName.size() > 1 + Suffix().size() && entryName.front() == '.' && entryName.ends_with(Suffix());
 }
 
-bool OutputNameTaken(const std::string& finalPath) {
-    return Exists(finalPath) || Exists(PartialFileName(finalPath));
-}
+bool OutputNameTaken(const std::string& finalPath) { return Exists(finalPath) || Exists(PartialFileName(finalPath)); }
 
 int RemoveAbandonedPartialFiles(const std::string& folder) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

@@ -213,8 +213,7 @@ bool BatchEncoder::StartTask(int parallel) {
         m_endedCount = 0;
         for (auto& task : m_tasks) task->state = TaskState::Queued;
         try {
-            for (size_t i = 0; i < count; ++i)
-                m_workers.emplace_back(&BatchEncoder::WorkerMain, this, m_priority);
+            for (size_t i = 0; i < count; ++i) m_workers.emplace_back(&BatchEncoder::WorkerMain, this, m_priority);
         } catch (const std::system_error& e) {
             if (m_workers.empty()) {
                 m_working = false;

@@ -20,7 +20,7 @@
 namespace orbisk {
 
 struct CachedFrame {
-    int64_t Time = 0;     // media time, microseconds
+    int64_t Time = 0;  // media time, microseconds
     bool Key = false;
     FramePtr Frame;  // owned reference
     size_t Bytes = 0;

@@ -50,8 +50,8 @@ bool DisplayToneMap::Build(const AVFrame* frame, std::string& error) {
     const std::string args = "video_size=" + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
                              ":pix_fmt=" + std::to_string(frame->format) + ":time_base=1/25:pixel_aspect=1/1";
     FfmpegLogCapture reason;
-    int ret = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "source", args.c_str(),
-                                           nullptr, graph.get());
+    int ret = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "source", args.c_str(), nullptr,
+                                           graph.get());
     if (ret >= 0)
         ret = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "sink", nullptr, nullptr,
                                            graph.get());

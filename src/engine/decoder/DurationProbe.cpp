@@ -81,9 +81,7 @@ private:
     PacketSpan m_span;
 };
 
-bool HasDuration(const AVFormatContext* format) {
-    return format->duration != AV_NOPTS_VALUE && format->duration > 0;
-}
+bool HasDuration(const AVFormatContext* format) { return format->duration != AV_NOPTS_VALUE && format->duration > 0; }
 
 int64_t BitRateOver(const AVFormatContext* format, int64_t duration) {
     const int64_t bytes = format->pb ? avio_size(format->pb) : -1;
@@ -94,7 +92,7 @@ int64_t BitRateOver(const AVFormatContext* format, int64_t duration) {
 }  // namespace
 
 DurationFinding FindDuration(const AVFormatContext* format, int videoStream, const std::string& fileName,
-                              const std::string& formatName, const std::atomic<bool>* stop) {
+                             const std::string& formatName, const std::atomic<bool>* stop) {
     DurationFinding finding;
     if (!format) return finding;
     const bool known = HasDuration(format);
@@ -141,8 +139,10 @@ DurationFinding FindDuration(const AVFormatContext* format, int videoStream, con
     finding.FileBitRate = BitRateOver(format, finding.Duration);
     // A lone stream is the whole file; beside others, only a stated plausible rate is kept.
     const int64_t stated = video->codecpar->bit_rate;
-    if (format->nb_streams == 1) finding.VideoBitRate = finding.FileBitRate;
-    else if (stated > 0 && stated <= kMostPlausibleBitRate) finding.VideoBitRate = stated;
+    if (format->nb_streams == 1)
+        finding.VideoBitRate = finding.FileBitRate;
+    else if (stated > 0 && stated <= kMostPlausibleBitRate)
+        finding.VideoBitRate = stated;
     return finding;
 }
 

@@ -25,9 +25,9 @@ inline constexpr const char* kDurationFromFrameCount = "frames counted";
 inline constexpr int64_t kMostPlausibleBitRate = 100'000'000;
 
 struct DurationFinding {
-    bool Replaced = false;  // the container's figures were wrong or missing and these replace them
-    int64_t Duration = -1;  // microseconds; -1 when not even the stream tells
-    std::string Method;     // one of the kDurationFrom* names; "" when nothing is known
+    bool Replaced = false;      // the container's figures were wrong or missing and these replace them
+    int64_t Duration = -1;      // microseconds; -1 when not even the stream tells
+    std::string Method;         // one of the kDurationFrom* names; "" when nothing is known
     int64_t FileBitRate = -1;   // bit/s, from the file's size over the found duration
     int64_t VideoBitRate = -1;  // the same for a file with no other stream, else the stated one if plausible
 };
@@ -41,6 +41,6 @@ struct DurationFinding {
 // is no regular file is never opened again: its figures are left as found.
 // `stop` (may be null) ends that reading at once when set.
 DurationFinding FindDuration(const AVFormatContext* format, int videoStream, const std::string& fileName,
-                              const std::string& formatName, const std::atomic<bool>* stop = nullptr);
+                             const std::string& formatName, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace orbisk

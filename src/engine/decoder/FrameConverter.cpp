@@ -57,8 +57,8 @@ bool FrameConverter::Convert(const AVFrame* frame, Rational sar, bool bt709, Bit
         error = "the picture has no size.";
         return false;
     }
-    if (!m_scaler || width != m_width || height != m_height || outWidth != m_outWidth ||
-        frame->format != m_format || bt709 != m_bt709) {
+    if (!m_scaler || width != m_width || height != m_height || outWidth != m_outWidth || frame->format != m_format ||
+        bt709 != m_bt709) {
         // Only the scaler: the tone map and its frame may be in use right now.
         m_scaler.reset();
         // Square pixels keep the size: the scaler only converts colours, so the
@@ -109,11 +109,26 @@ void FrameConverter::TurnUpright(Bitmap& bitmap, UprightTurn turn) {
             int sx = x;
             int sy = y;
             switch (turn) {
-                case UprightTurn::Clockwise: sx = y; sy = h - 1 - x; break;
-                case UprightTurn::CounterClockwise: sx = w - 1 - y; sy = x; break;
-                case UprightTurn::Transpose: sx = y; sy = x; break;
-                case UprightTurn::AntiTranspose: sx = w - 1 - y; sy = h - 1 - x; break;
-                case UprightTurn::HalfTurn: sx = w - 1 - x; sy = h - 1 - y; break;
+                case UprightTurn::Clockwise:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
+                case UprightTurn::CounterClockwise:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;
+                case UprightTurn::Transpose:
+                    sx = y;
+                    sy = x;
+                    break;
+                case UprightTurn::AntiTranspose:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;
+                case UprightTurn::HalfTurn:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
                 case UprightTurn::MirrorLeftRight: sx = w - 1 - x; break;
                 case UprightTurn::MirrorTopBottom: sy = h - 1 - y; break;
                 default: break;

@@ -64,8 +64,8 @@ int FrameWalker::SeekBackAndReadFirst(int64_t time) {
     for (size_t attempt = 0;; ++attempt) {
         ForgetPosition();
         const bool last = target <= 0 || attempt > std::size(kMargins) + 1;
-        int ret = last ? m_reader.SeekToStart()
-                       : m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
+        int ret =
+            last ? m_reader.SeekToStart() : m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
         if (ret >= 0) ret = ReadOne();
         if (ret >= 0 && (m_frameTime <= time || last)) return 0;
         if (last) return ret;
@@ -90,8 +90,7 @@ int FrameWalker::ScanBackAndReadFirst(int64_t time) {
         ForgetPosition();
         const int64_t target = attempt < std::size(kMargins) ? time - kMargins[attempt] : 0;
         const bool start = target <= 0 || attempt == std::size(kMargins);
-        ret = start ? m_reader.SeekToStart()
-                    : m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
+        ret = start ? m_reader.SeekToStart() : m_reader.SeekStream(m_reader.ToStreamTime(target), AVSEEK_FLAG_BACKWARD);
         int64_t bestPosition = -1;
         int64_t bestTime = 0;
         int64_t keyTime = 0;

@@ -55,8 +55,7 @@ public:
     // stopped the reading (AVERROR_EOF at the end of the stream, AVERROR(ENOMEM)
     // when a frame could not join the run: the reader then stands one frame past it).
     // Frames shown before skipBefore are left out of the run (and partly not decoded).
-    int WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit,
-                 int64_t skipBefore = VideoReader::kNoSkip);
+    int WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit, int64_t skipBefore = VideoReader::kNoSkip);
 
     // How far presentation runs behind decoding: the stream's reordering delay.
     int64_t ReorderDelay() const;
@@ -77,7 +76,7 @@ private:
     bool m_frameKey = false;
     int64_t m_lastTime = kNoTime;
     int64_t m_lastKey = kNoTime;
-    bool m_fromStart = true;        // no seek since opening: key frames seen are the first ones
+    bool m_fromStart = true;  // no seek since opening: key frames seen are the first ones
     bool m_coarseLanding = false;
     long long m_decodedFrames = 0;
 };

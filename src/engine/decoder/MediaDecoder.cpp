@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/decoder/DurationProbe.h"
+#include "engine/decoder/StreamInfoReader.h"
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FailureText.h"
 #include "engine/ffmpeg/SourceOpener.h"
-#include "engine/decoder/DurationProbe.h"
-#include "engine/decoder/StreamInfoReader.h"
 
 namespace orbisk {
 
@@ -39,8 +39,7 @@ std::unique_ptr<IDecoder> CreateFfmpegDecoder(const DecoderSettings& settings) {
     return std::make_unique<MediaDecoder>(settings);
 }
 
-MediaDecoder::MediaDecoder(const DecoderSettings& settings)
-    : m_settings(settings), m_cache(settings.CacheBytes) {}
+MediaDecoder::MediaDecoder(const DecoderSettings& settings) : m_settings(settings), m_cache(settings.CacheBytes) {}
 
 MediaDecoder::~MediaDecoder() { CloseFile(); }
 
@@ -70,8 +69,8 @@ bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& form
     // stored describes what is converted: a cover picture only when there is no film.
     m_videoStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_VIDEO);
     m_audioStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_AUDIO);
-    m_videoError =
-        m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads) : "no video stream.";
+    m_videoError = m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads)
+                                      : "no video stream.";
     m_upright = UprightTurnOf(m_walker.Reader().Stream());
     m_sampleAspect = StreamSampleAspect(m_walker.Reader().Format(), m_walker.Reader().Stream());
     m_duration = FindDuration(m_walker.Reader().Format(), m_videoStream, fileName, formatName, m_interrupt);
@@ -126,8 +125,7 @@ FileStreamInfo MediaDecoder::GetFileStreamInfo() {
 
 VideoStreamInfo MediaDecoder::GetVideoStreamInfo(int stream) {
     std::string error;
-    VideoStreamInfo info =
-        ReadVideoStreamInfo(LoadedFormat(), stream, m_videoStream, error);
+    VideoStreamInfo info = ReadVideoStreamInfo(LoadedFormat(), stream, m_videoStream, error);
     if (!error.empty()) m_lastError = error;
     // The stream whose packets replaced the container's figures has them as its own.
     if (m_duration.Replaced && info.StreamIndex == m_videoStream && m_videoStream >= 0) {
@@ -139,8 +137,7 @@ VideoStreamInfo MediaDecoder::GetVideoStreamInfo(int stream) {
 
 AudioStreamInfo MediaDecoder::GetAudioStreamInfo(int stream) {
     std::string error;
-    AudioStreamInfo info =
-        ReadAudioStreamInfo(LoadedFormat(), stream, m_audioStream, error);
+    AudioStreamInfo info = ReadAudioStreamInfo(LoadedFormat(), stream, m_audioStream, error);
     if (!error.empty()) m_lastError = error;
     return info;
 }
@@ -326,9 +323,8 @@ int64_t MediaDecoder::SkipLimit(int64_t time, int64_t share) const {
     constexpr int64_t kAtLeast = 250000;
     // A stream that claims a rate of one frame in years must not overflow the span.
     const int64_t duration = m_walker.Reader().FrameDuration();
-    const int64_t span = duration > 0 && frames > VideoReader::kMediaTimeLimit / duration
-                             ? VideoReader::kMediaTimeLimit
-                             : frames * duration;
+    const int64_t span = duration > 0 && frames > VideoReader::kMediaTimeLimit / duration ? VideoReader::kMediaTimeLimit
+                                                                                          : frames * duration;
     return time - std::max(span, kAtLeast);
 }
 
@@ -345,7 +341,8 @@ bool MediaDecoder::RepositionAfterRun() {
     // The reader may stand earlier in the same group of pictures: reading on is cheaper than a seek.
     if (known && m_walker.LastTime() != kNoTime && m_walker.LastTime() < last && m_walker.LastKey() == key) {
         int ret = 0;
-        while ((ret = m_walker.ReadOne()) >= 0 && m_walker.FrameTime() < last) {}
+        while ((ret = m_walker.ReadOne()) >= 0 && m_walker.FrameTime() < last) {
+        }
         if (ret >= 0 && m_walker.FrameTime() == last) {
             m_readerFollows = true;
             return true;
@@ -379,8 +376,7 @@ bool MediaDecoder::LandOnKnownKey(int64_t key) {
         return Walk::Stop;
     });
     if (ret == AVERROR_EOF) m_runEndsStream = true;
-    if (landing < 0 || !m_cache.Has(landing))
-        return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("key frame lost."));
+    if (landing < 0 || !m_cache.Has(landing)) return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("key frame lost."));
     m_next = landing;
     return true;
 }
@@ -434,10 +430,12 @@ bool MediaDecoder::LandForward(int64_t time, bool strict) {
         // Bisecting demuxers: from a point before `time`, the packets tell the next key frame.
         m_walker.ForgetPosition();
         m_readerFollows = false;
-        int ret = m_walker.Reader().SeekStream(m_walker.Reader().ToStreamTime(time - m_walker.ReorderDelay()), AVSEEK_FLAG_BACKWARD);
+        int ret = m_walker.Reader().SeekStream(m_walker.Reader().ToStreamTime(time - m_walker.ReorderDelay()),
+                                               AVSEEK_FLAG_BACKWARD);
         int64_t keyTime = 0;
         int64_t keyPosition = -1;
-        while (ret >= 0 && (ret = m_walker.Reader().NextKeyPacket(keyTime, keyPosition)) >= 0 && keyTime < time) {}
+        while (ret >= 0 && (ret = m_walker.Reader().NextKeyPacket(keyTime, keyPosition)) >= 0 && keyTime < time) {
+        }
         if (ret >= 0 && m_walker.Reader().SeekToByte(keyPosition, keyTime) >= 0) {
             StartNewRun();
             int64_t seq = -1;

@@ -37,11 +37,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/api/Decoder.h"
 #include "engine/decoder/DecodedFrameCache.h"
 #include "engine/decoder/DurationProbe.h"
 #include "engine/decoder/FrameConverter.h"
 #include "engine/decoder/FrameWalker.h"
-#include "engine/api/Decoder.h"
 
 namespace orbisk {
 
@@ -145,14 +145,14 @@ private:
     int m_videoStream = -1;    // the streams a conversion takes (SourceOpener::ChooseStream)
     int m_audioStream = -1;
     UprightTurn m_upright = UprightTurn::None;  // how copies are turned to show upright
-    Rational m_sampleAspect{1, 1};               // how copies are stretched to play as meant
-    DurationFinding m_duration;  // the duration found when the source was opened
+    Rational m_sampleAspect{1, 1};              // how copies are stretched to play as meant
+    DurationFinding m_duration;                 // the duration found when the source was opened
 
-    int64_t m_current = -1;          // cache sequence number of the current frame, -1 when none
-    int64_t m_next = -1;             // sequence number the next Decode returns (may be m_cache.End())
+    int64_t m_current = -1;             // cache sequence number of the current frame, -1 when none
+    int64_t m_next = -1;                // sequence number the next Decode returns (may be m_cache.End())
     int64_t m_lastFrameTime = kNoTime;  // time of the frame that was current last
-    bool m_readerFollows = true;     // the reader's next frame succeeds the cache's last frame
-    bool m_runEndsStream = false;    // the cache's last frame is the last frame of the stream
+    bool m_readerFollows = true;        // the reader's next frame succeeds the cache's last frame
+    bool m_runEndsStream = false;       // the cache's last frame is the last frame of the stream
 };
 
 }  // namespace orbisk

@@ -71,8 +71,8 @@ FileStreamInfo ReadFileStreamInfo(const AVFormatContext* format) {
 Rational StreamSampleAspect(const AVFormatContext* format, const AVStream* stream) {
     if (!format || !stream) return {1, 1};
     // FFmpeg only reads both, yet declares them writable.
-    const AVRational sar = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(format),
-                                                        const_cast<AVStream*>(stream), nullptr);
+    const AVRational sar =
+        av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(format), const_cast<AVStream*>(stream), nullptr);
     if (sar.num <= 0 || sar.den <= 0) return {1, 1};
     return {sar.num, sar.den};
 }

@@ -31,12 +31,10 @@ void VideoReader::Close() {
     m_runStart = 0;
 }
 
-std::string VideoReader::FormatName() const {
-    return m_format && m_format->iformat ? m_format->iformat->name : "";
-}
+std::string VideoReader::FormatName() const { return m_format && m_format->iformat ? m_format->iformat->name : ""; }
 
-std::string VideoReader::Open(const std::string& fileName, const std::string& formatName,
-                              const std::atomic<bool>* stop, int idleLimitMs) {
+std::string VideoReader::Open(const std::string& fileName, const std::string& formatName, const std::atomic<bool>* stop,
+                              int idleLimitMs) {
     Close();
     std::string error;
     InputContextPtr format = SourceOpener::Open(fileName, formatName, Dictionary(), error, stop, idleLimitMs);

@@ -20,8 +20,8 @@
 namespace orbisk {
 
 struct ReaderThreads {
-    int Count = 1;     // 0 lets FFmpeg choose
-    int Type = 0;      // FF_THREAD_FRAME, FF_THREAD_SLICE or both; 0 = FFmpeg's default
+    int Count = 1;  // 0 lets FFmpeg choose
+    int Type = 0;   // FF_THREAD_FRAME, FF_THREAD_SLICE or both; 0 = FFmpeg's default
 };
 
 class VideoReader {
@@ -97,11 +97,11 @@ private:
     PacketPtr m_packet;
     int m_stream = -1;
     int64_t m_origin = 0;
-    bool m_inputDone = false;    // the demuxer is exhausted and the decoder drained
+    bool m_inputDone = false;  // the demuxer is exhausted and the decoder drained
     static constexpr int64_t kNoRunTime = std::numeric_limits<int64_t>::min();
     int64_t m_lastTime = kNoRunTime;  // of the last frame handed out; kNoRunTime at the start of a run
-    int64_t m_lastDuration = 0;  // that frame's duration, microseconds; 0 when unknown
-    int64_t m_runStart = 0;      // time for a first frame that carries no stamp
+    int64_t m_lastDuration = 0;       // that frame's duration, microseconds; 0 when unknown
+    int64_t m_runStart = 0;           // time for a first frame that carries no stamp
     int64_t m_skipBefore = kNoSkip;
 };
 

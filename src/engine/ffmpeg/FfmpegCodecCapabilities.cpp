@@ -16,8 +16,7 @@ namespace orbisk {
 
 namespace {
 
-constexpr int kUsualSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000,
-                                     32000, 44100, 48000, 64000, 88200, 96000};
+constexpr int kUsualSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
 
 struct FixedSize {
     int width;
@@ -216,14 +215,14 @@ std::vector<Rational> FfmpegCodecCapabilities::FrameRates(const std::string& enc
 }
 
 bool FfmpegCodecCapabilities::OpensAtSize(const std::string& encoder, int pixFmt, int width, int height) const {
-    const std::string key = encoder + "|" + std::to_string(pixFmt) + "|" + std::to_string(width) + "x" +
-                            std::to_string(height);
+    const std::string key =
+        encoder + "|" + std::to_string(pixFmt) + "|" + std::to_string(width) + "x" + std::to_string(height);
     {
         std::lock_guard lock(m_mutex);
         if (auto found = m_sizeTrials.find(key); found != m_sizeTrials.end()) return found->second;
     }
-    const bool opens = OpensVideo(FindEncoder(encoder), static_cast<AVPixelFormat>(pixFmt), width, height,
-                                  AVRational{25, 1}, false);
+    const bool opens =
+        OpensVideo(FindEncoder(encoder), static_cast<AVPixelFormat>(pixFmt), width, height, AVRational{25, 1}, false);
     std::lock_guard lock(m_mutex);
     m_sizeTrials[key] = opens;
     return opens;

@@ -17,9 +17,8 @@ std::string NothingArrived(const std::string& fileName, int idleLimitMs) {
 
 }  // namespace
 
-InputContextPtr SourceOpener::Open(const std::string& fileName, const std::string& formatName,
-                                   Dictionary formatOptions, std::string& error,
-                                   const std::atomic<bool>* stop, int idleLimitMs) {
+InputContextPtr SourceOpener::Open(const std::string& fileName, const std::string& formatName, Dictionary formatOptions,
+                                   std::string& error, const std::atomic<bool>* stop, int idleLimitMs) {
     const AVInputFormat* forced = nullptr;
     if (!formatName.empty()) {
         forced = av_find_input_format(formatName.c_str());

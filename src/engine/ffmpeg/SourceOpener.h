@@ -27,9 +27,8 @@ public:
     // that is no regular file (a FIFO, a device) is then read by StreamSource,
     // also when `idleLimitMs` > 0: its reads give up after that long without
     // data, and an opening that gave up so says so in plain words.
-    static InputContextPtr Open(const std::string& fileName, const std::string& formatName,
-                                Dictionary formatOptions, std::string& error,
-                                const std::atomic<bool>* stop = nullptr, int idleLimitMs = 0);
+    static InputContextPtr Open(const std::string& fileName, const std::string& formatName, Dictionary formatOptions,
+                                std::string& error, const std::atomic<bool>* stop = nullptr, int idleLimitMs = 0);
 
     // The stream of `type` (video or audio) a conversion takes, or -1: the one
     // the ffmpeg tool maps. Streams that carry packets and default streams

@@ -28,8 +28,7 @@ UprightTurn UprightTurnOf(const int32_t* matrix) {
         if (top) return UprightTurn::MirrorTopBottom;
         return UprightTurn::None;
     }
-    if (std::fabs(theta - 270) < 1.0)
-        return matrix[3] < 0 ? UprightTurn::AntiTranspose : UprightTurn::CounterClockwise;
+    if (std::fabs(theta - 270) < 1.0) return matrix[3] < 0 ? UprightTurn::AntiTranspose : UprightTurn::CounterClockwise;
     if (std::fabs(theta) > 1.0) return UprightTurn::OddAngle;
     return matrix[4] < 0 ? UprightTurn::MirrorTopBottom : UprightTurn::None;
 }

@@ -32,8 +32,8 @@ double UprightAngle(const int32_t* displayMatrix);
 
 // Whether the turn swaps width and height.
 inline bool SwapsSides(UprightTurn turn) {
-    return turn == UprightTurn::Clockwise || turn == UprightTurn::CounterClockwise ||
-           turn == UprightTurn::Transpose || turn == UprightTurn::AntiTranspose;
+    return turn == UprightTurn::Clockwise || turn == UprightTurn::CounterClockwise || turn == UprightTurn::Transpose ||
+           turn == UprightTurn::AntiTranspose;
 }
 
 }  // namespace orbisk

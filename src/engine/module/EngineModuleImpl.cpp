@@ -13,10 +13,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "engine/batch/BatchEncoder.h"
-#include "engine/ffmpeg/FfmpegCodecCapabilities.h"
-#include "engine/decoder/MediaDecoder.h"
 #include "engine/api/EngineModule.h"
+#include "engine/batch/BatchEncoder.h"
+#include "engine/decoder/MediaDecoder.h"
+#include "engine/ffmpeg/FfmpegCodecCapabilities.h"
 
 namespace orbisk {
 namespace {
@@ -43,9 +43,8 @@ public:
         return std::string("FFmpeg ") + av_version_info() + " (" + LibraryVersion("libavcodec", avcodec_version()) +
                ", " + LibraryVersion("libavformat", avformat_version()) + ", " +
                LibraryVersion("libavfilter", avfilter_version()) + ", " +
-               LibraryVersion("libavutil", avutil_version()) + ", " +
-               LibraryVersion("libswscale", swscale_version()) + ", " +
-               LibraryVersion("libswresample", swresample_version()) + ")";
+               LibraryVersion("libavutil", avutil_version()) + ", " + LibraryVersion("libswscale", swscale_version()) +
+               ", " + LibraryVersion("libswresample", swresample_version()) + ")";
     }
 };
 

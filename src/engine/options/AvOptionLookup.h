@@ -13,7 +13,7 @@ extern "C" {
 namespace orbisk {
 
 struct OptionDefinition {
-    const AVClass* owner = nullptr;   // the class whose table holds the option
+    const AVClass* owner = nullptr;  // the class whose table holds the option
     const AVOption* option = nullptr;
 };
 

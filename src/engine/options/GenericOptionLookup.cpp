@@ -65,7 +65,8 @@ bool LookUpGenericOption(const std::string& written, GenericMatch& match) {
     const auto scaleDefinitions = FindOptionDefinitions(sws_get_class(), stripped, true);
     if (!scaleDefinitions.empty()) {
         if (IsScalerGeometry(stripped))
-            match.refusal = "Option '" + written + "' cannot be given: the picture size and pixel format of the "
+            match.refusal = "Option '" + written +
+                            "' cannot be given: the picture size and pixel format of the "
                             "scaler follow from the filters, -vf and -pix_fmt.";
         match.targets = kScaleOption;
         match.definitions = scaleDefinitions;
@@ -84,7 +85,8 @@ bool AddGenericOption(const GenericMatch& match, const std::string& name, const 
                       const std::string& written, const std::string& value, std::vector<GenericOption>& options,
                       std::string& error) {
     if (int result = CheckStreamSpecifier(specifier); result < 0) {
-        error = "Invalid stream specifier '" + specifier + "' in option '" + written + "': " + AvErrorText(result) + ".";
+        error =
+            "Invalid stream specifier '" + specifier + "' in option '" + written + "': " + AvErrorText(result) + ".";
         return false;
     }
     if (int result = CheckOptionValue(match.definitions, value); result < 0) {

@@ -15,7 +15,7 @@ struct GenericMatch {
     std::string specifier;  // "v" for "-crf:v"; "a" for "-astrict"
     unsigned targets = 0;   // OptionTarget bits
     std::vector<OptionDefinition> definitions;
-    std::string refusal;    // set when the name is known but may not be given
+    std::string refusal;  // set when the name is known but may not be given
 };
 
 // Looks written ("crf:v", "astrict", "movflags") up in the codec context and the

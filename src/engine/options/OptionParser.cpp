@@ -75,8 +75,7 @@ bool HandleCodec(ParseState& s, const OptionWord& w, const std::string& value) {
     const char type = StreamTypeOf(w, "vcodec", "acodec");
     if (type != 'v' && type != 'a') return FailStreamType(s, w, type);
 
-    if (value == "copy")
-        return s.Fail("Stream copy (-" + w.written + " copy) is not supported; name an encoder.");
+    if (value == "copy") return s.Fail("Stream copy (-" + w.written + " copy) is not supported; name an encoder.");
     const AVCodec* codec = avcodec_find_encoder_by_name(value.c_str());
     if (!codec) {
         if (const AVCodecDescriptor* descriptor = avcodec_descriptor_get_by_name(value.c_str()))
@@ -156,7 +155,8 @@ bool HandleFilter(ParseState& s, const OptionWord& w, const std::string& value) 
 
 bool HandleFormat(ParseState& s, const OptionWord&, const std::string& value) {
     if (s.side == kInputSide) {
-        if (!av_find_input_format(value.c_str())) return s.Fail("Unknown input format '" + value + "' for option '-f'.");
+        if (!av_find_input_format(value.c_str()))
+            return s.Fail("Unknown input format '" + value + "' for option '-f'.");
         s.input.format = value;
     } else {
         if (!av_guess_format(value.c_str(), nullptr, nullptr))
@@ -237,21 +237,129 @@ constexpr ToolOption kToolOptions[] = {
 // them before any AVOption of the same name, so they are named as unsupported
 // rather than passed on.
 constexpr const char* kUnsupportedToolOptions[] = {
-    "map", "map_metadata", "map_chapters", "s", "to", "fs", "frames", "vframes", "aframes", "dframes", "q",
-    "qscale", "aq", "tag", "vtag", "atag", "stag", "metadata", "disposition", "filter_complex", "lavfi",
-    "filter_script", "filter_complex_script", "shortest", "itsoffset", "itsscale", "re", "stream_loop", "sseof",
-    "y", "n", "copyts", "start_at_zero", "vsync", "async", "sample_fmt", "channel_layout", "ch_layout", "target",
-    "timestamp", "apad", "dn", "bsf", "absf", "vbsf", "copytb", "program", "attach", "dump_attachment", "loglevel",
-    "v", "hide_banner", "report", "stats", "nostdin", "max_muxing_queue_size", "pass", "passlogfile",
-    "rc_override", "top", "force_key_frames", "hwaccel", "hwaccel_device", "init_hw_device", "filter_hw_device",
-    "vstats", "autorotate", "autoscale", "fpsmax", "guess_layout_max", "discard", "canvas_size", "scodec",
-    "dcodec", "pre", "vpre", "apre", "spre", "fpre", "intra", "sameq", "psnr", "vdt", "dc", "streamid",
-    "sdp_file", "fix_sub_duration", "reinit_filter", "filter_threads",
-    "filter_complex_threads", "benchmark", "benchmark_all", "progress", "debug_ts", "xerror", "abort_on",
-    "readrate", "bitexact", "thread_queue_size", "find_stream_info", "display_rotation", "display_hflip",
-    "display_vflip", "enc_time_base", "copyinkf", "copypriorss", "frame_drop_threshold", "max_error_rate",
-    "accurate_seek", "seek_timestamp", "bits_per_raw_sample", "vol", "timelimit", "dump", "hex", "ignore_unknown",
-    "copy_unknown", "stats_period", "qphist", "hwaccel_output_format", "time_base", "force_fps", "stdin",
+    "map",
+    "map_metadata",
+    "map_chapters",
+    "s",
+    "to",
+    "fs",
+    "frames",
+    "vframes",
+    "aframes",
+    "dframes",
+    "q",
+    "qscale",
+    "aq",
+    "tag",
+    "vtag",
+    "atag",
+    "stag",
+    "metadata",
+    "disposition",
+    "filter_complex",
+    "lavfi",
+    "filter_script",
+    "filter_complex_script",
+    "shortest",
+    "itsoffset",
+    "itsscale",
+    "re",
+    "stream_loop",
+    "sseof",
+    "y",
+    "n",
+    "copyts",
+    "start_at_zero",
+    "vsync",
+    "async",
+    "sample_fmt",
+    "channel_layout",
+    "ch_layout",
+    "target",
+    "timestamp",
+    "apad",
+    "dn",
+    "bsf",
+    "absf",
+    "vbsf",
+    "copytb",
+    "program",
+    "attach",
+    "dump_attachment",
+    "loglevel",
+    "v",
+    "hide_banner",
+    "report",
+    "stats",
+    "nostdin",
+    "max_muxing_queue_size",
+    "pass",
+    "passlogfile",
+    "rc_override",
+    "top",
+    "force_key_frames",
+    "hwaccel",
+    "hwaccel_device",
+    "init_hw_device",
+    "filter_hw_device",
+    "vstats",
+    "autorotate",
+    "autoscale",
+    "fpsmax",
+    "guess_layout_max",
+    "discard",
+    "canvas_size",
+    "scodec",
+    "dcodec",
+    "pre",
+    "vpre",
+    "apre",
+    "spre",
+    "fpre",
+    "intra",
+    "sameq",
+    "psnr",
+    "vdt",
+    "dc",
+    "streamid",
+    "sdp_file",
+    "fix_sub_duration",
+    "reinit_filter",
+    "filter_threads",
+    "filter_complex_threads",
+    "benchmark",
+    "benchmark_all",
+    "progress",
+    "debug_ts",
+    "xerror",
+    "abort_on",
+    "readrate",
+    "bitexact",
+    "thread_queue_size",
+    "find_stream_info",
+    "display_rotation",
+    "display_hflip",
+    "display_vflip",
+    "enc_time_base",
+    "copyinkf",
+    "copypriorss",
+    "frame_drop_threshold",
+    "max_error_rate",
+    "accurate_seek",
+    "seek_timestamp",
+    "bits_per_raw_sample",
+    "vol",
+    "timelimit",
+    "dump",
+    "hex",
+    "ignore_unknown",
+    "copy_unknown",
+    "stats_period",
+    "qphist",
+    "hwaccel_output_format",
+    "time_base",
+    "force_fps",
+    "stdin",
     "adrift_threshold",
 };
 
@@ -307,7 +415,8 @@ bool ParseWords(const std::string& text, ParseState& s) {
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word.size() < 2 || word[0] != '-')
-            return s.Fail("Unexpected word '" + word + "' in the " + sideName + " options: an option such as -b:v was expected.");
+            return s.Fail("Unexpected word '" + word + "' in the " + sideName +
+                          " options: an option such as -b:v was expected.");
         const OptionWord w = SplitOptionWord(word);
         const bool hasNext = i + 1 < words.size();
 

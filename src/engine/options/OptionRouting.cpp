@@ -44,14 +44,14 @@ bool RouteOptions(const std::vector<GenericOption>& options, RoutedOptions& rout
     return true;
 }
 
-Dictionary CodecOptionsForStream(const std::vector<GenericOption>& options, AVFormatContext* context,
-                                 AVStream* stream, const AVCodec* codec, bool encoding) {
+Dictionary CodecOptionsForStream(const std::vector<GenericOption>& options, AVFormatContext* context, AVStream* stream,
+                                 const AVCodec* codec, bool encoding) {
     int flags = encoding ? AV_OPT_FLAG_ENCODING_PARAM : AV_OPT_FLAG_DECODING_PARAM;
     switch (stream->codecpar->codec_type) {
-    case AVMEDIA_TYPE_VIDEO: flags |= AV_OPT_FLAG_VIDEO_PARAM; break;
-    case AVMEDIA_TYPE_AUDIO: flags |= AV_OPT_FLAG_AUDIO_PARAM; break;
-    case AVMEDIA_TYPE_SUBTITLE: flags |= AV_OPT_FLAG_SUBTITLE_PARAM; break;
-    default: break;
+        case AVMEDIA_TYPE_VIDEO: flags |= AV_OPT_FLAG_VIDEO_PARAM; break;
+        case AVMEDIA_TYPE_AUDIO: flags |= AV_OPT_FLAG_AUDIO_PARAM; break;
+        case AVMEDIA_TYPE_SUBTITLE: flags |= AV_OPT_FLAG_SUBTITLE_PARAM; break;
+        default: break;
     }
     const AVClass* codecClass = avcodec_get_class();
     const AVClass* privateClass = codec ? codec->priv_class : nullptr;

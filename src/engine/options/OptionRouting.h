@@ -12,8 +12,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/options/OptionSet.h"
 #include "engine/ffmpeg/TranscodeHandles.h"
+#include "engine/options/OptionSet.h"
 
 namespace orbisk {
 
@@ -33,8 +33,8 @@ bool RouteOptions(const std::vector<GenericOption>& options, RoutedOptions& rout
 // the stream specifier must select the stream, and the codec context or this
 // codec's private class must define the name for this direction and media type.
 // The stream's codecpar->codec_type must be set.
-Dictionary CodecOptionsForStream(const std::vector<GenericOption>& options, AVFormatContext* context,
-                                 AVStream* stream, const AVCodec* codec, bool encoding);
+Dictionary CodecOptionsForStream(const std::vector<GenericOption>& options, AVFormatContext* context, AVStream* stream,
+                                 const AVCodec* codec, bool encoding);
 
 // "key=value:key=value" for a filter graph's scaler or resampler options.
 std::string JoinFilterOptions(const Dictionary& options);

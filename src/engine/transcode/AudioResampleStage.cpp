@@ -55,8 +55,8 @@ bool AudioResampleStage::Configure(const AudioSourceParams& source, const Filter
 
     // The source clock counts samples, so every time stamp is exact.
     std::string args = "time_base=1/" + std::to_string(source.sampleRate) +
-                       ":sample_rate=" + std::to_string(source.sampleRate) + ":sample_fmt=" +
-                       av_get_sample_fmt_name(static_cast<AVSampleFormat>(source.format));
+                       ":sample_rate=" + std::to_string(source.sampleRate) +
+                       ":sample_fmt=" + av_get_sample_fmt_name(static_cast<AVSampleFormat>(source.format));
     if (source.layout.order != AV_CHANNEL_ORDER_UNSPEC) {
         char layout[128] = {};
         av_channel_layout_describe(&source.layout, layout, sizeof layout);

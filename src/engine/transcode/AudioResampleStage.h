@@ -32,8 +32,8 @@ struct AudioSourceParams {
 class AudioResampleStage : public FilterGraphStage {
 public:
     // formatArgs: the aformat arguments ("sample_fmts=..:sample_rates=..:channel_layouts=..").
-    bool Configure(const AudioSourceParams& source, const FilterGraphSettings& settings,
-                   const std::string& formatArgs, std::string& error);
+    bool Configure(const AudioSourceParams& source, const FilterGraphSettings& settings, const std::string& formatArgs,
+                   std::string& error);
 
     // After the encoder is open: hand out frames of exactly this many samples
     // (the last one may be shorter). 0 leaves frames as they come.

@@ -147,8 +147,8 @@ bool FilterGraphStage::AppendTrim(bool video, int64_t start, int64_t duration, s
 
 bool FilterGraphStage::FinishGraph(bool video, std::string& error) {
     FfmpegLogCapture reason;
-    int ret = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name(video ? "buffersink" : "abuffersink"),
-                                           "sink", nullptr, nullptr, m_graph.get());
+    int ret = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name(video ? "buffersink" : "abuffersink"), "sink",
+                                           nullptr, nullptr, m_graph.get());
     if (ret >= 0) ret = avfilter_link(m_last, m_lastPad, m_sink, 0);
     if (ret >= 0) ret = avfilter_graph_config(m_graph.get(), nullptr);
     if (ret < 0) {

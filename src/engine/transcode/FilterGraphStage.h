@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ffmpeg/TranscodeHandles.h"
 #include "engine/api/EngineTypes.h"
+#include "engine/ffmpeg/TranscodeHandles.h"
 
 namespace orbisk {
 
@@ -23,10 +23,10 @@ struct FilterGraphSettings {
     // Cutting, microseconds; kNoTime when unset. The input side works on the
     // input's clock (already rebased to its start), the output side on the
     // output's clock before output -ss is taken away.
-    bool inputSeek = false;              // an input -ss was given: drop what precedes 0
-    int64_t inputDuration = kNoTime;     // input -t
-    int64_t outputStart = kNoTime;       // output -ss
-    int64_t outputDuration = kNoTime;    // output -t
+    bool inputSeek = false;            // an input -ss was given: drop what precedes 0
+    int64_t inputDuration = kNoTime;   // input -t
+    int64_t outputStart = kNoTime;     // output -ss
+    int64_t outputDuration = kNoTime;  // output -t
 };
 
 class FilterGraphStage {
@@ -73,7 +73,7 @@ private:
     AVFilterContext* m_sink = nullptr;
     AVFilterContext* m_last = nullptr;
     int m_lastPad = 0;
-    int m_count = 0;  // numbers filter instance names
+    int m_count = 0;                    // numbers filter instance names
     int64_t m_endPts = AV_NOPTS_VALUE;  // end of the last frame pushed, source time base
     bool m_closed = false;              // the end of the input was pushed
 };

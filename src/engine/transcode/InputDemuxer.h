@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ffmpeg/TranscodeHandles.h"
 #include "engine/options/OptionRouting.h"
 #include "engine/options/OptionSet.h"
-#include "engine/ffmpeg/TranscodeHandles.h"
 
 namespace orbisk {
 
@@ -75,7 +75,7 @@ private:
     InputSpec m_spec;
     RoutedOptions m_options;
     InputContextPtr m_context;
-    int64_t m_tsOffset = 0;  // added to every time stamp, AV_TIME_BASE units
+    int64_t m_tsOffset = 0;        // added to every time stamp, AV_TIME_BASE units
     unsigned m_openedStreams = 0;  // streams known once opened; only they can be chosen
     // Per stream, AV_TIME_BASE units: where the next packet is expected and the
     // latest decoding time seen. And the latest decoding time of the whole file.

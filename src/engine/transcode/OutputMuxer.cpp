@@ -10,9 +10,9 @@
 
 #include "engine/api/PartialFile.h"
 #include "engine/ffmpeg/AvError.h"
-#include "engine/ffmpeg/InterruptFlag.h"
 #include "engine/ffmpeg/FfmpegLog.h"
 #include "engine/ffmpeg/FileUrl.h"
+#include "engine/ffmpeg/InterruptFlag.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -51,8 +51,8 @@ bool OutputMuxer::CheckTarget(const std::string& fileName, const std::string& fo
 
 bool OutputMuxer::ChooseMuxer(const std::string& fileName, const std::string& format, AVFormatContext*& context,
                               std::string& error) {
-    int ret = avformat_alloc_output_context2(&context, nullptr, format.empty() ? nullptr : format.c_str(),
-                                             fileName.c_str());
+    int ret =
+        avformat_alloc_output_context2(&context, nullptr, format.empty() ? nullptr : format.c_str(), fileName.c_str());
     if (!context) {
         if (!format.empty())
             error = "Requested output format '" + format + "' is not a suitable output format";
@@ -102,7 +102,7 @@ bool OutputMuxer::Create(const std::string& fileName, const std::string& format,
             }
         }
         error = outcome == PartialFile::Outcome::Taken ? "File '" + m_fileName + "' already exists"
-                                                         : AvFailure(m_fileName, AVERROR(code));
+                                                       : AvFailure(m_fileName, AVERROR(code));
         return false;
     }
     m_created = true;
@@ -209,8 +209,8 @@ bool OutputMuxer::StreamReady(int index, const AVCodecContext* encoder, AVRation
     }
     // Name the encoder in the stream's tags, as files written by the tool do.
     if (!(encoder->flags & AV_CODEC_FLAG_BITEXACT) && !(m_context->flags & AVFMT_FLAG_BITEXACT))
-        av_dict_set(&stream->metadata, "encoder",
-                    (std::string(LIBAVCODEC_IDENT) + " " + encoder->codec->name).c_str(), 0);
+        av_dict_set(&stream->metadata, "encoder", (std::string(LIBAVCODEC_IDENT) + " " + encoder->codec->name).c_str(),
+                    0);
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
         stream->avg_frame_rate = frameRate;
         stream->sample_aspect_ratio = encoder->sample_aspect_ratio;
@@ -227,10 +227,9 @@ bool OutputMuxer::WriteHeader(std::string& error) {
     FfmpegLogCapture reason;
     int ret = avformat_write_header(m_context, options.Slot());
     if (ret < 0) {
-        error = AvFailure("Could not write header for output file " + m_fileName +
-                              " (incorrect codec parameters ?)",
-                          ret) +
-                reason.Detail();
+        error =
+            AvFailure("Could not write header for output file " + m_fileName + " (incorrect codec parameters ?)", ret) +
+            reason.Detail();
         return false;
     }
     m_headerWritten = true;

@@ -10,9 +10,9 @@
 // removed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -110,9 +110,9 @@ private:
     AVIOContext* m_filePb = nullptr;  // the file under the guard; the context's own pb without one
     std::unique_ptr<ProgramStreamGuard> m_guard;
     std::string m_fileName;
-    PartialFile m_partial;        // the file while it is written
-    bool m_created = false;        // the file is ours to delete
-    bool m_nextFreeNumber = false; // a numbered name may move on to the next free one
+    PartialFile m_partial;          // the file while it is written
+    bool m_created = false;         // the file is ours to delete
+    bool m_nextFreeNumber = false;  // a numbered name may move on to the next free one
     bool m_headerWritten = false;
     bool m_finished = false;
     Dictionary m_options;

@@ -71,7 +71,7 @@ int64_t ProgramStreamGuard::UnitLength(const uint8_t* data, size_t size) {
     if (code == 0xBA) {
         if (size < 5) return 0;
         if ((data[4] & 0xC0) == 0x40) return size < 14 ? 0 : 14 + (data[13] & 7);  // MPEG-2 pack header
-        if ((data[4] >> 4) == 2) return 12;                                         // MPEG-1 pack header
+        if ((data[4] >> 4) == 2) return 12;                                        // MPEG-1 pack header
         return -1;
     }
     if (code < 0xBB) return -1;
@@ -99,7 +99,7 @@ void ProgramStreamGuard::Inspect(uint8_t* unit, size_t size) {
     if (code < kPrivateStream1 || code == kPaddingStream || code == kPrivateStream2 || size < 7) return;
 
     size_t payload = 0;
-    size_t stamp = 0;        // where the time stamp is, 0 when there is none that can be taken off
+    size_t stamp = 0;  // where the time stamp is, 0 when there is none that can be taken off
     bool mpeg2 = false;
     if ((unit[6] & 0xC0) == 0x80) {
         if (size < 9) return;

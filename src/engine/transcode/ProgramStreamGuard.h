@@ -52,10 +52,10 @@ public:
 
 private:
     struct Audio {
-        int64_t position = 0;         // bytes of this stream written so far
-        int64_t noted = 0;            // bytes handed to the muxer so far
-        std::deque<int64_t> starts;   // frame starts not yet written
-        bool dropNextStamp = false;   // the last pack ended inside a frame header
+        int64_t position = 0;        // bytes of this stream written so far
+        int64_t noted = 0;           // bytes handed to the muxer so far
+        std::deque<int64_t> starts;  // frame starts not yet written
+        bool dropNextStamp = false;  // the last pack ended inside a frame header
     };
     // Length of the whole unit (pack header, system header, packet) at the
     // start of data, 0 when more bytes are needed to know, -1 when the bytes

@@ -40,8 +40,7 @@ bool StreamDecoder::Open(AVFormatContext* input, AVStream* stream, const std::ve
     FfmpegLogCapture reason;  // a decoder refusing its parameters says why only in the log
     ret = avcodec_open2(m_context.get(), codec, options.Slot());
     if (ret < 0) {
-        error = AvFailure(std::string("Error while opening decoder for input stream #") +
-                              std::to_string(stream->index),
+        error = AvFailure(std::string("Error while opening decoder for input stream #") + std::to_string(stream->index),
                           ret) +
                 reason.Detail();
         return false;

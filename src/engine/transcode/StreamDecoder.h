@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/options/OptionSet.h"
 #include "engine/ffmpeg/TranscodeHandles.h"
+#include "engine/options/OptionSet.h"
 
 namespace orbisk {
 

@@ -208,8 +208,8 @@ bool StreamEncoder::OpenVideo(AVFilterContext* sink, const AVFrame* picture, Enc
 
     // -aspect sets the display shape; the encoder stores it as the shape of a pixel.
     if (settings.aspect.den != 0 && settings.aspect.num > 0)
-        context->sample_aspect_ratio = av_mul_q(AVRational{settings.aspect.num, settings.aspect.den},
-                                                AVRational{context->height, context->width});
+        context->sample_aspect_ratio =
+            av_mul_q(AVRational{settings.aspect.num, settings.aspect.den}, AVRational{context->height, context->width});
     else
         context->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
 
@@ -219,7 +219,8 @@ bool StreamEncoder::OpenVideo(AVFilterContext* sink, const AVFrame* picture, Enc
     else
         rate = av_buffersink_get_frame_rate(sink);
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
-    if (m_codec->supported_framerates) rate = m_codec->supported_framerates[av_find_nearest_q_idx(rate, m_codec->supported_framerates)];
+    if (m_codec->supported_framerates)
+        rate = m_codec->supported_framerates[av_find_nearest_q_idx(rate, m_codec->supported_framerates)];
     // MPEG-4 part 2 stores the rate in 16 bits.
     if (m_codec->id == AV_CODEC_ID_MPEG4) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
     m_frameRate = rate;

@@ -5,27 +5,27 @@
 
 #include <string>
 
-#include "engine/options/OptionSet.h"
 #include "engine/ffmpeg/TranscodeHandles.h"
+#include "engine/options/OptionSet.h"
 
 namespace orbisk {
 
 // Settings of the option text that shape one encoder.
 struct EncoderSettings {
-    int64_t bitRate = 0;           // -b:v / -b:a; 0 the encoder's default
-    int threads = -1;              // -threads; -1 unset (FFmpeg's "auto")
-    Rational frameRate{0, 0};     // -r; den 0 unset
-    Rational aspect{0, 0};        // -aspect; den 0 unset
-    bool globalHeader = false;     // the muxer wants codec headers out of band
-    Dictionary options;            // codec options that apply to this stream
+    int64_t bitRate = 0;        // -b:v / -b:a; 0 the encoder's default
+    int threads = -1;           // -threads; -1 unset (FFmpeg's "auto")
+    Rational frameRate{0, 0};   // -r; den 0 unset
+    Rational aspect{0, 0};      // -aspect; den 0 unset
+    bool globalHeader = false;  // the muxer wants codec headers out of band
+    Dictionary options;         // codec options that apply to this stream
 };
 
 class StreamEncoder {
 public:
     // Finds the encoder: by name, else the muxer's default for this kind of
     // stream. Errors use the tool's wording ("Unknown encoder 'x'").
-    bool Find(AVMediaType type, const std::string& name, const AVOutputFormat* format,
-              const std::string& outputName, std::string& error);
+    bool Find(AVMediaType type, const std::string& name, const AVOutputFormat* format, const std::string& outputName,
+              std::string& error);
 
     // -strict decides which pixel formats count as supported, so it is known
     // before the encoder is opened.

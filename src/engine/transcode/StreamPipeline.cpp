@@ -193,8 +193,8 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         return m_muxer->StreamReady(m_outputIndex, encoder, m_encoder.FrameRate(), error);
     }
 
-    AudioSourceParams params = frame ? AudioSourceParams::FromFrame(*frame)
-                                     : AudioSourceParams::FromCodec(*m_inputStream->codecpar);
+    AudioSourceParams params =
+        frame ? AudioSourceParams::FromFrame(*frame) : AudioSourceParams::FromCodec(*m_inputStream->codecpar);
     if (params.format < 0 || params.sampleRate <= 0 || params.layout.nb_channels <= 0) {
         error = NothingReachedText(false);
         return false;
@@ -205,7 +205,8 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         if (!m_encoder.OpenAudio(m_audio.Sink(), m_encoderSettings, error)) return false;
         if (!m_muxer->StreamReady(m_outputIndex, encoder, AVRational{0, 1}, error)) return false;
     }
-    if (!(m_encoder.Codec()->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) m_audio.SetFrameSize(encoder->frame_size);
+    if (!(m_encoder.Codec()->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        m_audio.SetFrameSize(encoder->frame_size);
     return true;
 }
 
@@ -232,8 +233,8 @@ FilterGraphStage& StreamPipeline::Stage() {
 
 bool StreamPipeline::HandleDecoded(AVFrame* frame, std::string& error) {
     FilterGraphStage& stage = Stage();
-    const bool changed = stage.Configured() &&
-                         (IsVideo() ? !m_video.Source().SameInput(*frame) : !m_audio.Source().SameInput(*frame));
+    const bool changed =
+        stage.Configured() && (IsVideo() ? !m_video.Source().SameInput(*frame) : !m_audio.Source().SameInput(*frame));
     // What is still inside the old graph comes out before it is replaced; an
     // output -t may be reached on the way, and then no new graph is needed.
     if (changed && !DrainFilter(error)) return false;
@@ -282,8 +283,8 @@ bool StreamPipeline::DrainFilter(std::string& error) {
 bool StreamPipeline::EncodeAudio(AVFrame* frame, std::string& error) {
     const AVRational base = m_encoder.Context()->time_base;
     if (frame->pts != AV_NOPTS_VALUE)
-        frame->pts = av_rescale_q(frame->pts, m_audio.SinkTimeBase(), base) -
-                     av_rescale_q(m_outputStart, AV_TIME_BASE_Q, base);
+        frame->pts =
+            av_rescale_q(frame->pts, m_audio.SinkTimeBase(), base) - av_rescale_q(m_outputStart, AV_TIME_BASE_Q, base);
     // Output -t on the encoder clock: the trim has already cut the samples, this
     // only catches what a trim cannot see (time stamps that jump).
     if (m_outputDuration > 0 && av_compare_ts(m_audioNextPts, base, m_outputDuration, AV_TIME_BASE_Q) >= 0)

@@ -155,8 +155,7 @@ std::optional<TranscodeResult> BuildStages(const InputSpec& input, const OutputS
     for (int index : {videoIndex, audioIndex}) {
         if (index < 0) continue;
         auto pipeline = std::make_unique<StreamPipeline>();
-        if (!pipeline->Init(demuxer, index, muxer, input, output, stages.outputOptions, error))
-            return Failure(error);
+        if (!pipeline->Init(demuxer, index, muxer, input, output, stages.outputOptions, error)) return Failure(error);
         stages.byInputIndex[index] = pipeline.get();
         stages.pipelines.push_back(std::move(pipeline));
     }

@@ -70,9 +70,9 @@ struct TranscodeProgress {
     int64_t totalTime = 0;    // expected output length: -t, else input duration less its start offset; 0 unknown
     int64_t videoFrames = 0;  // video frames encoded
     int64_t outputBytes = 0;
-    bool hasVideo = false;    // the output has a video stream
-    std::string outputFile;   // the file's final name: output.fileName, or the next free number; "" for none
-                              // (while it runs, the file is under PartialFileName(outputFile))
+    bool hasVideo = false;   // the output has a video stream
+    std::string outputFile;  // the file's final name: output.fileName, or the next free number; "" for none
+                             // (while it runs, the file is under PartialFileName(outputFile))
 };
 
 struct TranscodeResult {

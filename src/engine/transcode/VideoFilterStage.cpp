@@ -34,8 +34,8 @@ VideoSourceParams VideoSourceParams::FromFrame(const AVFrame& frame, AVRational 
                             displayMatrix);
 }
 
-VideoSourceParams VideoSourceParams::FromCodec(const AVCodecParameters& par, AVRational timeBase,
-                                               AVRational frameRate, const int32_t* displayMatrix) {
+VideoSourceParams VideoSourceParams::FromCodec(const AVCodecParameters& par, AVRational timeBase, AVRational frameRate,
+                                               const int32_t* displayMatrix) {
     return MakeSourceParams(par.width, par.height, par.format, par.sample_aspect_ratio, timeBase, frameRate,
                             displayMatrix);
 }
@@ -49,8 +49,8 @@ bool VideoFilterStage::Configure(const VideoSourceParams& source, const FilterGr
     AVRational sar = source.sampleAspect;
     if (sar.den == 0) sar = AVRational{0, 1};
     std::string args = "video_size=" + std::to_string(source.width) + "x" + std::to_string(source.height) +
-                       ":pix_fmt=" + std::to_string(source.format) + ":time_base=" +
-                       std::to_string(source.timeBase.num) + "/" + std::to_string(source.timeBase.den) +
+                       ":pix_fmt=" + std::to_string(source.format) +
+                       ":time_base=" + std::to_string(source.timeBase.num) + "/" + std::to_string(source.timeBase.den) +
                        ":pixel_aspect=" + std::to_string(sar.num) + "/" + std::to_string(sar.den);
     if (source.frameRate.num > 0 && source.frameRate.den > 0)
         args += ":frame_rate=" + std::to_string(source.frameRate.num) + "/" + std::to_string(source.frameRate.den);

@@ -107,9 +107,7 @@ int VideoFrameSync::Process(AVFrame* frame, AVRational sinkRate, const std::func
                 else if (delta > 0.6)
                     m_syncPts = std::llrint(syncIpts);
                 break;
-            case VideoSyncMode::Passthrough:
-                m_syncPts = std::llrint(syncIpts);
-                break;
+            case VideoSyncMode::Passthrough: m_syncPts = std::llrint(syncIpts); break;
         }
     }
     nb0Frames = std::min(nb0Frames, nbFrames);
@@ -121,8 +119,7 @@ int VideoFrameSync::Process(AVFrame* frame, AVRational sinkRate, const std::func
         AVFrame* picture = (i < nb0Frames && m_last->buf[0]) ? m_last.get() : frame;
         if (!picture) break;
         // Output -t reached on the encoder clock: nothing more for this stream.
-        if (m_clock.outputDuration > 0 &&
-            av_compare_ts(m_syncPts, tb, m_clock.outputDuration, AV_TIME_BASE_Q) >= 0) {
+        if (m_clock.outputDuration > 0 && av_compare_ts(m_syncPts, tb, m_clock.outputDuration, AV_TIME_BASE_Q) >= 0) {
             m_finished = true;
             break;
         }

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -87,7 +87,8 @@ bool SetItems(QObject* target, const QStringList& items) {
 
 bool SetColumns(QObject* target, const QStringList& captions) {
     if (auto* tree = qobject_cast<QTreeWidget*>(target)) {
-        for (int i = 0; i < captions.size() && i < tree->columnCount(); ++i) tree->headerItem()->setText(i, captions[i]);
+        for (int i = 0; i < captions.size() && i < tree->columnCount(); ++i)
+            tree->headerItem()->setText(i, captions[i]);
         return true;
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
@@ -151,12 +152,16 @@ bool SetGeometryPart(QObject* target, FormProperty property, int requested) {
         case FormProperty::Top: widget->move(widget->x(), value); break;
         case FormProperty::Width:
             // A widget of fixed size keeps being fixed, at the new size.
-            if (widget->minimumWidth() == widget->maximumWidth()) widget->setFixedWidth(value);
-            else widget->resize(value, widget->height());
+            if (widget->minimumWidth() == widget->maximumWidth())
+                widget->setFixedWidth(value);
+            else
+                widget->resize(value, widget->height());
             break;
         case FormProperty::Height:
-            if (widget->minimumHeight() == widget->maximumHeight()) widget->setFixedHeight(value);
-            else widget->resize(widget->width(), value);
+            if (widget->minimumHeight() == widget->maximumHeight())
+                widget->setFixedHeight(value);
+            else
+                widget->resize(widget->width(), value);
             break;
         default: return false;
     }
@@ -173,7 +178,7 @@ bool SetItemIndex(QObject* target, int index) {
 // The object's own Qt property of the language file's name, when it declares one.
 std::optional<QMetaProperty> OwnProperty(QObject* target, FormProperty property) {
     static const QHash<FormProperty, const char*> names = {
-        {FormProperty::Caption, "Caption"}, {FormProperty::Hint, "Hint"},   {FormProperty::Text, "Text"},
+        {FormProperty::Caption, "Caption"}, {FormProperty::Hint, "Hint"},       {FormProperty::Text, "Text"},
         {FormProperty::Items, "Items"},     {FormProperty::Columns, "Columns"}, {FormProperty::ItemIndex, "ItemIndex"},
     };
     const auto it = names.find(property);
@@ -192,10 +197,9 @@ PropertyOutcome SetComponentProperty(QObject* target, bool isForm, const FormAss
 
     if (const auto own = OwnProperty(target, a.Property)) {
         if (integer && !a.Number) return PropertyOutcome::BadValue;
-        QVariant value = integer                                   ? QVariant(*a.Number)
-                         : a.Property == FormProperty::Items ||
-                                   a.Property == FormProperty::Columns ? QVariant(a.Pieces)
-                                                                       : QVariant(a.Value);
+        QVariant value = integer ? QVariant(*a.Number)
+                         : a.Property == FormProperty::Items || a.Property == FormProperty::Columns ? QVariant(a.Pieces)
+                                                                                                    : QVariant(a.Value);
         return own->write(target, value) ? PropertyOutcome::Applied : PropertyOutcome::Ignored;
     }
 

@@ -52,7 +52,8 @@ constexpr int kKeepStyle = -1;
 
 void ApplyMainWindowLook(QWidget* window, const LanguageLook& look, const QString& appVersion) {
     window->setWindowTitle(look.AppTitle);
-    if (auto* title = window->findChild<QLabel*>(QStringLiteral("LabelTitle"))) title->setText(look.TitleText(appVersion));
+    if (auto* title = window->findChild<QLabel*>(QStringLiteral("LabelTitle")))
+        title->setText(look.TitleText(appVersion));
 
     QFont windowFont = window->font();
     windowFont.setFamily(look.WindowFamily);
@@ -71,7 +72,8 @@ void ApplyMainWindowLook(QWidget* window, const LanguageLook& look, const QStrin
             label->setFont(font);
         }
     }
-    for (const char* name : {"LabelSource", "LabelOutput"}) SetFontParts(window, name, look.AccentFamily, kKeepSize, kKeepStyle);
+    for (const char* name : {"LabelSource", "LabelOutput"})
+        SetFontParts(window, name, look.AccentFamily, kKeepSize, kKeepStyle);
     for (const char* name : {"BtnAdd", "BtnClear", "BtnSave"})
         SetFontParts(window, name, look.AccentFamily, kKeepSize, accentBold);
     for (const char* name : {"BtnSetStart", "BtnSetEnd"})

@@ -11,8 +11,8 @@
 #include <QStyle>
 #include <QTabWidget>
 
-#include "output/FormatCatalogue.h"
 #include "base/NumberText.h"
+#include "output/FormatCatalogue.h"
 #include "output/SettingsTable.h"
 #include "output/Watermark.h"
 #include "output/widgets/ButtonEdit.h"
@@ -158,8 +158,8 @@ void SettingsPanel::BuildVideoPanel() {
     m_watermarkCheck->setObjectName("CheckBoxWatermark");
     m_watermarkCheck->setGeometry(8, 8, 200, kRowHeight);
     Caption(watermark, "LabelWatermarkFile", "Image:", QRect(8, 38, 64, kRowHeight));
-    m_watermarkEdit = new ButtonEdit("EditPathWatermark", style()->standardIcon(QStyle::SP_DialogOpenButton),
-                                        watermark);
+    m_watermarkEdit =
+        new ButtonEdit("EditPathWatermark", style()->standardIcon(QStyle::SP_DialogOpenButton), watermark);
     m_watermarkEdit->setGeometry(72, 38, kWidth - 88, kRowHeight);
     m_watermarkEdit->setReadOnly(true);
     Caption(watermark, "LabelPostion", "Position:", QRect(8, 70, 64, kRowHeight));
@@ -258,7 +258,8 @@ void SettingsPanel::ApplyFormat() {
     previous.FrameSize = m_frameSizeCombo->currentText().toStdString();
     previous.AudioBitRate = m_audioBitRateCombo->currentText().toStdString();
     // Item 0 of the lists is the catalogue's "Auto" under whatever name the language gives it.
-    const std::string autoText = m_videoEncoderCombo->count() > 0 ? m_videoEncoderCombo->itemText(0).toStdString() : "Auto";
+    const std::string autoText =
+        m_videoEncoderCombo->count() > 0 ? m_videoEncoderCombo->itemText(0).toStdString() : "Auto";
     const SettingLists lists = FillSettingLists(ext, key, previous, autoText);
     SetItems(m_videoEncoderCombo, lists.VideoEncoder);
     SetItems(m_audioEncoderCombo, lists.AudioEncoder);
@@ -363,8 +364,8 @@ void SettingsPanel::ResetPanel() {
 }
 
 QList<QComboBox*> SettingsPanel::AutoLists() const {
-    return {m_videoEncoderCombo,      m_frameSizeCombo,    m_videoBitRateCombo, m_frameRateCombo,   m_aspectRatioCombo,
-            m_audioEncoderCombo, m_audioBitRateCombo, m_sampleRateCombo,      m_channelsCombo};
+    return {m_videoEncoderCombo, m_frameSizeCombo,    m_videoBitRateCombo, m_frameRateCombo, m_aspectRatioCombo,
+            m_audioEncoderCombo, m_audioBitRateCombo, m_sampleRateCombo,   m_channelsCombo};
 }
 
 void SettingsPanel::RelabelAutoItems(const QString& autoText) {
@@ -401,8 +402,8 @@ bool SettingsPanel::LoadWatermarkFile(const QString& fileName) {
 
 void SettingsPanel::WatermarkCheckClicked() {
     const bool on = m_watermarkCheck->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{m_watermarkEdit, m_positionCombo, m_marginXSpin, m_marginYSpin,
-                                                            m_watermarkScaleSpin})
+    for (QWidget* control : std::initializer_list<QWidget*>{m_watermarkEdit, m_positionCombo, m_marginXSpin,
+                                                            m_marginYSpin, m_watermarkScaleSpin})
         control->setEnabled(on);
 }
 

@@ -31,7 +31,8 @@ QSpinBox* SecondsEdit(QWidget* parent, const char* name, int top, int maximum) {
 
 }  // namespace
 
-AutoCutDialog::AutoCutDialog(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+AutoCutDialog::AutoCutDialog(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("FrmAutoCut");
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
@@ -85,7 +86,7 @@ void ApplyAutoCutLanguage(AutoCutDialog& dialog, const QString& languagesFolder,
 }
 
 std::optional<AutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& caption,
-                                                const std::function<void(AutoCutDialog&)>& prepare) {
+                                               const std::function<void(AutoCutDialog&)>& prepare) {
     AutoCutDialog dialog(owner);
     if (prepare) prepare(dialog);
     dialog.setWindowTitle(caption);

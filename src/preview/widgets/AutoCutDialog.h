@@ -56,6 +56,6 @@ void ApplyAutoCutLanguage(AutoCutDialog& dialog, const QString& languagesFolder,
 // title; `prepare` may relabel it (the current language) before it shows.
 // Nothing unless it was closed with OK.
 std::optional<AutoCutChoice> ShowAutoCutDialog(QWidget* owner, const QString& caption,
-                                                const std::function<void(AutoCutDialog&)>& prepare = {});
+                                               const std::function<void(AutoCutDialog&)>& prepare = {});
 
 }  // namespace orbisk

@@ -1,6 +1,5 @@
 #include "preview/widgets/OutputLookRender.h"
 
-
 #include "output/PanelBinding.h"
 #include "output/widgets/SettingsPanel.h"
 

@@ -8,16 +8,16 @@
 #include <QToolButton>
 #include <utility>
 
+#include "base/FlagScope.h"
+#include "base/MediaTime.h"
 #include "i18n/MessageCatalogue.h"
 #include "preview/ClipMarks.h"
-#include "base/FlagScope.h"
 #include "preview/FrameNavigator.h"
-#include "base/MediaTime.h"
-#include "source/SliderScale.h"
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
 #include "preview/widgets/TrackBar.h"
+#include "source/SliderScale.h"
 
 namespace orbisk {
 
@@ -30,8 +30,8 @@ const QString kNotAvailable = QStringLiteral("N/A");
 }  // namespace
 
 PreviewNavigation::PreviewNavigation(SourcePreview& preview, PreviewPane& pane, ClipBar& clip,
-                                       const MessageCatalogue& messages, UpdatingFlag& updating,
-                                       std::function<void()> seekFailed, QObject* parent)
+                                     const MessageCatalogue& messages, UpdatingFlag& updating,
+                                     std::function<void()> seekFailed, QObject* parent)
     : QObject(parent),
       m_preview(preview),
       m_pane(pane),

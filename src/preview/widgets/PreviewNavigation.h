@@ -30,7 +30,7 @@ public:
     // `updating` is the window's updating flag; `seekFailed` shows the notice
     // that a clip jump could not reach its frame.
     PreviewNavigation(SourcePreview& preview, PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages,
-                       UpdatingFlag& updating, std::function<void()> seekFailed, QObject* parent = nullptr);
+                      UpdatingFlag& updating, std::function<void()> seekFailed, QObject* parent = nullptr);
     // Takes its event filter off the slider, which may outlive it.
     ~PreviewNavigation() override;
 

@@ -84,7 +84,8 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     m_slider->setGeometry(0, 249, kWidth, 24);
     m_slider->setEnabled(false);
 
-    m_previousKeyFrameButton = StepButton(this, "BtnPrvKeyFrame", QStyle::SP_MediaSkipBackward, "Previous key frame (Left)");
+    m_previousKeyFrameButton =
+        StepButton(this, "BtnPrvKeyFrame", QStyle::SP_MediaSkipBackward, "Previous key frame (Left)");
     m_nextFrameButton = StepButton(this, "BtnNextFrame", QStyle::SP_MediaPlay, "Next frame (Shift+Right)");
     m_nextKeyFrameButton = StepButton(this, "BtnNextKeyFrame", QStyle::SP_MediaSkipForward, "Next key frame (Right)");
     m_previousKeyFrameButton->setGeometry(0, 276, 30, 24);

@@ -6,18 +6,18 @@
 #include <QToolButton>
 #include <utility>
 
+#include "base/ArgumentText.h"
+#include "base/FilePath.h"
+#include "base/FlagScope.h"
+#include "base/MediaTime.h"
 #include "i18n/MessageCatalogue.h"
 #include "preview/ClipMarks.h"
-#include "base/FlagScope.h"
 #include "preview/FrameNavigator.h"
-#include "base/MediaTime.h"
-#include "source/SliderScale.h"
 #include "preview/widgets/ClipBar.h"
 #include "preview/widgets/ImageView.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/TrackBar.h"
-#include "base/ArgumentText.h"
-#include "base/FilePath.h"
+#include "source/SliderScale.h"
 
 namespace orbisk {
 
@@ -36,8 +36,8 @@ QImage ImageOf(const Bitmap& bitmap) {
 
 }  // namespace
 
-SourcePreview::SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages,
-                               UpdatingFlag& updating, QObject* parent)
+SourcePreview::SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages, UpdatingFlag& updating,
+                             QObject* parent)
     : QObject(parent), m_pane(pane), m_clip(clip), m_messages(messages), m_updating(updating) {
     connect(m_clip.m_clipCheck, &QCheckBox::clicked, this, &SourcePreview::ClipCheckClicked);
     connect(m_pane.m_picture, &ImageView::Clicked, this, &SourcePreview::FocusTrackBar);
@@ -126,15 +126,15 @@ void SourcePreview::ShowFrameSize() {
 
 void SourcePreview::EnablePreviewControls(bool on) {
     const FlagScope updating = m_updating.Raise();
-    for (QWidget* control : std::initializer_list<QWidget*>{m_pane.m_slider, m_pane.m_previousKeyFrameButton,
-                                                            m_pane.m_nextFrameButton, m_pane.m_nextKeyFrameButton,
-                                                            m_pane.m_timeLabel, m_clip.m_clipCheck})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_pane.m_slider, m_pane.m_previousKeyFrameButton, m_pane.m_nextFrameButton,
+                                         m_pane.m_nextKeyFrameButton, m_pane.m_timeLabel, m_clip.m_clipCheck})
         control->setEnabled(on);
 
     const bool clipControls = on && m_clip.m_clipCheck->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{m_clip.m_setStartButton, m_clip.m_setEndButton,
-                                                            m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
-                                                            m_clip.m_startLabel, m_clip.m_endLabel, m_clip.m_autoCutButton})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_clip.m_setStartButton, m_clip.m_setEndButton, m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
+             m_clip.m_startLabel, m_clip.m_endLabel, m_clip.m_autoCutButton})
         control->setEnabled(clipControls);
     if (on) return;
 
@@ -175,9 +175,9 @@ void SourcePreview::FocusTrackBar() {
 
 void SourcePreview::ClipCheckClicked() {
     const bool checked = m_clip.m_clipCheck->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{m_clip.m_setStartButton, m_clip.m_setEndButton,
-                                                            m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
-                                                            m_clip.m_startLabel, m_clip.m_endLabel, m_clip.m_autoCutButton})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_clip.m_setStartButton, m_clip.m_setEndButton, m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
+             m_clip.m_startLabel, m_clip.m_endLabel, m_clip.m_autoCutButton})
         control->setEnabled(checked);
     if (m_updating.IsRaised()) return;
 

@@ -33,7 +33,7 @@ public:
     // `updating` is the window's updating flag, which this preview raises while
     // it sets many controls at once.
     SourcePreview(PreviewPane& pane, ClipBar& clip, const MessageCatalogue& messages, UpdatingFlag& updating,
-                   QObject* parent = nullptr);
+                  QObject* parent = nullptr);
     ~SourcePreview() override;
 
     // The decoder of the window's encoder, once the libraries are loaded.

@@ -60,8 +60,7 @@ void TrackBar::paintEvent(QPaintEvent*) {
         const int right = std::min(PixelOf(m_selEnd), channel.right() - 1);
         const QColor band = isEnabled() ? colours.color(QPalette::Active, QPalette::Highlight)
                                         : colours.color(QPalette::Disabled, QPalette::Highlight);
-        painter.fillRect(QRect(left, channel.top() + 1, std::max(1, right - left + 1), channel.height() - 2),
-                         band);
+        painter.fillRect(QRect(left, channel.top() + 1, std::max(1, right - left + 1), channel.height() - 2), band);
     }
 
     QStyleOptionSlider option;

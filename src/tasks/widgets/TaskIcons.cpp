@@ -86,8 +86,7 @@ QIcon Draw(void (*paint)(QPainter&)) {
 }  // namespace
 
 QIcon TaskIcon(int index) {
-    static const std::array<QIcon, 4> icons{Draw(DrawVideo), Draw(DrawAudio), Draw(DrawPicture),
-                                            Draw(DrawUnusable)};
+    static const std::array<QIcon, 4> icons{Draw(DrawVideo), Draw(DrawAudio), Draw(DrawPicture), Draw(DrawUnusable)};
     if (index < IconVideo || index > IconUnusable) index = IconUnusable;
     return icons[static_cast<size_t>(index)];
 }

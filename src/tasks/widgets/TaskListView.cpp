@@ -56,7 +56,7 @@ TaskListView::TaskListView(QWidget* parent) : QTreeWidget(parent) {
 }
 
 TaskItem* TaskListView::AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
-                                    const QString& clipTime) {
+                                  const QString& clipTime) {
     auto* item = new TaskItem(sourceFile);
     // Shown readable: bytes that are not UTF-8 show as replacement characters.
     item->setText(ColFile, PathToQString(EncodeArgument(sourceFile.mid(sourceFile.lastIndexOf(u'/') + 1))));

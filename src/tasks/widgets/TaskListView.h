@@ -43,7 +43,7 @@ public:
     // AddTaskRow's list part: a checked row with the file name, its icon by
     // extension, the four sub-items. Does not select it.
     TaskItem* AppendRow(const QString& sourceFile, const QString& formatText, const QString& totalTime,
-                         const QString& clipTime);
+                        const QString& clipTime);
 
     int RowCount() const { return topLevelItemCount(); }
     TaskItem* Row(int index) const;

@@ -8,8 +8,6 @@
 #include <QMenu>
 #include <QUrl>
 
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,12 +15,14 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstring>
 
 #include "app/HandoffChannel.h"
 #include "app/HandoffMessage.h"
 #include "app/SingleInstance.h"
-#include "support/WindowFixture.h"
 #include "base/ArgumentText.h"
+#include "support/WindowFixture.h"
 #include "tasks/TaskFiles.h"
 
 extern char** environ;
@@ -227,12 +227,14 @@ TEST_F(FileHandoff, JunkOnTheChannelIsIgnoredAndFoldersAreLeftOut) {
         shutdown(fd, SHUT_WR);
         char reply[8];
         ssize_t got = -1;
-        ASSERT_TRUE(PumpUntil([&] {
-            pollfd entry{fd, POLLIN, 0};
-            if (poll(&entry, 1, 0) <= 0) return false;
-            got = recv(fd, reply, sizeof reply, 0);
-            return true;
-        }, 10000));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                pollfd entry{fd, POLLIN, 0};
+                if (poll(&entry, 1, 0) <= 0) return false;
+                got = recv(fd, reply, sizeof reply, 0);
+                return true;
+            },
+            10000));
         EXPECT_EQ(got, 0) << "the listener answered junk";
         close(fd);
     }

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "support/WindowFixture.h"
 #include "preview/widgets/SourcePreview.h"
+#include "support/WindowFixture.h"
 
 namespace orbisk::test {
 namespace {

@@ -1,15 +1,15 @@
 // What the main window remembers in Options.ini, and the scratch folder it
 // empties when it closes.
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QLineEdit>
 #include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <random>
 
-#include "base/IniFile.h"
 #include "app/ScratchFolders.h"
-#include "support/WindowFixture.h"
+#include "base/IniFile.h"
 #include "engine/api/PartialFile.h"
+#include "support/WindowFixture.h"
 
 namespace orbisk::test {
 namespace {
@@ -59,7 +59,10 @@ TEST_F(MainWindowSettings, StartRemovesThePartialFilesOfEndedRunsFromTheOutputFo
     const std::string folder = m_folder.toStdString() + "/";
     // One left by a run that ended without finishing, one a live run writes.
     const std::string stale = PartialFileName(folder + "old_new001.mp4");
-    { QFile file(QString::fromStdString(stale)); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
+    {
+        QFile file(QString::fromStdString(stale));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     PartialFile live;
     int code = 0;
     ASSERT_EQ(live.Create(folder + "live_new001.mp4", code), PartialFile::Outcome::Created) << code;
@@ -161,8 +164,8 @@ TEST_F(MainWindowSettings, InstalledProgramKeepsItsSettingsAndScratchFilesInTheU
     QDir(root).removeRecursively();
     const QString prefix = root + "/usr";
     const QString home = root + "/home";
-    for (const QString& folder : {prefix + "/bin", prefix + "/lib/orbisk", prefix + "/share/orbisk", home + "/.config",
-                                  home + "/Filme"})
+    for (const QString& folder :
+         {prefix + "/bin", prefix + "/lib/orbisk", prefix + "/share/orbisk", home + "/.config", home + "/Filme"})
         ASSERT_TRUE(QDir().mkpath(folder));
     fs::create_directory_symlink(BuildAppDir() + "/LibAV", (prefix + "/lib/orbisk/LibAV").toStdString());
     fs::create_directory_symlink(BuildAppDir() + "/Languages", (prefix + "/share/orbisk/Languages").toStdString());

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QTabWidget>
 
-#include "support/WindowFixture.h"
 #include "output/widgets/SettingsPanel.h"
+#include "support/WindowFixture.h"
 
 namespace orbisk::test {
 namespace {
@@ -33,8 +33,8 @@ TEST_F(MainWindowSkeleton, EveryNamedControlExistsOnce) {
         // task list
         "BtnAdd", "BtnClear", "ListViewFiles",
         // preview
-        "PanelViewBk", "ImageViewBk", "ImagePrev", "TrackBarPlay", "BtnPrvKeyFrame", "BtnNextFrame",
-        "BtnNextKeyFrame", "LabelPTS", "LabelVideoSize", "LabelFile", "BtnPreview",
+        "PanelViewBk", "ImageViewBk", "ImagePrev", "TrackBarPlay", "BtnPrvKeyFrame", "BtnNextFrame", "BtnNextKeyFrame",
+        "LabelPTS", "LabelVideoSize", "LabelFile", "BtnPreview",
         // settings
         "ComboBoxFormat", "EditPath", "PanelVideo", "LabelVideo", "PageControlVideo", "ComboBoxEncoder",
         "ComboBoxFrameSize", "RadioGroupSize", "ComboBoxVideoBitRate", "ComboBoxFrameRate", "ComboBoxAspectRatio",
@@ -49,17 +49,17 @@ TEST_F(MainWindowSkeleton, EveryNamedControlExistsOnce) {
     for (const char* name : names)
         EXPECT_EQ(window->findChildren<QObject*>(QString::fromLatin1(name)).size(), 1) << name;
 
-    const char* const entries[] = {"PM_Removeall", "PM_RemoveSelected", "PM_RemoveUnselected", "PM_RemoveSel",
-                                   "PM_OutputVideo", "PM_SourceVideo"};
+    const char* const entries[] = {"PM_Removeall", "PM_RemoveSelected", "PM_RemoveUnselected",
+                                   "PM_RemoveSel", "PM_OutputVideo",    "PM_SourceVideo"};
     for (const char* name : entries) EXPECT_NE(window->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
 TEST_F(MainWindowSkeleton, StartsWithTheDefaultFormatAClosedPreviewAndTheListsAtAuto) {
     EXPECT_EQ(Find<QComboBox>("ComboBoxFormat")->count(), 19);
     EXPECT_EQ(Find<QComboBox>("ComboBoxFormat")->currentText(), "MP4 - MPEG-4 Video");
-    for (const char* name : {"ComboBoxEncoder", "ComboBoxFrameSize", "ComboBoxVideoBitRate", "ComboBoxFrameRate",
-                             "ComboBoxAspectRatio", "ComboBoxAudioEncoder", "ComboBoxAudioBitRate", "ComboBoxAudioSR",
-                             "ComboBoxAudioChannel"}) {
+    for (const char* name :
+         {"ComboBoxEncoder", "ComboBoxFrameSize", "ComboBoxVideoBitRate", "ComboBoxFrameRate", "ComboBoxAspectRatio",
+          "ComboBoxAudioEncoder", "ComboBoxAudioBitRate", "ComboBoxAudioSR", "ComboBoxAudioChannel"}) {
         auto* list = Find<QComboBox>(name);
         EXPECT_EQ(list->currentIndex(), 0) << name;
         EXPECT_EQ(list->itemText(0), "Auto") << name;

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <memory>
 
-#include "base/ShadowPicture.h"
 #include "app/SkinPainter.h"
+#include "base/ShadowPicture.h"
 #include "base/widgets/FormShadow.h"
 
 std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** argv) {
@@ -35,8 +35,11 @@ bool Near(QRgb a, QRgb b) {
 }
 
 TEST(ShadowPicture, MulDiv255IsTheIntegerQuotient) {
-    struct Case { int i, j, expected; };
-    for (const Case& c : {Case{255, 255, 255}, Case{128, 128, 64}, Case{1, 254, 0}, Case{200, 100, 78}, Case{0, 255, 0}}) {
+    struct Case {
+        int i, j, expected;
+    };
+    for (const Case& c :
+         {Case{255, 255, 255}, Case{128, 128, 64}, Case{1, 254, 0}, Case{200, 100, 78}, Case{0, 255, 0}}) {
         EXPECT_EQ(MulDiv255(c.i, c.j), c.expected) << c.i << " x " << c.j;
     }
 }
@@ -98,7 +101,10 @@ TEST(ShadowPicture, RoundedOwnerCastsShadowIntoItsCutCorners) {
 
 TEST(Skin, WindowShapeLeavesTheKeyRingOutsideAndRoundsTheCorners) {
     const QRegion shape = SkinWindowShape(842, 544);
-    struct Case { QPoint point; bool inside; };
+    struct Case {
+        QPoint point;
+        bool inside;
+    };
     for (const Case& c : {Case{{0, 100}, false}, Case{{1, 100}, true}, Case{{840, 100}, true}, Case{{841, 100}, false},
                           Case{{100, 0}, false}, Case{{100, 1}, true}, Case{{100, 542}, true}, Case{{100, 543}, false},
                           Case{{1, 1}, false}, Case{{840, 542}, false}, Case{{840, 1}, false}, Case{{6, 6}, true},

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "app/SkinPainter.h"
-#include "base/widgets/FormShadow.h"
 #include "app/widgets/WindowChrome.h"
+#include "base/widgets/FormShadow.h"
 
 namespace orbisk::test {
 namespace {
@@ -105,8 +105,7 @@ TEST_F(WindowChromeTest, ADragWithAnyButtonEndsOnThatButtonsRelease) {
     QPoint grip;  // where the pointer was pressed, on the screen
     auto move = [&](QPoint by, Qt::MouseButtons held) {
         const QPointF global(grip + by);
-        QMouseEvent event(QEvent::MouseMove, strip->mapFromGlobal(global), global, Qt::NoButton, held,
-                          Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, strip->mapFromGlobal(global), global, Qt::NoButton, held, Qt::NoModifier);
         QApplication::sendEvent(strip, &event);
     };
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::LeftButton}) {

@@ -1,14 +1,14 @@
 // "Convert" in the main window with the real engine: the question, queueing
 // and its failures, the progress window through a batch, pause, cancel, the
 // completion, and closing the window in the middle of a batch.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -16,11 +16,11 @@
 #include <sstream>
 #include <thread>
 
-#include "support/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "output/widgets/ButtonEdit.h"
 #include "output/widgets/SettingsPanel.h"
+#include "support/WindowFixture.h"
 
 namespace orbisk::test {
 namespace {
@@ -129,15 +129,17 @@ protected:
     // Sources long enough to pause in the middle.
     static QString LongVideo(const std::string& name) {
         return QString::fromStdString(MakeMedia(
-            name, "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i sine=sample_rate=44100:duration=4 "
-                  "-shortest -c:v mpeg4"));
+            name,
+            "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i sine=sample_rate=44100:duration=4 "
+            "-shortest -c:v mpeg4"));
     }
 
     ProgressWindow* Press_() const { return ProgressWindow::Instance(); }
     // The boxes shown so far, for a failure message.
     std::string Shown() const {
         std::string text;
-        for (const ShownBox& box : boxes) text += "[" + box.caption.toStdString() + "] " + box.text.toStdString() + "\n";
+        for (const ShownBox& box : boxes)
+            text += "[" + box.caption.toStdString() + "] " + box.text.toStdString() + "\n";
         return text;
     }
     QPushButton* PressButton(const char* name) const { return Press_()->findChild<QPushButton*>(name); }
@@ -159,8 +161,7 @@ protected:
     // ffmpeg decodes the whole file without a complaint.
     static bool DecodesCleanly(const std::string& path) {
         std::string errors;
-        const int status =
-            RunCommand("ffmpeg -v error -nostdin -i " + ShellQuote(path) + " -f null - 2>&1", &errors);
+        const int status = RunCommand("ffmpeg -v error -nostdin -i " + ShellQuote(path) + " -f null - 2>&1", &errors);
         return status == 0 && errors.empty();
     }
 
@@ -188,7 +189,8 @@ TEST_F(Convert, QuestionListsTheFirstTwoAGapAndTheLastAndNoChangesNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageBoxes::Question);
     EXPECT_EQ(boxes[0].caption, "Information");
-    EXPECT_EQ(boxes[0].text, "4 conversion tasks are about to start:\n1 - a.avi\n2 - b.avi\n......\n4 - d.avi\nAre you sure?");
+    EXPECT_EQ(boxes[0].text,
+              "4 conversion tasks are about to start:\n1 - a.avi\n2 - b.avi\n......\n4 - d.avi\nAre you sure?");
     EXPECT_FALSE(Working());
     EXPECT_EQ(Press_(), nullptr);
     EXPECT_FALSE(Locked());
@@ -221,7 +223,8 @@ TEST_F(Convert, ATaskThatCannotBeQueuedFailsInItsRowAndTheOthersConvert) {
     Press();
     ASSERT_EQ(boxes.size(), 1u) << "the question only";
     ASSERT_TRUE(BatchEnded());
-    EXPECT_TRUE(Row(1).text(ColProgress).startsWith("Error: File open error: ")) << Row(1).text(ColProgress).toStdString();
+    EXPECT_TRUE(Row(1).text(ColProgress).startsWith("Error: File open error: "))
+        << Row(1).text(ColProgress).toStdString();
     EXPECT_TRUE(Row(1).toolTip(ColProgress).contains("gone.avi")) << Row(1).toolTip(ColProgress).toStdString();
     EXPECT_EQ(Row(0).text(ColProgress), "100%");
     EXPECT_EQ(Row(2).text(ColProgress), "100%");
@@ -247,8 +250,8 @@ TEST_F(Convert, AWatermarkTickedWithoutAnImageRefusesTheTaskAndNothingIsConverte
     Press();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].kind, MessageBoxes::Error);
-    EXPECT_EQ(boxes[1].text, "Cannot do convert, error: " + marked +
-                                 ": the watermark is on, but no image is chosen for it.\n");
+    EXPECT_EQ(boxes[1].text,
+              "Cannot do convert, error: " + marked + ": the watermark is on, but no image is chosen for it.\n");
     EXPECT_FALSE(Working());
     EXPECT_FALSE(Locked());
     EXPECT_EQ(Press_(), nullptr);
@@ -271,7 +274,7 @@ TEST_F(Convert, TwoFailuresOutOfFiveAreCountedAndTheOthersConvertAsSet) {
     SetFormat(kMp4);
     Add({source});  // row 3 stored: the missing folder again
     SetFolder(m_output);
-    Press();         // row 4 stored now
+    Press();  // row 4 stored now
     ASSERT_NE(Press_(), nullptr) << (boxes.empty() ? "" : boxes.back().text.toStdString());
     EXPECT_TRUE(Locked());
     EXPECT_FALSE(Find<QLabel>("ImageLock")->isHidden());

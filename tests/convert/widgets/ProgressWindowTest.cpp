@@ -130,8 +130,7 @@ TEST_F(ProgressWindowTest, CancelWhilePausedAsksAndNoKeepsThePausedWindow) {
     EXPECT_TRUE(calls.empty());
     Pause()->click();
     Cancel()->click();
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "Pause", "Ask Really want to cancel all the tasks? / Information"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Pause", "Ask Really want to cancel all the tasks? / Information"}));
     ASSERT_NE(ProgressWindow::Instance(), nullptr);
     EXPECT_EQ(Pause()->text(), "Resume");
 
@@ -209,10 +208,11 @@ TEST_F(ProgressWindowTest, CompletionLineCarriesTheReasonAndItsTipEveryFailure) 
     EXPECT_TRUE(one.endsWith(")")) << one.toStdString();
     EXPECT_EQ(Label("LabelOutPut")->toolTip(), "a_new001.mp4: The disk is full");
 
-    const QString longReason = "No picture reached the output, so it would have no video; the source may be "
-                               "damaged, or its picture ends before the part converted.";
+    const QString longReason =
+        "No picture reached the output, so it would have no video; the source may be "
+        "damaged, or its picture ends before the part converted.";
     ProgressWindow::ShowCompleted(2, {longReason, "The disk is full"},
-                             {"b_new001.mp4: " + longReason, "c_new001.mp4: The disk is full"});
+                                  {"b_new001.mp4: " + longReason, "c_new001.mp4: The disk is full"});
     const QString shown = Label("LabelOutPut")->text();
     EXPECT_TRUE(shown.startsWith("Completed all the tasks. (2 Error: No"))
         << "the count always shows: " << shown.toStdString();

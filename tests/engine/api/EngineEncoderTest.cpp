@@ -54,8 +54,8 @@ TEST(EngineEncoder, LoadsTheEngineFromLibAvAndForwardsToIt) {
     EXPECT_TRUE(other.LibrariesLoaded());  // loaded once for the process
     EXPECT_NE(other.Decoder(), decoder);
 
-    std::string source = test::MakeMedia("ffencoder-source.mp4",
-                                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg4");
+    std::string source =
+        test::MakeMedia("ffencoder-source.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg4");
     ASSERT_EQ(encoder.AddTask(source, {source, ""}), 0) << encoder.LastError();
     EXPECT_EQ(encoder.AddTask(test::TempDir() + "/missing.mp4", {"", ""}), -1);
     EXPECT_NE(encoder.LastError(), "FFmpeg libraries not loaded.");

@@ -94,8 +94,16 @@ TEST(PartialFileName, CutAtCharacterKeepsWholeCharacters) {
         size_t max;
         std::string expected;
     } cases[] = {
-        {100, mixed}, {13, mixed}, {12, "ab" + Chinese(2) + "\xf0\x9f\x8e\xac"}, {11, "ab" + Chinese(2)},
-        {9, "ab" + Chinese(2)}, {8, "ab" + Chinese(2)}, {7, "ab" + Chinese(1)}, {3, "ab"}, {2, "ab"}, {0, ""},
+        {100, mixed},
+        {13, mixed},
+        {12, "ab" + Chinese(2) + "\xf0\x9f\x8e\xac"},
+        {11, "ab" + Chinese(2)},
+        {9, "ab" + Chinese(2)},
+        {8, "ab" + Chinese(2)},
+        {7, "ab" + Chinese(1)},
+        {3, "ab"},
+        {2, "ab"},
+        {0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CutAtCharacter(mixed, c.max), c.expected) << c.max;
     // Bytes that are not UTF-8 are cut where the limit falls.

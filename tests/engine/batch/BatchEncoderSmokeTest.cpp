@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "engine/batch/BatchEncoder.h"
 #include "engine/EncoderEventPump.h"
+#include "engine/batch/BatchEncoder.h"
 #include "support/MediaFixtures.h"
 
 namespace orbisk {
@@ -37,8 +37,8 @@ TEST(BatchEncoderSmoke, ConvertsABatchAndReportsEachTask) {
     std::string audio = Fresh("smoke-audio.mp3");
 
     ASSERT_EQ(encoder.AddTask(source, {source, ""}), 0) << encoder.LastError();
-    ASSERT_EQ(encoder.SetOutput(0, video, {video, " -c:v libx264 -b:v 300k -r 25 -pix_fmt yuv420p -c:a aac -threads 2"}),
-              0)
+    ASSERT_EQ(
+        encoder.SetOutput(0, video, {video, " -c:v libx264 -b:v 300k -r 25 -pix_fmt yuv420p -c:a aac -threads 2"}), 0)
         << encoder.LastError();
     ASSERT_EQ(encoder.AddTask(source, {source, ""}), 1);
     // An option the engine cannot apply is refused at once, naming it.
@@ -51,8 +51,7 @@ TEST(BatchEncoderSmoke, ConvertsABatchAndReportsEachTask) {
 
     ASSERT_TRUE(encoder.StartTask(1));
     ASSERT_TRUE(pump.PumpUntilFinished(60s));
-    ASSERT_EQ(pump.TerminateLines(),
-              (std::vector<std::string>{"T0 completed", "T1 failed", "T2 completed", "T-1"}));
+    ASSERT_EQ(pump.TerminateLines(), (std::vector<std::string>{"T0 completed", "T1 failed", "T2 completed", "T-1"}));
     EXPECT_NE(pump.terminates[1].FailureText.find("No such file or directory"), std::string::npos)
         << pump.terminates[1].FailureText;
     EXPECT_FALSE(fs::exists(broken));
@@ -82,8 +81,8 @@ TEST(BatchEncoderSmoke, ConvertsABatchAndReportsEachTask) {
 }
 
 TEST(BatchEncoderSmoke, StopRemovesTheUnfinishedOutput) {
-    std::string source = test::MakeMedia("smoke-long.mkv",
-                                         "-f lavfi -i testsrc=size=640x360:rate=25:duration=20 -c:v mpeg4 -q:v 5");
+    std::string source =
+        test::MakeMedia("smoke-long.mkv", "-f lavfi -i testsrc=size=640x360:rate=25:duration=20 -c:v mpeg4 -q:v 5");
     BatchEncoder encoder;
     test::EncoderEventPump pump;
     pump.Attach(encoder);

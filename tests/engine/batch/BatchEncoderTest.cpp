@@ -203,8 +203,14 @@ TEST_F(BatchEncoderTest, RefusesQueueChangesWhileWorking) {
         std::function<bool(BatchEncoder&)> refused;
     };
     const Refusal refusals[] = {
-        {"Cannot AddTask while working.", [](BatchEncoder& e) { return e.AddTask("ok-new", {"ok-new", ""}) < 0; }},
-        {"Cannot SetOutput while working.", [](BatchEncoder& e) { return e.SetOutput(0, "x.mp4", {"x.mp4", ""}) < 0; }},
+        {"Cannot AddTask while working.",
+         [](BatchEncoder& e) {
+             return e.AddTask("ok-new", {"ok-new", ""}) < 0;
+         }},
+        {"Cannot SetOutput while working.",
+         [](BatchEncoder& e) {
+             return e.SetOutput(0, "x.mp4", {"x.mp4", ""}) < 0;
+         }},
         {"Cannot RemoveTask while working.", [](BatchEncoder& e) { return !e.RemoveTask(0); }},
         {"Cannot StartTask while working.", [](BatchEncoder& e) { return !e.StartTask(1); }},
         {"Cannot ClearTasks while working.", [](BatchEncoder& e) { return !e.ClearTasks(); }},
@@ -241,8 +247,8 @@ TEST_F(BatchEncoderTest, OneAtATimeInQueueOrderFailuresDoNotStopTheBatch) {
 
     EXPECT_EQ(media.started, (std::vector<std::string>{"ok-0", "fail-1", "throw-2", "ok-3"}));
     EXPECT_EQ(media.maxRunning, 1);
-    EXPECT_EQ(pump.TerminateLines(), (std::vector<std::string>{"T0 completed", "T1 failed", "T2 failed",
-                                                               "T3 completed", "T4 failed", "T-1"}));
+    EXPECT_EQ(pump.TerminateLines(),
+              (std::vector<std::string>{"T0 completed", "T1 failed", "T2 failed", "T3 completed", "T4 failed", "T-1"}));
     EXPECT_EQ(pump.terminates[1].FailureText, "Error while encoding: Invalid argument");
     EXPECT_EQ(pump.terminates[2].FailureText, "decoder exploded");
     EXPECT_FALSE(pump.terminates[untouched].FailureText.empty());
@@ -253,8 +259,8 @@ TEST_F(BatchEncoderTest, OneAtATimeInQueueOrderFailuresDoNotStopTheBatch) {
     auto t0 = std::find(pump.lines.begin(), pump.lines.end(), "T0 completed");
     ASSERT_NE(t0, pump.lines.begin());
     EXPECT_EQ(*(t0 - 1), "P0");
-    auto lastP0 = std::find_if(pump.progress.rbegin(), pump.progress.rend(),
-                               [](const auto& p) { return p.info.TaskIndex == 0; });
+    auto lastP0 =
+        std::find_if(pump.progress.rbegin(), pump.progress.rend(), [](const auto& p) { return p.info.TaskIndex == 0; });
     EXPECT_EQ(lastP0->info.ElapsedTime, 1'000'000);
     EXPECT_EQ(lastP0->info.TotalTime, 1'000'000);
 }
@@ -416,8 +422,7 @@ TEST_F(BatchEncoderTest, ProgressIsThrottledAndEndsWithTheFinalFigures) {
         // 1.3 s of figures: at 0, 0.5 and 1.0 s, and the final one.
         ASSERT_GE(events.size(), 3u);
         ASSERT_LE(events.size(), 4u);
-        for (size_t i = 1; i + 1 < events.size(); ++i)
-            EXPECT_GE(events[i].postedAt - events[i - 1].postedAt, 495ms);
+        for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_GE(events[i].postedAt - events[i - 1].postedAt, 495ms);
         EXPECT_EQ(events.back().info.ElapsedTime, 1'000'000);
         EXPECT_EQ(events.back().info.OutputBytes, 4242);
         EXPECT_EQ(events.front().info.FramesPerSecond, -1);  // no frame yet, still locating

@@ -103,8 +103,7 @@ TEST(DecodedFrameCache, TrimKeepsTheFocusAndMoreFramesBehindThanAhead) {
     EXPECT_GT(behind, ahead);
     EXPECT_EQ(droppedBack, static_cast<size_t>(seqs[19] - (cache.End() - 1)));
     // The frames left are still one unbroken stretch.
-    for (int64_t s = cache.First() + 1; s < cache.End(); ++s)
-        EXPECT_EQ(cache.At(s).Time - cache.At(s - 1).Time, 40000);
+    for (int64_t s = cache.First() + 1; s < cache.End(); ++s) EXPECT_EQ(cache.At(s).Time - cache.At(s - 1).Time, 40000);
 }
 
 TEST(DecodedFrameCache, ClearReleasesEverything) {

@@ -41,8 +41,7 @@ TEST_P(HdrPreviewTest, CopiesAreToneMappedAsTheConversionMapsThem) {
         ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << decoder.LastError();
         ASSERT_EQ(bitmap.Width, info.Width);
         ASSERT_EQ(bitmap.Height, info.Height);
-        const test::RgbPicture reference =
-            test::ComparablePicture(path, kToneMapFilter, bitmap.Width, bitmap.Height);
+        const test::RgbPicture reference = test::ComparablePicture(path, kToneMapFilter, bitmap.Width, bitmap.Height);
         ASSERT_EQ(reference.width, bitmap.Width);
         // Only the chroma upsampling of the last step differs from the tool's.
         for (double channel : test::MeanAbsoluteDifference(AsPicture(bitmap), reference)) EXPECT_LE(channel, 3.0);

@@ -1,8 +1,8 @@
 // What the key-frame index may claim from the key frames it has seen.
 #include <gtest/gtest.h>
 
-#include "engine/decoder/KeyFrameIndex.h"
 #include "engine/api/EngineTypes.h"
+#include "engine/decoder/KeyFrameIndex.h"
 
 namespace orbisk {
 namespace {

@@ -23,7 +23,9 @@ std::string VideoWithSound() {
                      "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest -metadata title=Orbisk");
 }
 
-std::string ToneWav() { return MakeMedia("info-tone.wav", "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1"); }
+std::string ToneWav() {
+    return MakeMedia("info-tone.wav", "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1");
+}
 
 std::string RedPng() { return MakeMedia("info-red.png", "-f lavfi -i color=c=red:size=64x48 -frames:v 1"); }
 

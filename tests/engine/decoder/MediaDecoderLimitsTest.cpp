@@ -37,13 +37,15 @@ int64_t LastKeyTime(const Frames& frames) {
 constexpr int64_t kSlack = 2;  // microseconds of rounding between ffprobe's text and our stamps
 
 // A container that seeks on its own and one that is bisected, with an origin far from zero.
-const char* const kArgs = "-f lavfi -i testsrc=size=96x64:rate=25:duration=2 -c:v libx264 -bf 2 -g 12 "
-                          "-keyint_min 12 -sc_threshold 0 -pix_fmt yuv420p";
+const char* const kArgs =
+    "-f lavfi -i testsrc=size=96x64:rate=25:duration=2 -c:v libx264 -bf 2 -g 12 "
+    "-keyint_min 12 -sc_threshold 0 -pix_fmt yuv420p";
 
 class ExtremeSeekTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExtremeSeekTest, LandsOnTheFirstOrTheLastFrames) {
-    const std::string args = std::string(kArgs) + (std::string(GetParam()) == "far.ts" ? " -output_ts_offset 1000" : "");
+    const std::string args =
+        std::string(kArgs) + (std::string(GetParam()) == "far.ts" ? " -output_ts_offset 1000" : "");
     const std::string path = test::MakeMedia(GetParam(), args);
     const Frames frames = ProbeFrames(path);
     ASSERT_FALSE(frames.times.empty());
@@ -73,8 +75,9 @@ TEST_P(ExtremeSeekTest, LandsOnTheFirstOrTheLastFrames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ExtremeSeekTest, ::testing::Values("limits.mp4", "far.ts"),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+INSTANTIATE_TEST_SUITE_P(Containers, ExtremeSeekTest, ::testing::Values("limits.mp4", "far.ts"), [](const auto& info) {
+    return std::string(info.param).substr(0, std::string(info.param).find('.'));
+});
 
 }  // namespace
 }  // namespace orbisk

@@ -61,16 +61,20 @@ struct Source {
 
 // H.264 with B-frames and short groups of pictures in several containers and clocks.
 const Source kSources[] = {
-    {"gop12.mp4", "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v libx264 -bf 2 -g 12 -keyint_min 12 "
-                  "-sc_threshold 0 -pix_fmt yuv420p"},
-    {"offset1000.ts", "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v libx264 -bf 2 -g 12 -keyint_min 12 "
-                      "-sc_threshold 0 -pix_fmt yuv420p -output_ts_offset 1000"},
+    {"gop12.mp4",
+     "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v libx264 -bf 2 -g 12 -keyint_min 12 "
+     "-sc_threshold 0 -pix_fmt yuv420p"},
+    {"offset1000.ts",
+     "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v libx264 -bf 2 -g 12 -keyint_min 12 "
+     "-sc_threshold 0 -pix_fmt yuv420p -output_ts_offset 1000"},
     // The muxer keeps the 0.5 s cut as an edit list: the first frames shown are not key frames.
-    {"cut-head.mp4", "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v libx264 -bf 2 -g 12 -keyint_min 12 "
-                     "-sc_threshold 0 -pix_fmt yuv420p -output_ts_offset -0.5"},
-    {"vfr.mkv", "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 "
-                "-vf setpts='if(lt(N\\,30)\\,N*0.04\\,1.2+(N-30)*0.1)/TB' -vsync vfr -c:v libx264 -bf 2 -g 12 "
-                "-keyint_min 12 -sc_threshold 0 -pix_fmt yuv420p"},
+    {"cut-head.mp4",
+     "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 -c:v libx264 -bf 2 -g 12 -keyint_min 12 "
+     "-sc_threshold 0 -pix_fmt yuv420p -output_ts_offset -0.5"},
+    {"vfr.mkv",
+     "-f lavfi -i testsrc=size=96x64:rate=25:duration=3 "
+     "-vf setpts='if(lt(N\\,30)\\,N*0.04\\,1.2+(N-30)*0.1)/TB' -vsync vfr -c:v libx264 -bf 2 -g 12 "
+     "-keyint_min 12 -sc_threshold 0 -pix_fmt yuv420p"},
 };
 
 class DecoderSourceTest : public ::testing::TestWithParam<Source> {
@@ -112,7 +116,8 @@ TEST_P(DecoderSourceTest, DecodePreviousFrameWalksBackToTheFirstFrame) {
     for (size_t cacheBytes : {size_t{256} << 20, size_t{40000}}) {
         auto decoder = Open(cacheBytes);
         const std::string context = "cache " + std::to_string(cacheBytes);
-        while (decoder->Decode()) {}
+        while (decoder->Decode()) {
+        }
         for (size_t i = truth.times.size() - 1; i-- > 0;) {
             ASSERT_TRUE(decoder->DecodePreviousFrame()) << decoder->LastError() << " " << context;
             ExpectFrame(*decoder, i, context + " back");
@@ -146,11 +151,11 @@ TEST_P(DecoderSourceTest, SeeksLandWhereTheirFlagsSay) {
         const struct {
             int flags;
             size_t expected;
-        } cases[] = {{SeekBackward, truth.KeyAtOrBefore(t)}, {SeekForward, truth.KeyAtOrAfter(t)},
-                     {SeekAny, truth.FrameAt(t)}};
+        } cases[] = {
+            {SeekBackward, truth.KeyAtOrBefore(t)}, {SeekForward, truth.KeyAtOrAfter(t)}, {SeekAny, truth.FrameAt(t)}};
         for (const auto& c : cases) {
-            const std::string context = "seek " + std::to_string(c.flags) + " to " + std::to_string(t) +
-                                        (fresh ? " fresh" : " reused");
+            const std::string context =
+                "seek " + std::to_string(c.flags) + " to " + std::to_string(t) + (fresh ? " fresh" : " reused");
             ASSERT_TRUE(decoder.Seek(t, c.flags)) << decoder.LastError() << " " << context;
             EXPECT_EQ(decoder.FramePTS(), kNoTime) << context;
             ASSERT_TRUE(decoder.Decode()) << decoder.LastError() << " " << context;
@@ -209,12 +214,12 @@ TEST_P(DecoderSourceTest, SeekPreviousKeyFrameAfterASeekStartsFromTheLastFrameSh
     ExpectFrame(*decoder, truth.KeyAtOrBefore(truth.times[middle] - 1), "previous key after seek");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, DecoderSourceTest, ::testing::ValuesIn(kSources),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sources, DecoderSourceTest, ::testing::ValuesIn(kSources), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+    return name;
+});
 
 }  // namespace
 }  // namespace orbisk

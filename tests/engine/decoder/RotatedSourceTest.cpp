@@ -60,8 +60,8 @@ TEST(AnamorphicSource, SizeAndPictureAsItPlays) {
         "dec-anamorphic.mp4",
         "-f lavfi -i \"color=c=red:s=120x360:d=1[a];color=c=lime:s=360x360:d=1[b];[a][b]hstack,setsar=4/3\" "
         "-c:v libx264 -pix_fmt yuv420p");
-    const std::string turned =
-        test::MakeMedia("dec-anamorphic-90.mp4", "-i " + test::ShellQuote(coded) + " -c copy -metadata:s:v:0 rotate=90");
+    const std::string turned = test::MakeMedia("dec-anamorphic-90.mp4",
+                                               "-i " + test::ShellQuote(coded) + " -c copy -metadata:s:v:0 rotate=90");
     const struct {
         std::string path;
         int width, height, pixelWidth, pixelHeight;
@@ -99,9 +99,9 @@ TEST(AnamorphicSource, DisplayedWidthRoundsToEven) {
         Rational sar;
         int played;
     } cases[] = {
-        {480, {4, 3}, 640},   {720, {64, 45}, 1024}, {720, {32, 27}, 854},  // 853.3: the even width nearest
-        {720, {8, 9}, 640},   {640, {1, 1}, 640},    {641, {1, 1}, 641},    // square pixels keep an odd width
-        {640, {0, 1}, 640},   {640, {1, 0}, 640},    {640, {-4, 3}, 640},   // unknown aspects change nothing
+        {480, {4, 3}, 640}, {720, {64, 45}, 1024}, {720, {32, 27}, 854},  // 853.3: the even width nearest
+        {720, {8, 9}, 640}, {640, {1, 1}, 640},    {641, {1, 1}, 641},    // square pixels keep an odd width
+        {640, {0, 1}, 640}, {640, {1, 0}, 640},    {640, {-4, 3}, 640},   // unknown aspects change nothing
         {1, {1, 4}, 2},
     };
     for (const auto& c : cases)

@@ -49,8 +49,8 @@ TEST(FailureText, CommonCausesLeadInPlainWords) {
 TEST(FailureText, OtherTextsStayAsTheyAre) {
     for (const char* text : {"", "The source has no sound track.",
                              "Error while opening encoder x - maybe incorrect parameters such as bit_rate, rate, "
-                             "width or height: Invalid argument", "Unknown encoder 'nosuchencoder'",
-                             "Unrecognized option 'x'.", "Conversion failed"})
+                             "width or height: Invalid argument",
+                             "Unknown encoder 'nosuchencoder'", "Unrecognized option 'x'.", "Conversion failed"})
         EXPECT_EQ(LeadWithCause(text), text);
 }
 

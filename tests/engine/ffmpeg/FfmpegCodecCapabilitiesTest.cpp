@@ -106,25 +106,24 @@ TEST_P(NearestFrameSizeTest, GivesASizeTheEncoderAccepts) {
     EXPECT_EQ(size, std::make_pair(c.wantWidth, c.wantHeight));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, NearestFrameSizeTest,
-    ::testing::ValuesIn(std::vector<SizeCase>{
-        {"libx264", "yuv420p", 321, 241, 320, 240},
-        {"libx264", "yuv420p", 320, 240, 320, 240},
-        {"libx264", "", 1919, 1081, 1918, 1080},
-        {"libx264", "yuv422p", 321, 241, 320, 241},
-        {"libx264", "yuv444p", 321, 241, 321, 241},
-        {"mpeg4", "", 641, 479, 640, 478},
-        {"wmv2", "", 322, 242, 322, 242},
-        {"h263", "", 320, 240, 352, 288},
-        {"h263", "yuv420p", 176, 144, 176, 144},
-        {"h263", "", 160, 120, 176, 144},
-        {"h263", "", 100, 80, 128, 96},
-        {"h263", "", 1920, 1080, 1408, 1152},
-        {"h263", "", 640, 480, 704, 576},
-        {"no_such_encoder", "", 321, 241, 321, 241},
-        {"ac3", "", 321, 241, 321, 241},
-    }));
+INSTANTIATE_TEST_SUITE_P(Sizes, NearestFrameSizeTest,
+                         ::testing::ValuesIn(std::vector<SizeCase>{
+                             {"libx264", "yuv420p", 321, 241, 320, 240},
+                             {"libx264", "yuv420p", 320, 240, 320, 240},
+                             {"libx264", "", 1919, 1081, 1918, 1080},
+                             {"libx264", "yuv422p", 321, 241, 320, 241},
+                             {"libx264", "yuv444p", 321, 241, 321, 241},
+                             {"mpeg4", "", 641, 479, 640, 478},
+                             {"wmv2", "", 322, 242, 322, 242},
+                             {"h263", "", 320, 240, 352, 288},
+                             {"h263", "yuv420p", 176, 144, 176, 144},
+                             {"h263", "", 160, 120, 176, 144},
+                             {"h263", "", 100, 80, 128, 96},
+                             {"h263", "", 1920, 1080, 1408, 1152},
+                             {"h263", "", 640, 480, 704, 576},
+                             {"no_such_encoder", "", 321, 241, 321, 241},
+                             {"ac3", "", 321, 241, 321, 241},
+                         }));
 
 bool ToolEncodes(const std::string& source, const std::string& words, const std::string& file) {
     const std::string command = "ffmpeg -y -hide_banner -loglevel quiet -nostdin " + source + " " + words + " " +
@@ -178,23 +177,23 @@ TEST(FfmpegCodecCapabilitiesTest, AnswersAgreeWithTheTool) {
     EXPECT_EQ(caps.MinimumBitRate("libx264"), 0) << "not an audio encoder";
 
     EXPECT_FALSE(ToolEncodes(tone, "-ar 8000 -c:a libmp3lame", "a.mp4"));
-    EXPECT_TRUE(ToolEncodes(tone, "-ar " + std::to_string(caps.SampleRatesIn("libmp3lame", "mp4").front()) +
-                                      " -c:a libmp3lame", "b.mp4"));
+    EXPECT_TRUE(ToolEncodes(
+        tone, "-ar " + std::to_string(caps.SampleRatesIn("libmp3lame", "mp4").front()) + " -c:a libmp3lame", "b.mp4"));
 
     EXPECT_FALSE(ToolEncodes(picture, "-r 15 -c:v mpeg1video", "a.mpg"));
     const Rational rate = NearestEncoderFrameRate("mpeg1video", {15, 1});
-    EXPECT_TRUE(ToolEncodes(picture, "-r " + std::to_string(rate.num) + "/" + std::to_string(rate.den) +
-                                         " -c:v mpeg1video", "b.mpg"));
+    EXPECT_TRUE(ToolEncodes(
+        picture, "-r " + std::to_string(rate.num) + "/" + std::to_string(rate.den) + " -c:v mpeg1video", "b.mpg"));
 
     EXPECT_FALSE(ToolEncodes(picture, "-s 320x240 -c:v h263", "a.3gp"));
     const auto size = caps.NearestFrameSize("h263", "", 320, 240);
-    EXPECT_TRUE(ToolEncodes(picture, "-s " + std::to_string(size.first) + "x" + std::to_string(size.second) +
-                                         " -c:v h263", "b.3gp"));
+    EXPECT_TRUE(ToolEncodes(
+        picture, "-s " + std::to_string(size.first) + "x" + std::to_string(size.second) + " -c:v h263", "b.3gp"));
 
     EXPECT_FALSE(ToolEncodes(picture, "-s 321x241 -c:v wmv2", "a.wmv"));
     const auto even = caps.NearestFrameSize("wmv2", "", 321, 241);
-    EXPECT_TRUE(ToolEncodes(picture, "-s " + std::to_string(even.first) + "x" + std::to_string(even.second) +
-                                         " -c:v wmv2", "b.wmv"));
+    EXPECT_TRUE(ToolEncodes(
+        picture, "-s " + std::to_string(even.first) + "x" + std::to_string(even.second) + " -c:v wmv2", "b.wmv"));
 }
 
 // Trials are remembered; asking from several threads at once must give the

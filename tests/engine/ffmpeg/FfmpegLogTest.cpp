@@ -52,7 +52,8 @@ TEST(FfmpegLog, DetailStopsAtThreeHundredCharacters) {
     for (const Case& c : {Case{40, "error while decoding MB 12 7, bytestream -5 in frame"}, Case{400, nullptr}}) {
         FfmpegLogCapture capture;
         for (size_t i = 0; i < c.lines; ++i) {
-            const std::string line = c.text ? std::string(c.text) + " " + std::to_string(i) : chinese + std::to_string(i);
+            const std::string line =
+                c.text ? std::string(c.text) + " " + std::to_string(i) : chinese + std::to_string(i);
             av_log(nullptr, AV_LOG_ERROR, "%s\n", line.c_str());
         }
         const std::string detail = capture.Detail();

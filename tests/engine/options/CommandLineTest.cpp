@@ -39,7 +39,8 @@ const SplitCase kCases[] = {
     {"SingleQuotesAreOrdinary", "'a b'", {"'a", "b'"}},
     {"WatermarkGraph",
      " -c:v h263 -vf \"movie=a\\\\:/b.png [watermark]; [in] [watermark] overlay=20:20, scale=320:240 [out]\" -sn",
-     {"-c:v", "h263", "-vf", "movie=a\\\\:/b.png [watermark]; [in] [watermark] overlay=20:20, scale=320:240 [out]", "-sn"}},
+     {"-c:v", "h263", "-vf", "movie=a\\\\:/b.png [watermark]; [in] [watermark] overlay=20:20, scale=320:240 [out]",
+      "-sn"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitCommandLineTest, ::testing::ValuesIn(kCases),

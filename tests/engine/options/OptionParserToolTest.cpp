@@ -21,9 +21,7 @@ using test::TempDir;
 constexpr const char* kTone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3";
 constexpr const char* kPicture = "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.4";
 
-std::string Ratio(Rational r, char separator) {
-    return std::to_string(r.num) + separator + std::to_string(r.den);
-}
+std::string Ratio(Rational r, char separator) { return std::to_string(r.num) + separator + std::to_string(r.den); }
 
 std::string Seconds(int64_t micros) {
     char text[32];
@@ -33,10 +31,10 @@ std::string Seconds(int64_t micros) {
 
 struct ToolCase {
     const char* name;
-    const char* source;   // the tool's input
-    const char* words;    // the option words under test, given to both
-    const char* extras;   // further words only the tool needs (encoder, -y ...)
-    const char* file;     // output file name; its extension picks the muxer
+    const char* source;  // the tool's input
+    const char* words;   // the option words under test, given to both
+    const char* extras;  // further words only the tool needs (encoder, -y ...)
+    const char* file;    // output file name; its extension picks the muxer
     std::string (*probed)(const ProbeResult&);
     std::string (*parsed)(const OutputSpec&);
 };
@@ -73,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"SampleRateWithSuffix", kTone, "-ar 22.05k", "", "ar.wav",
          [](const ProbeResult& p) { return p.Stream("audio", "sample_rate"); },
          [](const OutputSpec& s) { return std::to_string(s.sampleRate); }},
-        {"Channels", kTone, "-ac 1", "", "ac.wav",
-         [](const ProbeResult& p) { return p.Stream("audio", "channels"); },
+        {"Channels", kTone, "-ac 1", "", "ac.wav", [](const ProbeResult& p) { return p.Stream("audio", "channels"); },
          [](const OutputSpec& s) { return std::to_string(s.channels); }},
         {"AudioBitRateWithSuffix", kTone, "-b:a 0.16M", "-c:a mp2", "ab.mp2",
          [](const ProbeResult& p) { return p.Stream("audio", "bit_rate"); },

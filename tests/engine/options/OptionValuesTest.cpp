@@ -15,10 +15,19 @@ TEST(ReadToolInteger, WholeNumbersWithinTheRangeOnly) {
         int64_t value;
     };
     const Case cases[] = {
-        {"44100", true, 44100}, {"44.1k", true, 44100}, {"2", true, 2},  {"1", true, 1},
-        {"0", false, 0},        {"1.5", false, 0},      {"", false, 0},  {"12x", false, 0},
+        {"44100", true, 44100},
+        {"44.1k", true, 44100},
+        {"2", true, 2},
+        {"1", true, 1},
+        {"0", false, 0},
+        {"1.5", false, 0},
+        {"", false, 0},
+        {"12x", false, 0},
         // Not numbers at all: strtod reads them, the range check must refuse them.
-        {"nan", false, 0},      {"-nan", false, 0},     {"inf", false, 0}, {"1e300", false, 0},
+        {"nan", false, 0},
+        {"-nan", false, 0},
+        {"inf", false, 0},
+        {"1e300", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

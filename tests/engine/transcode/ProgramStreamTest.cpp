@@ -44,8 +44,7 @@ int RepeatedStamps(const std::string& path) {
     std::string log;
     RunCommand("ffmpeg -hide_banner -v error -i " + ShellQuote(path) + " -f null - 2>&1", &log);
     int count = 0;
-    for (size_t at = log.find("non monotonically"); at != std::string::npos;
-         at = log.find("non monotonically", at + 1))
+    for (size_t at = log.find("non monotonically"); at != std::string::npos; at = log.find("non monotonically", at + 1))
         ++count;
     return count;
 }
@@ -104,9 +103,8 @@ TEST(ProgramStreamOutput, MuxDelayAndPreloadAreSetUpAsTheToolDoes) {
     const std::string tool = Target("timing-tool.mpg");
     const TranscodeResult result = test::RunTranscode(DvdLikeSource(), "", options, ours).result;
     ASSERT_TRUE(result.completed) << result.error;
-    ASSERT_EQ(RunCommand("ffmpeg -v quiet -y -i " + ShellQuote(DvdLikeSource()) + " " + options + " " +
-                         ShellQuote(tool)),
-              0);
+    ASSERT_EQ(
+        RunCommand("ffmpeg -v quiet -y -i " + ShellQuote(DvdLikeSource()) + " " + options + " " + ShellQuote(tool)), 0);
     EXPECT_EQ(fs::file_size(ours), fs::file_size(tool));
     EXPECT_EQ(test::Probe(ours).Get("format.start_time"), test::Probe(tool).Get("format.start_time"));
 }
@@ -152,8 +150,9 @@ std::string WithoutStamps(const std::string& source, const std::string& target) 
 // Pictures without time stamps are placed at the stream's rate, so a lower
 // output rate drops pictures as it does for stamped ones.
 TEST(ProgramStreamInput, PicturesWithoutStampsFollowTheStreamRate) {
-    const std::string stamped = MakeMedia("30fps.mpg", "-f lavfi -i testsrc=size=160x120:rate=30 -frames:v 24 "
-                                                       "-c:v mpeg1video -f mpeg");
+    const std::string stamped = MakeMedia("30fps.mpg",
+                                          "-f lavfi -i testsrc=size=160x120:rate=30 -frames:v 24 "
+                                          "-c:v mpeg1video -f mpeg");
     const std::string source = WithoutStamps(stamped, Target("nostamps.mpg"));
     std::string packets;
     RunCommand("ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 " + ShellQuote(source),
@@ -163,12 +162,14 @@ TEST(ProgramStreamInput, PicturesWithoutStampsFollowTheStreamRate) {
     for (const char* name : {"15fps.mp4", "15fps.3gp"}) {
         SCOPED_TRACE(name);
         const std::string target = Target(name);
-        const TranscodeResult result =
-            test::RunTranscode(source, "", "-c:v mpeg4 -r 15 -an", target).result;
+        const TranscodeResult result = test::RunTranscode(source, "", "-c:v mpeg4 -r 15 -an", target).result;
         ASSERT_TRUE(result.completed) << result.error;
         std::string out;
-        RunCommand("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames,duration "
-                   "-of csv=p=0 " + ShellQuote(target), &out);
+        RunCommand(
+            "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames,duration "
+            "-of csv=p=0 " +
+                ShellQuote(target),
+            &out);
         // 24 pictures at 30 fps last 0.8 s: at 15 fps about 12 pictures, not all 24 over twice the time.
         const double seconds = std::stod(out.substr(0, out.find(',')));
         const int frames = std::stoi(out.substr(out.find(',') + 1));

@@ -21,9 +21,9 @@ struct TranscodeRun {
 // Runs source → target with the given input and output option texts. Without a
 // control the run has one of its own; sink, when given, sees each report as it
 // comes (on the calling thread, which runs the task).
-inline TranscodeRun RunTranscode(const std::string& source, const std::string& inputText,
-                                 const std::string& outputText, const std::string& target,
-                                 TaskControl* control = nullptr, const ProgressSink& sink = {}) {
+inline TranscodeRun RunTranscode(const std::string& source, const std::string& inputText, const std::string& outputText,
+                                 const std::string& target, TaskControl* control = nullptr,
+                                 const ProgressSink& sink = {}) {
     InputSpec input;
     OutputSpec output;
     std::string error;

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "TranscodeRun.h"
 #include "support/MediaFixtures.h"
@@ -193,13 +193,14 @@ TEST(TranscoderEndings, AFifoSourceConvertsAndAStopEndsItsWait) {
 // One packet of a two-frame source becomes thousands of frames at a high
 // output rate: a stop takes effect at the next frame, not after all of them.
 TEST(TranscoderEndings, StopTakesEffectWithinOnePacketsFrames) {
-    const std::string sparse = MakeMedia("endings-sparse.mkv",
-                                         "-f lavfi -i testsrc=size=64x48:rate=1:duration=4 -c:v mpeg4 -q:v 5");
+    const std::string sparse =
+        MakeMedia("endings-sparse.mkv", "-f lavfi -i testsrc=size=64x48:rate=1:duration=4 -c:v mpeg4 -q:v 5");
     const std::string target = OutputPath("stopped-in-packet.mp4");  // MP4 keeps a constant rate
     TaskControl control;
-    TranscodeRun outcome = RunTranscode(sparse, "", " -r 1000 -c:v mpeg4 -an", target, &control, [&](const TranscodeProgress& r) {
-        if (r.videoFrames >= 10) control.RequestStop();
-    });
+    TranscodeRun outcome =
+        RunTranscode(sparse, "", " -r 1000 -c:v mpeg4 -an", target, &control, [&](const TranscodeProgress& r) {
+            if (r.videoFrames >= 10) control.RequestStop();
+        });
     EXPECT_TRUE(outcome.result.stopped) << outcome.result.error;
     ASSERT_FALSE(outcome.reports.empty());
     EXPECT_LT(outcome.reports.back().videoFrames, 20) << "frames went on being made after the stop";
@@ -211,9 +212,8 @@ TEST(TranscoderEndings, RatesAndThreadCountsBeyondUseAreRefused) {
         const char* text;
         bool accepted;
     } cases[] = {
-        {" -r 1000", true},        {" -r 1001", false},       {" -r 100000", false},
-        {" -r 30000/1001", true},  {" -threads 64", true},    {" -threads 0", true},
-        {" -threads 100000", false}, {" -threads:v 5000", false},
+        {" -r 1000", true},     {" -r 1001", false},   {" -r 100000", false},       {" -r 30000/1001", true},
+        {" -threads 64", true}, {" -threads 0", true}, {" -threads 100000", false}, {" -threads:v 5000", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

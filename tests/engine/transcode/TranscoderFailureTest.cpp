@@ -98,10 +98,12 @@ TEST_P(RefusalTest, FailsWithReasonAndLeavesNoFile) {
 
 const RefusalCase kRefusals[] = {
     {"MissingSource", true, [](OutputSpec&) {}, "no-such-source.mp4: No such file or directory"},
-    {"UnknownOption", false, [](OutputSpec& o) { o.options.push_back({"nosuchoption", "", "1", 0}); },
+    {"UnknownOption", false,
+     [](OutputSpec& o) {
+         o.options.push_back({"nosuchoption", "", "1", 0});
+     },
      "nosuchoption"},
-    {"UnknownEncoder", false, [](OutputSpec& o) { o.videoCodec = "nosuchencoder"; },
-     "Unknown encoder 'nosuchencoder'"},
+    {"UnknownEncoder", false, [](OutputSpec& o) { o.videoCodec = "nosuchencoder"; }, "Unknown encoder 'nosuchencoder'"},
     {"AudioEncoderForVideo", false, [](OutputSpec& o) { o.videoCodec = "aac"; }, "Invalid encoder type 'aac'"},
     {"UnknownMuxer", false, [](OutputSpec& o) { o.format = "nosuchmuxer"; }, "nosuchmuxer"},
     {"UnknownPixelFormat", false, [](OutputSpec& o) { o.pixelFormat = "nosuchformat"; }, "nosuchformat"},
@@ -152,7 +154,8 @@ TEST(TranscoderFiles, NeverWritesOverAnExistingFile) {
         const char* name;
         const char* text;
         const char* reason;
-    } cases[] = {{"existing.mp4", kMp4Text, "already exists"}, {"existing.jpg", " -c:v mjpeg -an", "cannot be written"}};
+    } cases[] = {{"existing.mp4", kMp4Text, "already exists"},
+                 {"existing.jpg", " -c:v mjpeg -an", "cannot be written"}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
         const std::string target = OutputPath(each.name);
@@ -376,7 +379,8 @@ TEST(TranscoderStreams, PicksLargestPictureAndMostChannelsLikeTheTool) {
     TranscodeResult result = RunTask(MakeTask(source, text, target), control);
     ASSERT_TRUE(result.completed) << result.error;
     const std::string theirs = OutputPath("multi-tool.mkv");
-    ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(source) + text + " " + ShellQuote(theirs)), 0);
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(source) + text + " " + ShellQuote(theirs)),
+              0);
     auto mine = Probe(target);
     auto expected = Probe(theirs);
     EXPECT_EQ(mine.Stream("video", "width"), "176");
@@ -389,10 +393,11 @@ TEST(TranscoderStreams, PicksLargestPictureAndMostChannelsLikeTheTool) {
 TEST(TranscoderStreams, CoverPictureDoesNotWinOverTheVideo) {
     // The cover has more pixels than the video's size and default mark are
     // worth together, so only its attached-picture mark keeps it from being chosen.
-    const std::string cover = MakeMedia("failure-cover-large.png", "-f lavfi -i color=c=blue:size=2600x2000 -frames:v 1");
-    const std::string source = MakeMedia(
-        "failure-with-large-cover.mp4", "-i " + ShellQuote(Source()) + " -i " + ShellQuote(cover) +
-                                      " -map 0 -map 1 -c copy -c:v:1 png -disposition:v:1 attached_pic");
+    const std::string cover =
+        MakeMedia("failure-cover-large.png", "-f lavfi -i color=c=blue:size=2600x2000 -frames:v 1");
+    const std::string source = MakeMedia("failure-with-large-cover.mp4",
+                                         "-i " + ShellQuote(Source()) + " -i " + ShellQuote(cover) +
+                                             " -map 0 -map 1 -c copy -c:v:1 png -disposition:v:1 attached_pic");
     ASSERT_EQ(Probe(source).StreamCount("video"), 2);
     const std::string target = OutputPath("from-cover-source.mkv");
     TaskControl control;
@@ -410,14 +415,15 @@ TEST(TranscoderStreams, StreamThatAppearsOnlyWhileReadingIsLeftOut) {
     // while packets are already flowing; it was never chosen, so it is skipped.
     const char* const picture = "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg2video";
     const std::string first = MakeMedia("failure-late-1.ts", picture);
-    const std::string second = MakeMedia(
-        "failure-late-2.ts", std::string(picture) + " -f lavfi -i sine=duration=1 -c:a mp2 -shortest -output_ts_offset 1");
+    const std::string second =
+        MakeMedia("failure-late-2.ts",
+                  std::string(picture) + " -f lavfi -i sine=duration=1 -c:a mp2 -shortest -output_ts_offset 1");
     const std::string source = OutputPath("late-stream.ts");
     ASSERT_EQ(RunCommand("cat " + ShellQuote(first) + " " + ShellQuote(second) + " > " + ShellQuote(source)), 0);
     Task task = MakeTask(source, " -c:v mpeg4 -c:a mp2", OutputPath("from-late-stream.mkv"));
     std::string error;
-    ASSERT_TRUE(ParseInputOptions("-probesize 32 -analyzeduration 0 -skip_estimate_duration_from_pts 1", task.input,
-                                  error))
+    ASSERT_TRUE(
+        ParseInputOptions("-probesize 32 -analyzeduration 0 -skip_estimate_duration_from_pts 1", task.input, error))
         << error;
     task.input.fileName = source;
     TaskControl control;
@@ -449,7 +455,8 @@ TEST(TranscoderOptions, AudioFilterAndRemixMatchTheToolSampleForSample) {
     TranscodeResult result = RunTask(MakeTask(Source(), text, target), control);
     ASSERT_TRUE(result.completed) << result.error;
     const std::string theirs = OutputPath("remix-tool.wav");
-    ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(Source()) + text + " " + ShellQuote(theirs)), 0);
+    ASSERT_EQ(
+        RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(Source()) + text + " " + ShellQuote(theirs)), 0);
     std::string mineHash, theirHash;
     RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(target) + " -map 0:a -f md5 -", &mineHash);
     RunCommand("ffmpeg -nostdin -loglevel quiet -i " + ShellQuote(theirs) + " -map 0:a -f md5 -", &theirHash);
@@ -469,11 +476,11 @@ struct AudioEndCase {
 class AudioEndTest : public ::testing::TestWithParam<AudioEndCase> {};
 
 TEST_P(AudioEndTest, LastSamplesArriveLikeWithTheTool) {
-    const std::string source = MakeMedia(
-        "failure-surround.mkv",
-        "-f lavfi -i testsrc2=size=160x120:rate=24:duration=2 -f lavfi -i sine=duration=2:sample_rate=32000 "
-        "-filter_complex \"[1]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[a]\" -map 0:v -map \"[a]\" "
-        "-c:v mpeg4 -c:a ac3");
+    const std::string source =
+        MakeMedia("failure-surround.mkv",
+                  "-f lavfi -i testsrc2=size=160x120:rate=24:duration=2 -f lavfi -i sine=duration=2:sample_rate=32000 "
+                  "-filter_complex \"[1]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[a]\" -map 0:v -map \"[a]\" "
+                  "-c:v mpeg4 -c:a ac3");
     const AudioEndCase& c = GetParam();
     const std::string target = OutputPath(std::string(c.name) + c.extension);
     TaskControl control;
@@ -496,11 +503,11 @@ TEST_P(AudioEndTest, LastSamplesArriveLikeWithTheTool) {
 // WMA encoders take at most stereo but do not list their layouts, so the tool
 // fails on surround sound without -ac; we remix to stereo instead.
 TEST(TranscoderOptions, SurroundIntoStereoOnlyEncoderIsRemixed) {
-    const std::string source = MakeMedia(
-        "failure-surround.mkv",
-        "-f lavfi -i testsrc2=size=160x120:rate=24:duration=2 -f lavfi -i sine=duration=2:sample_rate=32000 "
-        "-filter_complex \"[1]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[a]\" -map 0:v -map \"[a]\" "
-        "-c:v mpeg4 -c:a ac3");
+    const std::string source =
+        MakeMedia("failure-surround.mkv",
+                  "-f lavfi -i testsrc2=size=160x120:rate=24:duration=2 -f lavfi -i sine=duration=2:sample_rate=32000 "
+                  "-filter_complex \"[1]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[a]\" -map 0:v -map \"[a]\" "
+                  "-c:v mpeg4 -c:a ac3");
     const std::string target = OutputPath("surround.wma");
     TaskControl control;
     TranscodeResult result = RunTask(MakeTask(source, " -b:a 64k -vn -ar 32000 -c:a wmav2 -sn", target), control);

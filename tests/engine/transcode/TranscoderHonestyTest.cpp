@@ -51,13 +51,13 @@ struct HonestyCase {
 
 // The index at the front, so that a cut file still opens and states its full length.
 std::string CutFastStartMp4() {
-    return CutCopy(MakeMedia("honest-faststart.mp4", std::string(kPicture) + kSound +
-                                                         "-c:v mpeg4 -c:a aac -shortest -movflags +faststart"),
+    return CutCopy(MakeMedia("honest-faststart.mp4",
+                             std::string(kPicture) + kSound + "-c:v mpeg4 -c:a aac -shortest -movflags +faststart"),
                    "cut-faststart.mp4", 0.5);
 }
 std::string CutMatroska() {
-    return CutCopy(MakeMedia("honest.mkv", std::string(kPicture) + kSound + "-c:v mpeg4 -c:a mp2 -shortest"),
-                   "cut.mkv", 0.4);
+    return CutCopy(MakeMedia("honest.mkv", std::string(kPicture) + kSound + "-c:v mpeg4 -c:a mp2 -shortest"), "cut.mkv",
+                   0.4);
 }
 // The header announces a stream that never got a packet.
 std::string AviWithoutPictures() {

@@ -109,8 +109,7 @@ TEST_P(HeldBackAudioTest, EveryPacketLaterThanTheOneBefore) {
     ASSERT_TRUE(result.completed) << result.error;
     for (const char* stream : {"a", "v"}) {
         const std::vector<int64_t> times = PacketTimes(target, stream);
-        for (size_t i = 1; i < times.size(); ++i)
-            EXPECT_LT(times[i - 1], times[i]) << stream << " packet " << i;
+        for (size_t i = 1; i < times.size(); ++i) EXPECT_LT(times[i - 1], times[i]) << stream << " packet " << i;
     }
     EXPECT_EQ(PlayErrors(target), "");
 }
@@ -146,10 +145,12 @@ TEST(TranscoderDeterminism, ConcurrentRunsWriteTheSameBytes) {
 std::string JumpSource(const std::string& name, const std::string& format) {
     const std::string piece =
         "-f lavfi -i testsrc=size=96x64:rate=25:duration=1 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
-        "-c:v mpeg2video -bf 2 -g 12 -c:a mp2 -shortest -f " + format;
+        "-c:v mpeg2video -bf 2 -g 12 -c:a mp2 -shortest -f " +
+        format;
     const std::string first = MakeMedia("piece1-" + name, piece);
     const std::string second = MakeMedia("piece2-" + name, piece + " -output_ts_offset 3600");
-    return MakeMedia(name, "-copyts -i " + ShellQuote("concat:" + first + "|" + second) + " -map 0 -c copy -f " + format);
+    return MakeMedia(name,
+                     "-copyts -i " + ShellQuote("concat:" + first + "|" + second) + " -map 0 -c copy -f " + format);
 }
 
 struct JumpCase {

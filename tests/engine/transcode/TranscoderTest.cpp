@@ -24,9 +24,9 @@ using test::Probe;
 using test::ProbeResult;
 using test::RunCommand;
 using test::RunTranscode;
-using test::TranscodeRun;
 using test::ShellQuote;
 using test::TempDir;
+using test::TranscodeRun;
 
 // 2 s of 320x240 at 29.97 frames per second with 48 kHz stereo sound: the
 // builder's Auto values for it are -r 30, -ar 48000, -b:a 96k.
@@ -80,7 +80,8 @@ std::string AudioHash(const std::string& path) {
 // Frame-exact fingerprint of every decoded video frame.
 std::vector<std::string> VideoFrameHashes(const std::string& path) {
     std::string out;
-    RunCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(path) + " -map 0:v:0 -f framemd5 - 2>/dev/null", &out);
+    RunCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(path) + " -map 0:v:0 -f framemd5 - 2>/dev/null",
+               &out);
     std::vector<std::string> hashes;
     std::istringstream lines(out);
     std::string line;
@@ -145,8 +146,8 @@ TEST_P(FormatRowTest, WritesWhatTheToolWrites) {
     const FormatRow& row = GetParam();
     const std::string source = Source();
     const std::string mine = OutputPath(std::string(row.name) + "-engine" + row.extension);
-    const std::string theirs = RunTool(source, row.inputText, row.outputText,
-                                       OutputPath(std::string(row.name) + "-tool" + row.extension));
+    const std::string theirs =
+        RunTool(source, row.inputText, row.outputText, OutputPath(std::string(row.name) + "-tool" + row.extension));
 
     TranscodeRun outcome = RunTranscode(source, row.inputText, row.outputText, mine);
     ASSERT_TRUE(outcome.result.completed) << outcome.result.error;
@@ -197,9 +198,9 @@ struct ExactCase {
     const char* name;
     const char* inputText;
     const char* outputText;
-    double length;  // seconds the output should last
-    const char* codecs = nullptr;     // default kLossless
-    const char* extension = ".mkv";   // Matroska keeps variable frame rate; MOV is constant
+    double length;                   // seconds the output should last
+    const char* codecs = nullptr;    // default kLossless
+    const char* extension = ".mkv";  // Matroska keeps variable frame rate; MOV is constant
 };
 
 const char* const kLossless = " -c:v ffv1 -c:a pcm_s16le -sn";
@@ -266,8 +267,8 @@ TEST(TranscoderWatermark, MovieSourceOverlaysLikeTheTool) {
     ASSERT_EQ(expected.size(), 75u);
     EXPECT_EQ(VideoFrameHashes(mine), expected);
     // And the watermark is really there: the output differs from the bare scale.
-    const std::string bare = RunTool(source, "", " -vf scale=320:240" + std::string(kLossless),
-                                     OutputPath("watermark-bare.mkv"));
+    const std::string bare =
+        RunTool(source, "", " -vf scale=320:240" + std::string(kLossless), OutputPath("watermark-bare.mkv"));
     EXPECT_NE(VideoFrameHashes(bare).front(), expected.front());
 }
 
@@ -299,8 +300,8 @@ TEST(TranscoderChanges, PictureAndSoundChangingMidStreamComeOutAsFromTheTool) {
 // A phone-style source that stores its picture sideways with a rotation mark:
 // it is turned upright before the filters, as the tool does.
 TEST(TranscoderChanges, RotationMarkTurnsThePictureUpright) {
-    const std::string rotated = MakeMedia("transcoder-rotated.mp4", "-i " + ShellQuote(ClipSource()) +
-                                                                         " -c copy -metadata:s:v rotate=90");
+    const std::string rotated =
+        MakeMedia("transcoder-rotated.mp4", "-i " + ShellQuote(ClipSource()) + " -c copy -metadata:s:v rotate=90");
     const std::string outputText = std::string(" -t 1 -vf hflip") + kLossless;
     const std::string theirs = RunTool(rotated, "", outputText, OutputPath("rotated-tool.mkv"));
     const std::string mine = OutputPath("rotated-engine.mkv");

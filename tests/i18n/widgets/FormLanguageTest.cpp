@@ -12,11 +12,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <memory>
@@ -196,11 +196,11 @@ TEST(FormLanguage, BadValueEndsTheSectionSilently) {
     TestForm t;
     const int applied = ApplyFormSection(&t.form, {
                                                       "LabelFile.Caption=first",
-                                                      "Missing.Width=wide",        // no such object: skipped
-                                                      "LabelFile.ItemIndex=x",     // a label has no items: skipped
-                                                      "LabelFile.Visible=False",   // not a supported property
-                                                      "LabelFile.Font.Name=Arial", // nested: not reachable
-                                                      "BtnAdd.Width=wide",         // bad value: the end
+                                                      "Missing.Width=wide",         // no such object: skipped
+                                                      "LabelFile.ItemIndex=x",      // a label has no items: skipped
+                                                      "LabelFile.Visible=False",    // not a supported property
+                                                      "LabelFile.Font.Name=Arial",  // nested: not reachable
+                                                      "BtnAdd.Width=wide",          // bad value: the end
                                                       "BtnAdd.Caption=never",
                                                   });
     EXPECT_EQ(applied, 1);

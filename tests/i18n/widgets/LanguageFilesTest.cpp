@@ -8,17 +8,17 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -90,7 +90,8 @@ QStringList ClippedTexts(QWidget* form, const QStringList& sectionLines) {
     auto check = [&](const QWidget* control, const QString& text, int extra, int room) {
         const int needs = control->fontMetrics().horizontalAdvance(text) + extra;
         if (needs > room)
-            clipped << QString("%1: %2 (needs %3, has %4 pixels)").arg(control->objectName(), text).arg(needs).arg(room);
+            clipped
+                << QString("%1: %2 (needs %3, has %4 pixels)").arg(control->objectName(), text).arg(needs).arg(room);
     };
     for (const FormAssignment& line : ParseFormSection(sectionLines)) {
         auto* widget = qobject_cast<QWidget*>(Named(form, line.Component));

@@ -4,6 +4,7 @@
 // title and fonts by language, and the windows made later in the language
 // current at their making. The language files are tiny ones written here.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,19 +15,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QCheckBox>
 #include <QTimer>
 #include <fstream>
 #include <memory>
 
 #include "base/IniFile.h"
-#include "support/WindowFixture.h"
 #include "convert/widgets/BatchConversion.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "output/widgets/RadioGroup.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/AutoCutDialog.h"
 #include "support/FindControl.h"
+#include "support/WindowFixture.h"
 
 namespace orbisk::test {
 namespace {
@@ -101,9 +101,7 @@ protected:
         file << text;
         ASSERT_TRUE(file.good()) << relative;
     }
-    void WriteLanguage(const std::string& name, const std::string& text) {
-        Write("Languages/" + name + ".isl", text);
-    }
+    void WriteLanguage(const std::string& name, const std::string& text) { Write("Languages/" + name + ".isl", text); }
     // A flag of one colour.
     void WriteFlag(const std::string& name, QColor colour) {
         QImage flag(18, 13, QImage::Format_RGB32);
@@ -141,9 +139,9 @@ protected:
         return items;
     }
     static QStringList AutoLists() {
-        return {"ComboBoxEncoder",      "ComboBoxFrameSize",    "ComboBoxVideoBitRate", "ComboBoxFrameRate",
-                "ComboBoxAspectRatio",  "ComboBoxAudioEncoder", "ComboBoxAudioBitRate", "ComboBoxAudioSR",
-                "ComboBoxAudioChannel"};
+        return {"ComboBoxEncoder",      "ComboBoxFrameSize",   "ComboBoxVideoBitRate",
+                "ComboBoxFrameRate",    "ComboBoxAspectRatio", "ComboBoxAudioEncoder",
+                "ComboBoxAudioBitRate", "ComboBoxAudioSR",     "ComboBoxAudioChannel"};
     }
 };
 
@@ -246,7 +244,8 @@ TEST_F(LanguageSwitch, SwitchKeepsTheSelectedChoicesAndRelabelsTheAutoEntries) {
     Combo("ComboBoxFrameRate")->setCurrentIndex(2);
     Combo("ComboBoxAudioSR")->setCurrentIndex(0);
     std::map<QString, int> selected;
-    for (const QString& name : AutoLists()) selected[name] = Find<QComboBox>(name.toLatin1().constData())->currentIndex();
+    for (const QString& name : AutoLists())
+        selected[name] = Find<QComboBox>(name.toLatin1().constData())->currentIndex();
     const QString encoder = Combo("ComboBoxEncoder")->currentText();
 
     for (const char* language : {"Deutsch", "English", "Deutsch"}) {
@@ -331,7 +330,8 @@ TEST_P(LanguageLook, TitleAndFontsFollowTheLanguage) {
         EXPECT_EQ(font.pointSize(), c.titlePoints) << name;
         EXPECT_TRUE(font.bold()) << name << " keeps its own style";
     }
-    for (const char* name : {"LabelSource", "LabelOutput"}) EXPECT_EQ(Find<QWidget>(name)->font().family(), accent) << name;
+    for (const char* name : {"LabelSource", "LabelOutput"})
+        EXPECT_EQ(Find<QWidget>(name)->font().family(), accent) << name;
     for (const char* name : {"BtnAdd", "BtnClear", "BtnSave"}) {
         EXPECT_EQ(Find<QWidget>(name)->font().family(), accent) << name;
         EXPECT_EQ(Find<QWidget>(name)->font().bold(), c.accentBold) << name;
@@ -350,13 +350,12 @@ TEST_P(LanguageLook, TitleAndFontsFollowTheLanguage) {
     EXPECT_EQ(Find<QWidget>("ComboBoxFlip")->font().family(), family);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, LanguageLook,
-                         ::testing::Values(LookCase{"Chinese", "Chinese", "Orbisk视频转换器", "宋体", 9, "宋体", false, 11},
-                                           LookCase{"LowerCaseChinese", "chinese", "Orbisk Video Converter",
-                                                    "Tahoma", 8, "Arial", true, 8},
-                                           LookCase{"English", "English", "Orbisk Video Converter", "Tahoma", 8,
-                                                    "Arial", true, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, LanguageLook,
+    ::testing::Values(LookCase{"Chinese", "Chinese", "Orbisk视频转换器", "宋体", 9, "宋体", false, 11},
+                      LookCase{"LowerCaseChinese", "chinese", "Orbisk Video Converter", "Tahoma", 8, "Arial", true, 8},
+                      LookCase{"English", "English", "Orbisk Video Converter", "Tahoma", 8, "Arial", true, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LanguageSwitch, TextsSetByCodeFollowTheSwitch) {
     WriteTwoLanguages();
@@ -437,9 +436,12 @@ TEST_F(LanguageSwitch, TheProgressWindowSpeaksTheLanguageCurrentAtItsMaking) {
         window->ConvertClicked();
         ProgressWindow* press = ProgressWindow::Instance();
         ASSERT_NE(press, nullptr);
-        EXPECT_EQ(Control<QLabel>(*press, "LabelOutPutTitle")->text(), deutsch ? QString("Ausgabe:") : QString::fromUtf8("输出:"));
-        EXPECT_EQ(Control<QLabel>(*press, "LabelSpeedTitle")->text(), "Speed:") << "a line the section lacks keeps the design";
-        EXPECT_EQ(Control<QPushButton>(*press, "BtnPause")->font().family(), deutsch ? QString("Arial") : QString::fromUtf8("宋体"));
+        EXPECT_EQ(Control<QLabel>(*press, "LabelOutPutTitle")->text(),
+                  deutsch ? QString("Ausgabe:") : QString::fromUtf8("输出:"));
+        EXPECT_EQ(Control<QLabel>(*press, "LabelSpeedTitle")->text(), "Speed:")
+            << "a line the section lacks keeps the design";
+        EXPECT_EQ(Control<QPushButton>(*press, "BtnPause")->font().family(),
+                  deutsch ? QString("Arial") : QString::fromUtf8("宋体"));
         if (deutsch) {
             EXPECT_EQ(Control<QPushButton>(*press, "BtnPause")->text(), "Anhalten");
             press->PauseOrResumeClicked();
@@ -474,7 +476,8 @@ TEST_F(LanguageSwitch, TheAutoCutDialogSpeaksTheLanguageCurrentAtItsMaking) {
     WhenAutoCutShown([](AutoCutDialog& dialog) {
         EXPECT_EQ(Control<QLabel>(dialog, "LabelTop")->text(), "Vom Anfang:");
         EXPECT_EQ(Control<QCheckBox>(dialog, "CheckBoxApply")->text(), "Alle Aufgaben");
-        EXPECT_EQ(Control<QLabel>(dialog, "LabelEnd")->text(), "Cut from end:") << "a line the section lacks keeps the design";
+        EXPECT_EQ(Control<QLabel>(dialog, "LabelEnd")->text(), "Cut from end:")
+            << "a line the section lacks keeps the design";
         EXPECT_EQ(dialog.font().family(), "Tahoma");
         EXPECT_EQ(dialog.font().pointSize(), 8);
     });
@@ -483,7 +486,8 @@ TEST_F(LanguageSwitch, TheAutoCutDialogSpeaksTheLanguageCurrentAtItsMaking) {
     Choose("Chinese");
     WhenAutoCutShown([](AutoCutDialog& dialog) {
         EXPECT_EQ(Control<QLabel>(dialog, "LabelTop")->text(), QString::fromUtf8("片头剪切:"));
-        EXPECT_EQ(Control<QCheckBox>(dialog, "CheckBoxApply")->text(), "Apply to all tasks") << "a fresh dialog, never the last one's texts";
+        EXPECT_EQ(Control<QCheckBox>(dialog, "CheckBoxApply")->text(), "Apply to all tasks")
+            << "a fresh dialog, never the last one's texts";
         EXPECT_EQ(dialog.font().family(), QString::fromUtf8("宋体"));
         EXPECT_EQ(dialog.font().pointSize(), 9);
     });

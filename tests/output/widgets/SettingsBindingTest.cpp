@@ -10,11 +10,11 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "support/WindowFixture.h"
 #include "output/widgets/RadioGroup.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/SourcePreview.h"
 #include "preview/widgets/TrackBar.h"
+#include "support/WindowFixture.h"
 
 namespace orbisk::test {
 namespace {
@@ -189,8 +189,8 @@ TEST_F(SettingsBinding, ANewTaskStartsWithoutAClipWhateverTheTaskBeforeHad) {
     EXPECT_TRUE(Row(0).Record().CutChecked);
     EXPECT_TRUE(Find<QCheckBox>("CheckBoxCut")->isEnabled());
     EXPECT_FALSE(Find<QCheckBox>("CheckBoxCut")->isChecked());
-    for (const char* name : {"BtnSetStart", "BtnSetEnd", "BtnGotoStart", "BtnGotoEnd", "LabelStart", "LabelEnd",
-                             "BtnAutoCut"})
+    for (const char* name :
+         {"BtnSetStart", "BtnSetEnd", "BtnGotoStart", "BtnGotoEnd", "LabelStart", "LabelEnd", "BtnAutoCut"})
         EXPECT_FALSE(Find<QWidget>(name)->isEnabled()) << name;
     EXPECT_EQ(Row(1).text(ColClipTime), Row(1).text(ColTotalTime));
 }

@@ -4,16 +4,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <memory>
 
-#include "support/MediaFixtures.h"
 #include "support/FindControl.h"
+#include "support/MediaFixtures.h"
 
 std::unique_ptr<QCoreApplication> OrbiskMakeTestApplication(int& argc, char** argv) {
     // The build lists the tests by running this program, with no display and
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, AutoCutLanguage,
                          ::testing::Values(LanguageCase{"Chinese", "Chinese", true, "Head:", "宋体", 9},
                                            LanguageCase{"LowerCaseChinese", "chinese", true, "Head:", "Tahoma", 8},
                                            LanguageCase{"Other", "Deutsch", true, "Head:", "Tahoma", 8},
-                                           LanguageCase{"ChineseWithoutFile", "Chinese", false, "Cut from head:",
-                                                        "Tahoma", 8}),
+                                           LanguageCase{"ChineseWithoutFile", "Chinese", false,
+                                                        "Cut from head:", "Tahoma", 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "support/WindowFixture.h"
 #include "output/FormatCatalogue.h"
 #include "output/widgets/ButtonEdit.h"
 #include "output/widgets/SettingsPanel.h"
@@ -15,6 +14,7 @@
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
 #include "support/PixelCheck.h"
+#include "support/WindowFixture.h"
 
 namespace orbisk::test {
 namespace {
@@ -29,18 +29,19 @@ QString WideSource() {
         "-c:v ffv1 -pix_fmt yuv444p"));
 }
 QString MarkedSource() {
-    return QString::fromStdString(MakeMedia(
-        "look-marked.mkv", "-f lavfi -i color=c=0x00ff00:size=640x480:rate=5:duration=1 -vf "
-                           "drawbox=x=0:y=0:w=320:h=240:color=0xff0000:t=fill -c:v ffv1 -pix_fmt yuv444p"));
+    return QString::fromStdString(
+        MakeMedia("look-marked.mkv",
+                  "-f lavfi -i color=c=0x00ff00:size=640x480:rate=5:duration=1 -vf "
+                  "drawbox=x=0:y=0:w=320:h=240:color=0xff0000:t=fill -c:v ffv1 -pix_fmt yuv444p"));
 }
 
 // Stored 480x360, played 640x360 (sample aspect 4:3): green with a red band
 // 120 stored pixels wide on the left, 160 as it plays.
 QString AnamorphicSource() {
-    return QString::fromStdString(MakeMedia(
-        "look-anamorphic.mkv", "-f lavfi -i color=c=0x00ff00:size=480x360:rate=5:duration=1 -vf "
-                               "drawbox=x=0:y=0:w=120:h=360:color=0xff0000:t=fill,setsar=4/3 -c:v ffv1 "
-                               "-pix_fmt yuv444p"));
+    return QString::fromStdString(MakeMedia("look-anamorphic.mkv",
+                                            "-f lavfi -i color=c=0x00ff00:size=480x360:rate=5:duration=1 -vf "
+                                            "drawbox=x=0:y=0:w=120:h=360:color=0xff0000:t=fill,setsar=4/3 -c:v ffv1 "
+                                            "-pix_fmt yuv444p"));
 }
 
 const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kBlack(0, 0, 0);

@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "support/WindowFixture.h"
-#include "preview/widgets/ClipBar.h"
 #include "preview/widgets/AutoCutDialog.h"
+#include "preview/widgets/ClipBar.h"
 #include "preview/widgets/PreviewPane.h"
 #include "preview/widgets/SourcePreview.h"
 #include "preview/widgets/TrackBar.h"
 #include "support/FindControl.h"
+#include "support/WindowFixture.h"
 
 namespace orbisk::test {
 namespace {
@@ -134,9 +134,9 @@ TEST_F(PreviewNavigation, ArrowKeysAndStepButtons) {
 
 // 12 s with key frames at 0 and 10 s only (frame 250), as a camera writes long groups.
 QString LongGroupSource() {
-    return QString::fromStdString(
-        MakeMedia("nav-gop250-12s.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=12 -c:v libx264 -g 250 "
-                                        "-keyint_min 250 -sc_threshold 0 -bf 0 -pix_fmt yuv420p"));
+    return QString::fromStdString(MakeMedia("nav-gop250-12s.mp4",
+                                            "-f lavfi -i testsrc=size=64x48:rate=25:duration=12 -c:v libx264 -g 250 "
+                                            "-keyint_min 250 -sc_threshold 0 -bf 0 -pix_fmt yuv420p"));
 }
 
 // What the user does: a key on the slider, or a click on a step button.

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "support/WindowFixture.h"
 #include "output/widgets/SettingsPanel.h"
 #include "preview/widgets/SourcePreview.h"
+#include "support/WindowFixture.h"
 #include "tasks/TaskFiles.h"
 
 namespace orbisk::test {
