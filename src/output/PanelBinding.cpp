@@ -63,6 +63,13 @@ void StorePanelIntoTask(const PanelValues& panel, const PreviewValues& preview, 
     const WatermarkPoint point = WatermarkPosition(WatermarkLayoutOf(panel, preview.FrameWidth, preview.FrameHeight));
     record.Watermark.X = point.X;
     record.Watermark.Y = point.Y;
+
+    // A hidden video setting converts as its default, as the rotation does.
+    for (const GeneratedValue& generated : panel.Generated) {
+        const SettingRow& row = *generated.Row;
+        const bool useDefault = row.VideoOnly && !generated.Visible;
+        row.Write(record, useDefault ? PanelDefault(row) : generated.Value);
+    }
 }
 
 int MatchingItem(const std::vector<std::string>& items, const std::string& text, int fallback) {

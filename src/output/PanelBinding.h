@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/SettingsTable.h"
 #include "output/Watermark.h"
 #include "tasks/TaskSettings.h"
 
@@ -16,6 +17,13 @@ namespace orbisk {
 struct ListChoice {
     int Index = 0;
     std::string Text;
+};
+
+// A control the panel made from a table row, as its row's Write takes it.
+struct GeneratedValue {
+    const SettingRow* Row = nullptr;
+    std::string Value;
+    bool Visible = true;  // hidden with the video settings of an audio-only format
 };
 
 // The settings panel as the store reads it.
@@ -34,6 +42,7 @@ struct PanelValues {
     WatermarkSettings Watermark;  // Active: the box is ticked; X and Y unused
     int WatermarkImageWidth = 0;  // the image the panel holds; 0 x 0 when none
     int WatermarkImageHeight = 0;
+    std::vector<GeneratedValue> Generated;  // the generated controls, in the table's order
 };
 
 // The preview's state of the shown task as the store reads it.

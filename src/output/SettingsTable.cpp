@@ -203,21 +203,24 @@ std::vector<SettingRow> MakeTable() {
          .Flag = "--clip",
          .Placeholder = "START,END",
          .Kind = K::TimeSpan,
-         .Help = "convert from the frame at START to the frame at END (seconds, decimals allowed)"});
+         .Help = "convert from the frame at START to the frame at END (seconds, decimals allowed)",
+         .Panel = PanelControl::None});
     add({.Name = "Auto Cut head",
          .Flag = "--cut-head",
          .Kind = K::WholeNumber,
          .Low = 0,
          .High = 60,
          .Default = "0",
-         .Help = "whole seconds cut from the head, as Auto Cut does; applied after --clip"});
+         .Help = "whole seconds cut from the head, as Auto Cut does; applied after --clip",
+         .Panel = PanelControl::None});
     add({.Name = "Auto Cut tail",
          .Flag = "--cut-tail",
          .Kind = K::WholeNumber,
          .Low = 0,
          .High = 3600,
          .Default = "0",
-         .Help = "whole seconds cut from the end, as Auto Cut does; applied after --clip"});
+         .Help = "whole seconds cut from the end, as Auto Cut does; applied after --clip",
+         .Panel = PanelControl::None});
     return rows;
 }
 
@@ -283,6 +286,22 @@ const SettingRow& SettingByFlag(std::string_view flag) {
     for (const SettingRow& row : SettingsTable())
         if (row.Flag == flag) return row;
     throw std::out_of_range("no setting " + std::string(flag));
+}
+
+std::vector<const SettingRow*> GeneratedPanelRows(const std::vector<SettingRow>& table) {
+    std::vector<const SettingRow*> rows;
+    for (const SettingRow& row : table)
+        if (row.Panel == PanelControl::Generated && row.Write && row.Read) rows.push_back(&row);
+    return rows;
+}
+
+std::string PanelDefault(const SettingRow& row) {
+    if (row.Default.empty() && row.Kind == SettingKind::Word && !row.Words.empty()) return std::string(row.Words[0]);
+    return std::string(row.Default);
+}
+
+bool IsOnOffRow(const SettingRow& row) {
+    return row.Kind == SettingKind::Word && row.Words.size() == 2 && row.Words[0] == "off" && row.Words[1] == "on";
 }
 
 std::string AllowedValuesText(const SettingRow& row) {

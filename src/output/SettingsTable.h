@@ -26,6 +26,13 @@ enum class SettingKind {
     TimeSpan,     // START,END in seconds
 };
 
+// Which control of the settings panel shows a setting.
+enum class PanelControl {
+    HandMade,   // the panel builds and binds its own (the watermark, the format's lists, ...)
+    Generated,  // the panel makes it from the row (below), so a new setting needs no window code
+    None,       // not on the panel (the clip and Auto Cut, which the preview marks)
+};
+
 struct SettingRow {
     std::string_view Name{};         // what the panel calls it
     std::string_view Flag{};         // "--size-mode"
@@ -51,6 +58,14 @@ struct SettingRow {
     // the tool resolves against each source).
     void (*Write)(TaskSettings& record, const std::string& value) = nullptr;
     std::string (*Read)(const TaskSettings& record) = nullptr;
+    // Generated: the panel puts a control for the row on the "Edit" page, below
+    // the hand-made ones, named ObjectName (language files address it by that
+    // name; a label beside it, if any, is "Label" + ObjectName). A Word row with
+    // the words off|on becomes a check box captioned Name, another Word row a
+    // list of its words, a WholeNumber or Decimal row a spin box over its range.
+    // Its value goes into the record through Write and comes back through Read.
+    PanelControl Panel = PanelControl::HandMade;
+    std::string_view ObjectName{};
 };
 
 // The rows in the order of the help.
@@ -59,6 +74,16 @@ const std::vector<SettingRow>& SettingsTable();
 // The row of a flag ("--size"); throws std::out_of_range for a flag no row has,
 // which is a programming error.
 const SettingRow& SettingByFlag(std::string_view flag);
+
+// The rows whose panel control is generated from them, in the table's order.
+std::vector<const SettingRow*> GeneratedPanelRows(const std::vector<SettingRow>& table);
+
+// The value a row's control shows when the task says nothing else: its Default,
+// or a Word row's first word where Default is "" (Auto).
+std::string PanelDefault(const SettingRow& row);
+
+// A generated check box's row: a Word row whose words are exactly off|on.
+bool IsOnOffRow(const SettingRow& row);
 
 // The allowed values in words: "stretch|cut|fit", "0..8", "0.1..10",
 // "0..1000 each"; "" for the rows whose values depend on the format or a file.

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "base/NumberText.h"
 #include "output/FormatCatalogue.h"
@@ -83,7 +84,7 @@ std::vector<std::string> WithAuto(const std::string& autoText, const std::vector
 
 }  // namespace
 
-SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
+SettingsPanel::SettingsPanel(QWidget* parent, const std::vector<SettingRow>& table) : QWidget(parent) {
     setObjectName("PanelOutput");
     setFixedSize(kWidth, kHeight);
 
@@ -98,6 +99,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
 
     BuildVideoPanel();
     BuildAudioPanel();
+    BuildGeneratedControls(m_videoTabs->findChild<QWidget*>("TabSheetEdit"), 74, table);
 
     connect(m_formatCombo, &QComboBox::currentIndexChanged, this, [this] { emit FormatChanged(); });
     connect(m_folderEdit, &ButtonEdit::ButtonClicked, this, &SettingsPanel::ChooseFolderClicked);
@@ -201,6 +203,79 @@ void SettingsPanel::BuildVideoPanel() {
     Caption(edit, "LabelRotate", "Rotate:", QRect(8, 42, 64, kRowHeight));
     m_rotateCombo = List(edit, "ComboBoxRotate", QRect(72, 42, 112, kRowHeight));
     m_rotateCombo->addItems({"0", "90", "180", "270"});
+}
+
+void SettingsPanel::BuildGeneratedControls(QWidget* page, int top, const std::vector<SettingRow>& table) {
+    int y = top;
+    for (const SettingRow* row : GeneratedPanelRows(table)) {
+        const std::string objectName(row->ObjectName);
+        const std::string name(row->Name);
+        QWidget* control = nullptr;
+        if (IsOnOffRow(*row)) {
+            control = new QCheckBox(QString::fromStdString(name), page);
+            control->setGeometry(8, y, kWidth - 24, kRowHeight);
+        } else {
+            Caption(page, ("Label" + objectName).c_str(), (name + ":").c_str(), QRect(8, y, 150, kRowHeight));
+            const QRect place(160, y, 112, kRowHeight);
+            if (row->Kind == SettingKind::Word) {
+                QComboBox* combo = List(page, objectName.c_str(), place);
+                for (std::string_view word : row->Words) combo->addItem(QString::fromUtf8(word.data(), word.size()));
+                control = combo;
+            } else if (row->Kind == SettingKind::WholeNumber) {
+                auto* spin = new QSpinBox(page);
+                spin->setRange(static_cast<int>(row->Low), static_cast<int>(row->High));
+                control = spin;
+            } else if (row->Kind == SettingKind::Decimal) {
+                auto* spin = new QDoubleSpinBox(page);
+                spin->setRange(row->Low, row->High);
+                spin->setDecimals(row->Decimals);
+                double step = 1;
+                for (int i = 0; i < row->Decimals; ++i) step /= 10;
+                spin->setSingleStep(step);
+                control = spin;
+            } else {
+                continue;  // lists that follow the format and files keep hand-made controls
+            }
+            control->setGeometry(place);
+        }
+        control->setObjectName(QString::fromStdString(objectName));
+        ShowGeneratedValue(*row, control, PanelDefault(*row));
+        m_generated.push_back({row, control});
+        y += 32;
+    }
+}
+
+std::string SettingsPanel::GeneratedValue(const SettingRow& row, const QWidget* control) const {
+    if (auto* check = qobject_cast<const QCheckBox*>(control))
+        return std::string(row.Words.at(check->isChecked() ? 1 : 0));
+    if (auto* combo = qobject_cast<const QComboBox*>(control)) {
+        const int index = combo->currentIndex();
+        return index >= 0 ? std::string(row.Words.at(static_cast<size_t>(index))) : PanelDefault(row);
+    }
+    if (auto* spin = qobject_cast<const QSpinBox*>(control)) return std::to_string(spin->value());
+    if (auto* spin = qobject_cast<const QDoubleSpinBox*>(control)) return GeneralDecimal(spin->value());
+    return PanelDefault(row);
+}
+
+void SettingsPanel::ShowGeneratedValue(const SettingRow& row, QWidget* control, const std::string& value) {
+    const QSignalBlocker blocker(control);
+    // A word the row does not know (a task from elsewhere) shows the default.
+    auto wordIndex = [&row](const std::string& word) {
+        for (size_t i = 0; i < row.Words.size(); ++i)
+            if (row.Words[i] == word) return static_cast<int>(i);
+        return -1;
+    };
+    int word = wordIndex(value);
+    if (word < 0) word = std::max(0, wordIndex(PanelDefault(row)));
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        check->setChecked(word == 1);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setCurrentIndex(word);
+    } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+        spin->setValue(ParseInteger(value));
+    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(control)) {
+        spin->setValue(ParseNumber(value));
+    }
 }
 
 void SettingsPanel::BuildAudioPanel() {
@@ -308,6 +383,9 @@ PanelValues SettingsPanel::Values() const {
     values.Watermark.Scale = m_watermarkScaleSpin->value();
     values.WatermarkImageWidth = m_watermarkImage.width();
     values.WatermarkImageHeight = m_watermarkImage.height();
+    for (const GeneratedControl& generated : m_generated)
+        values.Generated.push_back(
+            {generated.Row, GeneratedValue(*generated.Row, generated.Control), !m_videoPanel->isHidden()});
     return values;
 }
 
@@ -350,6 +428,8 @@ void SettingsPanel::LoadTask(const TaskSettings& record) {
     SelectText(m_videoEncoderCombo, record.VideoEncoder, 0);
     SelectText(m_aspectRatioCombo, record.AspectRatio, 0);
     SelectText(m_audioEncoderCombo, record.AudioEncoder, 0);
+    for (const GeneratedControl& generated : m_generated)
+        ShowGeneratedValue(*generated.Row, generated.Control, generated.Row->Read(record));
 }
 
 void SettingsPanel::ResetPanel() {
@@ -361,6 +441,8 @@ void SettingsPanel::ResetPanel() {
     }
     WatermarkCheckClicked();
     SelectIndex(m_rotateCombo, 0);
+    for (const GeneratedControl& generated : m_generated)
+        ShowGeneratedValue(*generated.Row, generated.Control, PanelDefault(*generated.Row));
 }
 
 QList<QComboBox*> SettingsPanel::AutoLists() const {

@@ -3,13 +3,16 @@
 // settings on the tabs "Normal", "Water Mark" and "Edit" of m_videoTabs
 // inside m_videoPanel, and the audio settings in m_audioPanel. The panel keeps its
 // controls' enabling rules; what a store or a load means is the binding's
-// (PanelBinding) and the window's, which also owns the dialogs.
+// (PanelBinding) and the window's, which also owns the dialogs. Settings whose
+// table row asks for a generated control get one on the "Edit" page, made,
+// read and loaded from the row alone.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
 
 #include "output/PanelBinding.h"
+#include "output/SettingsTable.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +29,9 @@ class RadioGroup;
 class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsPanel(QWidget* parent = nullptr);
+    // `table` gives the generated controls (tests pass a table of their own); it
+    // must outlive the panel.
+    explicit SettingsPanel(QWidget* parent = nullptr, const std::vector<SettingRow>& table = SettingsTable());
 
     // Start-up fill: the 19 formats with the default one selected and its lists,
     // then the four lists that are the same for every format. Item 0 of every
@@ -47,7 +52,8 @@ public:
     // the caller holds its updating flag meanwhile.
     void LoadTask(const TaskSettings& record);
     // Item 0 in the nine setting lists and the size rule, watermark off,
-    // rotation "0"; format, folder, flip and the watermark's place stay.
+    // rotation "0", the generated controls at their default; format, folder,
+    // flip and the watermark's place stay.
     void ResetPanel();
 
     // The folder box takes `folder` only when it names an existing folder.
@@ -87,6 +93,9 @@ signals:
 private:
     void BuildVideoPanel();
     void BuildAudioPanel();
+    void BuildGeneratedControls(QWidget* page, int top, const std::vector<SettingRow>& table);
+    std::string GeneratedValue(const SettingRow& row, const QWidget* control) const;
+    void ShowGeneratedValue(const SettingRow& row, QWidget* control, const std::string& value);
     void WatermarkCheckClicked();
     void PositionChanged();
     QList<QComboBox*> AutoLists() const;
@@ -120,6 +129,13 @@ private:
     QComboBox* m_audioBitRateCombo = nullptr;
     QComboBox* m_sampleRateCombo = nullptr;
     QComboBox* m_channelsCombo = nullptr;
+
+    // The controls made from table rows, in the table's order.
+    struct GeneratedControl {
+        const SettingRow* Row = nullptr;
+        QWidget* Control = nullptr;
+    };
+    std::vector<GeneratedControl> m_generated;
 };
 
 }  // namespace orbisk
