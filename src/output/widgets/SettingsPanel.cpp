@@ -239,13 +239,13 @@ void SettingsPanel::BuildGeneratedControls(QWidget* page, int top, const std::ve
             control->setGeometry(place);
         }
         control->setObjectName(QString::fromStdString(objectName));
-        ShowGeneratedValue(*row, control, PanelDefault(*row));
+        ShowGeneratedText(*row, control, PanelDefault(*row));
         m_generated.push_back({row, control});
         y += 32;
     }
 }
 
-std::string SettingsPanel::GeneratedValue(const SettingRow& row, const QWidget* control) const {
+std::string SettingsPanel::GeneratedText(const SettingRow& row, const QWidget* control) const {
     if (auto* check = qobject_cast<const QCheckBox*>(control))
         return std::string(row.Words.at(check->isChecked() ? 1 : 0));
     if (auto* combo = qobject_cast<const QComboBox*>(control)) {
@@ -257,7 +257,7 @@ std::string SettingsPanel::GeneratedValue(const SettingRow& row, const QWidget* 
     return PanelDefault(row);
 }
 
-void SettingsPanel::ShowGeneratedValue(const SettingRow& row, QWidget* control, const std::string& value) {
+void SettingsPanel::ShowGeneratedText(const SettingRow& row, QWidget* control, const std::string& value) {
     const QSignalBlocker blocker(control);
     // A word the row does not know (a task from elsewhere) shows the default.
     auto wordIndex = [&row](const std::string& word) {
@@ -385,7 +385,7 @@ PanelValues SettingsPanel::Values() const {
     values.WatermarkImageHeight = m_watermarkImage.height();
     for (const GeneratedControl& generated : m_generated)
         values.Generated.push_back(
-            {generated.Row, GeneratedValue(*generated.Row, generated.Control), !m_videoPanel->isHidden()});
+            {generated.Row, GeneratedText(*generated.Row, generated.Control), !m_videoPanel->isHidden()});
     return values;
 }
 
@@ -429,7 +429,7 @@ void SettingsPanel::LoadTask(const TaskSettings& record) {
     SelectText(m_aspectRatioCombo, record.AspectRatio, 0);
     SelectText(m_audioEncoderCombo, record.AudioEncoder, 0);
     for (const GeneratedControl& generated : m_generated)
-        ShowGeneratedValue(*generated.Row, generated.Control, generated.Row->Read(record));
+        ShowGeneratedText(*generated.Row, generated.Control, generated.Row->Read(record));
 }
 
 void SettingsPanel::ResetPanel() {
@@ -442,7 +442,7 @@ void SettingsPanel::ResetPanel() {
     WatermarkCheckClicked();
     SelectIndex(m_rotateCombo, 0);
     for (const GeneratedControl& generated : m_generated)
-        ShowGeneratedValue(*generated.Row, generated.Control, PanelDefault(*generated.Row));
+        ShowGeneratedText(*generated.Row, generated.Control, PanelDefault(*generated.Row));
 }
 
 QList<QComboBox*> SettingsPanel::AutoLists() const {

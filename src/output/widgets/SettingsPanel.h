@@ -94,8 +94,8 @@ private:
     void BuildVideoPanel();
     void BuildAudioPanel();
     void BuildGeneratedControls(QWidget* page, int top, const std::vector<SettingRow>& table);
-    std::string GeneratedValue(const SettingRow& row, const QWidget* control) const;
-    void ShowGeneratedValue(const SettingRow& row, QWidget* control, const std::string& value);
+    std::string GeneratedText(const SettingRow& row, const QWidget* control) const;
+    void ShowGeneratedText(const SettingRow& row, QWidget* control, const std::string& value);
     void WatermarkCheckClicked();
     void PositionChanged();
     QList<QComboBox*> AutoLists() const;
