@@ -39,6 +39,9 @@ const RateCase kRateCases[] = {
     // NTSC with reordered pictures in a raw stream (no duration, no presentation stamps).
     {"RawNtscWithBFrames", "rate-ntsc.m2v",
      "-f lavfi -i testsrc=size=96x64:rate=30000/1001:duration=2.27 -c:v mpeg2video -bf 2"},
+    // Interlaced pictures, top field first: the output declares the field order the tool declares.
+    {"InterlacedPal", "rate-interlaced.mpg",
+     "-f lavfi -i testsrc=size=96x64:rate=25:duration=2 -c:v mpeg2video -flags +ildct+ilme -top 1"},
     // Pictures thin out towards the end: the last ones are repeated to fill 15 fps.
     {"ThinningEnd", "rate-thinning.mkv",
      "-f lavfi -i testsrc=size=96x64:rate=30:duration=2.4,select='lt(n\\,40)+not(mod(n\\,6))' "
@@ -48,26 +51,28 @@ const RateCase kRateCases[] = {
 struct VideoCount {
     int frames = -1;
     std::string duration;
+    std::string fieldOrder;  // as the container declares it
 };
 
 VideoCount CountVideo(const std::string& file) {
     VideoCount count;
     std::string out;
     RunCommand(
-        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,duration "
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,duration,field_order "
         "-of default=noprint_wrappers=1 " +
             ShellQuote(file),
         &out);
     for (const std::string& line : Lines(out)) {
         if (line.rfind("nb_read_frames=", 0) == 0) count.frames = std::stoi(line.substr(15));
         if (line.rfind("duration=", 0) == 0) count.duration = line.substr(9);
+        if (line.rfind("field_order=", 0) == 0) count.fieldOrder = line.substr(12);
     }
     return count;
 }
 
 class RateChange : public ::testing::TestWithParam<RateCase> {};
 
-TEST_P(RateChange, ThreeGpKeepsThePicturesTheToolKeeps) {
+TEST_P(RateChange, ThreeGpKeepsThePicturesAndFieldOrderTheToolKeeps) {
     const RateCase& c = GetParam();
     const std::string source = MakeMedia(c.file, c.make);
     const std::string dir = TempDir() + "/rate-" + c.name + "/";
@@ -92,6 +97,7 @@ TEST_P(RateChange, ThreeGpKeepsThePicturesTheToolKeeps) {
     ASSERT_GT(theirs.frames, 0);
     EXPECT_EQ(mine.frames, theirs.frames) << output;
     EXPECT_EQ(mine.duration, theirs.duration);
+    EXPECT_EQ(mine.fieldOrder, theirs.fieldOrder);
 }
 
 INSTANTIATE_TEST_SUITE_P(RateChangeConvert, RateChange, ::testing::ValuesIn(kRateCases),

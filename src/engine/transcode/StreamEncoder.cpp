@@ -55,6 +55,18 @@ void TakeColourProperties(const AVFrame& picture, AVCodecContext& context) {
         context.color_range = picture.color_range;
 }
 
+// Interlaced pictures keep their field order, everything else is declared
+// progressive, as the tool declares it: a container that stores the field
+// order (3GP, MP4) otherwise says "unknown" and players guess.
+void TakeFieldOrder(const AVFrame& picture, AVCodecContext& context) {
+    if (!picture.interlaced_frame)
+        context.field_order = AV_FIELD_PROGRESSIVE;
+    else if (context.codec_id == AV_CODEC_ID_MJPEG)
+        context.field_order = picture.top_field_first ? AV_FIELD_TT : AV_FIELD_BB;
+    else
+        context.field_order = picture.top_field_first ? AV_FIELD_TB : AV_FIELD_BT;
+}
+
 }  // namespace
 
 bool StreamEncoder::Find(AVMediaType type, const std::string& name, const AVOutputFormat* format,
@@ -204,7 +216,10 @@ bool StreamEncoder::OpenVideo(AVFilterContext* sink, const AVFrame* picture, Enc
     context->width = av_buffersink_get_w(sink);
     context->height = av_buffersink_get_h(sink);
     context->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
-    if (picture) TakeColourProperties(*picture, *context);
+    if (picture) {
+        TakeColourProperties(*picture, *context);
+        TakeFieldOrder(*picture, *context);
+    }
 
     // -aspect sets the display shape; the encoder stores it as the shape of a pixel.
     if (settings.aspect.den != 0 && settings.aspect.num > 0)
