@@ -29,10 +29,9 @@
 #include "app/HandoffChannel.h"
 #include "app/SingleInstance.h"
 #include "app/widgets/MainWindow.h"
+#include "support/ChildProcess.h"
 #include "support/MediaFixtures.h"
 #include "tasks/widgets/TaskListView.h"
-
-extern char** environ;
 
 namespace {
 
@@ -51,32 +50,8 @@ int64_t NowNs() {
 
 // Starts the program with these words and this runtime folder, its output silenced.
 pid_t StartProgram(const std::vector<std::string>& words, const std::string& runtime) {
-    const std::string program = AppDir() + "/orbisk";
-    std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"};
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0 && text.rfind("QT_QPA_PLATFORM=", 0) != 0)
-            environment.push_back(text);
-    }
-    std::vector<std::string> arguments = {program};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    std::vector<char*> argv, envp;
-    for (std::string& word : arguments) argv.push_back(word.data());
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
+    return orbisk::test::StartQuietProgram(AppDir() + "/orbisk", words,
+                                           {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"});
 }
 
 struct RunFigures {

@@ -48,6 +48,14 @@ QComboBox* List(QWidget* parent, const char* name, QRect geometry) {
     return combo;
 }
 
+// A caption and its list on one row: the caption `captionWidth` wide at x, the
+// list `listWidth` wide right after it.
+QComboBox* CaptionedList(QWidget* parent, const char* captionName, const char* caption, const char* listName, int x,
+                         int y, int captionWidth, int listWidth) {
+    Caption(parent, captionName, caption, QRect(x, y, captionWidth, kRowHeight));
+    return List(parent, listName, QRect(x + captionWidth, y, listWidth, kRowHeight));
+}
+
 void SetItems(QComboBox* combo, const std::vector<std::string>& items, int selected) {
     const QSignalBlocker blocker(combo);
     combo->clear();
@@ -138,16 +146,12 @@ void SettingsPanel::BuildVideoPanel() {
     normal->setObjectName("TabSheetNormal");
     m_videoTabs->addTab(normal, "Normal");
     const int col2 = 196;
-    Caption(normal, "LabelEncoder", "Encoder:", QRect(8, 8, 76, kRowHeight));
-    m_videoEncoderCombo = List(normal, "ComboBoxEncoder", QRect(84, 8, 100, kRowHeight));
-    Caption(normal, "LabelVideoBitRate", "Bit Rate:", QRect(col2, 8, 78, kRowHeight));
-    m_videoBitRateCombo = List(normal, "ComboBoxVideoBitRate", QRect(col2 + 78, 8, 100, kRowHeight));
-    Caption(normal, "LabelFrameSize", "Frame Size:", QRect(8, 38, 76, kRowHeight));
-    m_frameSizeCombo = List(normal, "ComboBoxFrameSize", QRect(84, 38, 100, kRowHeight));
-    Caption(normal, "LabelFrameRate", "Frame Rate:", QRect(col2, 38, 78, kRowHeight));
-    m_frameRateCombo = List(normal, "ComboBoxFrameRate", QRect(col2 + 78, 38, 100, kRowHeight));
-    Caption(normal, "LabelAspectRatio", "Aspect:", QRect(8, 68, 76, kRowHeight));
-    m_aspectRatioCombo = List(normal, "ComboBoxAspectRatio", QRect(84, 68, 100, kRowHeight));
+    m_videoEncoderCombo = CaptionedList(normal, "LabelEncoder", "Encoder:", "ComboBoxEncoder", 8, 8, 76, 100);
+    m_videoBitRateCombo =
+        CaptionedList(normal, "LabelVideoBitRate", "Bit Rate:", "ComboBoxVideoBitRate", col2, 8, 78, 100);
+    m_frameSizeCombo = CaptionedList(normal, "LabelFrameSize", "Frame Size:", "ComboBoxFrameSize", 8, 38, 76, 100);
+    m_frameRateCombo = CaptionedList(normal, "LabelFrameRate", "Frame Rate:", "ComboBoxFrameRate", col2, 38, 78, 100);
+    m_aspectRatioCombo = CaptionedList(normal, "LabelAspectRatio", "Aspect:", "ComboBoxAspectRatio", 8, 68, 76, 100);
     m_sizeModeGroup = new RadioGroup("RadioGroupSize", "Size Mode", {"Stretch", "Cut", "Fit"}, normal);
     m_sizeModeGroup->setGeometry(8, 100, kWidth - 24, 60);
     m_sizeModeGroup->SetItemIndex(0);
@@ -164,8 +168,7 @@ void SettingsPanel::BuildVideoPanel() {
         new ButtonEdit("EditPathWatermark", style()->standardIcon(QStyle::SP_DialogOpenButton), watermark);
     m_watermarkEdit->setGeometry(72, 38, kWidth - 88, kRowHeight);
     m_watermarkEdit->setReadOnly(true);
-    Caption(watermark, "LabelPostion", "Position:", QRect(8, 70, 64, kRowHeight));
-    m_positionCombo = List(watermark, "ComboBoxPostion", QRect(72, 70, 140, kRowHeight));
+    m_positionCombo = CaptionedList(watermark, "LabelPostion", "Position:", "ComboBoxPostion", 8, 70, 64, 140);
     m_positionCombo->addItems({"Left - Top", "Left - Center", "Left - Bottom", "Center - Top", "Center - Center",
                                "Center - Bottom", "Right - Top", "Right - Center", "Right - Bottom"});
     m_positionCombo->setCurrentIndex(8);
@@ -197,11 +200,9 @@ void SettingsPanel::BuildVideoPanel() {
     auto* edit = new QWidget;
     edit->setObjectName("TabSheetEdit");
     m_videoTabs->addTab(edit, "Edit");
-    Caption(edit, "LabelFlip", "Flip:", QRect(8, 10, 64, kRowHeight));
-    m_flipCombo = List(edit, "ComboBoxFlip", QRect(72, 10, 112, kRowHeight));
+    m_flipCombo = CaptionedList(edit, "LabelFlip", "Flip:", "ComboBoxFlip", 8, 10, 64, 112);
     m_flipCombo->addItems({"None", "vertical", "Horizontal"});
-    Caption(edit, "LabelRotate", "Rotate:", QRect(8, 42, 64, kRowHeight));
-    m_rotateCombo = List(edit, "ComboBoxRotate", QRect(72, 42, 112, kRowHeight));
+    m_rotateCombo = CaptionedList(edit, "LabelRotate", "Rotate:", "ComboBoxRotate", 8, 42, 64, 112);
     m_rotateCombo->addItems({"0", "90", "180", "270"});
 }
 
@@ -284,14 +285,13 @@ void SettingsPanel::BuildAudioPanel() {
     m_audioPanel->setGeometry(0, kAudioTop, kWidth, 80);
     m_audioLabel = Heading(m_audioPanel, "LabelAudio", "Audio", QRect(0, 0, kWidth, 20));
     const int col2 = 200;
-    Caption(m_audioPanel, "LabelAudioEncoder", "Encoder:", QRect(0, 24, 84, kRowHeight));
-    m_audioEncoderCombo = List(m_audioPanel, "ComboBoxAudioEncoder", QRect(84, 24, 104, kRowHeight));
-    Caption(m_audioPanel, "LabelAudioBitRate", "Bit Rate:", QRect(col2, 24, 84, kRowHeight));
-    m_audioBitRateCombo = List(m_audioPanel, "ComboBoxAudioBitRate", QRect(col2 + 84, 24, 104, kRowHeight));
-    Caption(m_audioPanel, "LabelAudioSR", "Sample Rate:", QRect(0, 54, 84, kRowHeight));
-    m_sampleRateCombo = List(m_audioPanel, "ComboBoxAudioSR", QRect(84, 54, 104, kRowHeight));
-    Caption(m_audioPanel, "LabelAudioChannel", "Channels:", QRect(col2, 54, 84, kRowHeight));
-    m_channelsCombo = List(m_audioPanel, "ComboBoxAudioChannel", QRect(col2 + 84, 54, 104, kRowHeight));
+    m_audioEncoderCombo =
+        CaptionedList(m_audioPanel, "LabelAudioEncoder", "Encoder:", "ComboBoxAudioEncoder", 0, 24, 84, 104);
+    m_audioBitRateCombo =
+        CaptionedList(m_audioPanel, "LabelAudioBitRate", "Bit Rate:", "ComboBoxAudioBitRate", col2, 24, 84, 104);
+    m_sampleRateCombo = CaptionedList(m_audioPanel, "LabelAudioSR", "Sample Rate:", "ComboBoxAudioSR", 0, 54, 84, 104);
+    m_channelsCombo =
+        CaptionedList(m_audioPanel, "LabelAudioChannel", "Channels:", "ComboBoxAudioChannel", col2, 54, 84, 104);
 }
 
 void SettingsPanel::InitFormatLists(const QString& autoText) {

@@ -22,10 +22,9 @@
 #include "app/HandoffMessage.h"
 #include "app/SingleInstance.h"
 #include "base/ArgumentText.h"
+#include "support/ChildProcess.h"
 #include "support/WindowFixture.h"
 #include "tasks/TaskFiles.h"
-
-extern char** environ;
 
 namespace orbisk::test {
 namespace {
@@ -86,34 +85,10 @@ protected:
 
     // Starts the real program in the media folder with these words (bytes).
     Started Start(const std::vector<std::string>& words, const std::string& runtime = "") const {
-        const std::string program = BuildAppDir() + "/orbisk";
-        std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + (runtime.empty() ? m_runtime : runtime),
-                                                "QT_QPA_PLATFORM=offscreen"};
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0 && text.rfind("QT_QPA_PLATFORM=", 0) != 0)
-                environment.push_back(text);
-        }
-        std::vector<std::string> arguments = {program};
-        arguments.insert(arguments.end(), words.begin(), words.end());
-        std::vector<char*> argv, envp;
-        for (std::string& word : arguments) argv.push_back(word.data());
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
         Started started;
-        started.pid = fork();
-        if (started.pid == 0) {
-            // Quiet: the offscreen platform's remarks, and no pipe of the test's kept open.
-            const int null = open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                dup2(null, 0);
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            if (chdir(m_media.c_str()) == 0) execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
+        started.pid = StartQuietProgram(
+            BuildAppDir() + "/orbisk", words,
+            {"XDG_RUNTIME_DIR=" + (runtime.empty() ? m_runtime : runtime), "QT_QPA_PLATFORM=offscreen"}, m_media);
         return started;
     }
 
