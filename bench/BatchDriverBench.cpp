@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchFigures.h"
+#include "BenchRows.h"
 #include "convert/BatchDriver.h"
 #include "convert/widgets/ProgressWindow.h"
 #include "engine/api/EngineEncoder.h"
@@ -77,13 +78,7 @@ double RunTool(const std::vector<std::string>& argv, double& stallMs) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-class Rows : public IBatchRows {
-public:
-    int RowCount() const override { return static_cast<int>(tasks.size()); }
-    bool RowChecked(int) const override { return true; }
-    const TaskSettings* RowTask(int row) const override { return &tasks[static_cast<size_t>(row)]; }
-    std::vector<TaskSettings> tasks;
-};
+using Rows = orbisk::bench::AllCheckedRows;
 
 // The progress window as the window's view; cells go nowhere.
 class PressView : public IBatchView {

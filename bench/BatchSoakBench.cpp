@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRows.h"
 #include "convert/BatchDriver.h"
 #include "engine/api/EngineEncoder.h"
 #include "source/SourceProbe.h"
@@ -85,12 +86,8 @@ std::vector<std::string> MakeSources(const fs::path& folder) {
     return good;  // the last three are the damaged ones
 }
 
-class Rows : public IBatchRows {
+class Rows : public bench::AllCheckedRows {
 public:
-    int RowCount() const override { return static_cast<int>(tasks.size()); }
-    bool RowChecked(int) const override { return true; }
-    const TaskSettings* RowTask(int row) const override { return &tasks[static_cast<size_t>(row)]; }
-    std::vector<TaskSettings> tasks;
     std::vector<int> global;  // the soak's row of each
 };
 
