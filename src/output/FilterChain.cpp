@@ -93,10 +93,7 @@ FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::str
     FilterChainInput input;
     input.Size = size;
     input.SizeMode = record.SizeMode;
-    input.SrcWidth = record.SrcWidth;
-    input.SrcHeight = record.SrcHeight;
-    input.SrcPixelWidth = record.SrcPixelWidth;
-    input.SrcPixelHeight = record.SrcPixelHeight;
+    input.SrcSize = record.SrcSize;
     input.Rotate = record.Rotate;
     input.PrimariesTagged = !record.SrcColorPrimaries.empty();
     input.MatrixTagged = !record.SrcColorMatrix.empty();
@@ -110,9 +107,10 @@ FilterChainInput MakeFilterChainInput(const TaskSettings& record, const std::str
 bool RotatesSideways(const std::string& rotate) { return rotate == "90" || rotate == "270"; }
 
 std::string SourceShapeFilter(const FilterChainInput& input) {
-    const bool stored = input.SrcPixelWidth > 0 && input.SrcPixelHeight > 0;
-    const bool played = input.SrcWidth > 0 && input.SrcHeight > 0;
-    if (!stored || !played || (input.SrcPixelWidth == input.SrcWidth && input.SrcPixelHeight == input.SrcHeight))
+    const bool stored = input.SrcSize.PixelWidth > 0 && input.SrcSize.PixelHeight > 0;
+    const bool played = input.SrcSize.Width > 0 && input.SrcSize.Height > 0;
+    if (!stored || !played ||
+        (input.SrcSize.PixelWidth == input.SrcSize.Width && input.SrcSize.PixelHeight == input.SrcSize.Height))
         return {};
     const bool chosenSize = !input.Size.empty() && !IsKeptSourceSize(input.Size);
     const bool fitted = input.FitWidth > 0 && input.FitHeight > 0;
@@ -122,7 +120,7 @@ std::string SourceShapeFilter(const FilterChainInput& input) {
     const bool needed = input.Watermark.Active || (chosenSize && input.SizeMode != SizeRule::Stretch) ||
                         (!chosenSize && !fitted && !RotatesSideways(input.Rotate));
     if (!needed) return {};
-    return ScaleFilter(input.SrcWidth, input.SrcHeight) + ",setsar=1";
+    return ScaleFilter(input.SrcSize.Width, input.SrcSize.Height) + ",setsar=1";
 }
 
 std::string BuildFilterChain(const FilterChainInput& input, std::string* error) {
@@ -133,9 +131,9 @@ std::string BuildFilterChain(const FilterChainInput& input, std::string* error) 
     const std::string shape = SourceShapeFilter(input);
 
     if (chosenSize && input.SizeMode == SizeRule::Cut)
-        chain = AppendFilter(chain, CropFilter(frame.Width, frame.Height, input.SrcWidth, input.SrcHeight));
+        chain = AppendFilter(chain, CropFilter(frame.Width, frame.Height, input.SrcSize.Width, input.SrcSize.Height));
     else if (chosenSize && input.SizeMode == SizeRule::Fit)
-        chain = AppendFilter(chain, PadFilter(frame.Width, frame.Height, input.SrcWidth, input.SrcHeight));
+        chain = AppendFilter(chain, PadFilter(frame.Width, frame.Height, input.SrcSize.Width, input.SrcSize.Height));
 
     if (RotatesSideways(input.Rotate)) {
         // The rotate filter keeps its input's size, so a picture turned on its

@@ -40,13 +40,10 @@ std::string AppendFilter(const std::string& chain, const std::string& filter);
 struct FilterChainInput {
     std::string Size;  // output frame size; a leading "x" marks the kept source size
     SizeRule SizeMode = SizeRule::Stretch;
-    int SrcWidth = 0;  // the size the source plays at
-    int SrcHeight = 0;
-    // The stored size, when the source's pixels are not square (0 x 0 otherwise):
-    // the graph then shapes the picture to SrcWidth x SrcHeight first where the
-    // size rules or the watermark need the played geometry.
-    int SrcPixelWidth = 0;
-    int SrcPixelHeight = 0;
+    // The source's played and stored sizes: with pixels that are not square the
+    // graph shapes the picture to the played size first where the size rules or
+    // the watermark need the played geometry.
+    SourceGeometry SrcSize;
     std::string Rotate;
     FlipMode Flip = FlipMode::None;
     std::string Ext;  // with its dot

@@ -88,7 +88,7 @@ void ComputeVideoValues(const TaskSettings& record, const BuildContext& context,
         if (const std::optional<FrameSize> size = AutoFrameSize(ext.substr(1), values.Key))
             values.Size = std::to_string(size->Width) + "x" + std::to_string(size->Height);
         else
-            values.Size = "x" + std::to_string(record.SrcWidth) + "x" + std::to_string(record.SrcHeight);
+            values.Size = "x" + std::to_string(record.SrcSize.Width) + "x" + std::to_string(record.SrcSize.Height);
     }
     const bool keptSource = StartsWith(values.Size, 'x');
 

@@ -28,10 +28,7 @@ void StorePanelIntoTask(const PanelValues& panel, const PreviewValues& preview, 
     if (!record.Valid) return;
     record.Stored = true;
 
-    record.TrackMax = preview.TrackMax;
-    record.TrackPos = preview.TrackPos;
-    record.TrackSelStart = preview.TrackSelStart;
-    record.TrackSelEnd = preview.TrackSelEnd;
+    record.Slider = preview.Slider;
     record.PreviewPos = preview.PreviewPosition;
 
     record.OutputDir = TaskOutputDir(panel.OutputFolder);

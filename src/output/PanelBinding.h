@@ -47,10 +47,7 @@ struct PanelValues {
 
 // The preview's state of the shown task as the store reads it.
 struct PreviewValues {
-    int32_t TrackMax = 0;
-    int32_t TrackPos = 0;
-    int32_t TrackSelStart = 0;
-    int32_t TrackSelEnd = 0;
+    SliderState Slider;
     int64_t PreviewPosition = 0;
     int64_t ClipFrom = 0;
     int64_t ClipSeekFrom = 0;

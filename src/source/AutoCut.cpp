@@ -24,12 +24,12 @@ void ApplyAutoCut(TaskSettings& record, int32_t headSeconds, int32_t endSeconds)
     record.ClipStart = head;
     record.ClipSeekStart = record.ClipStart;
     // Duration exceeds one second here, so the divisions below are safe.
-    record.TrackSelStart = SliderMark(record.ClipStart, record.Duration, record.TrackMax);
+    record.Slider.SelStart = SliderMark(record.ClipStart, record.Duration, record.Slider.Max);
 
     const int64_t bothCuts = (int64_t{headSeconds} + endSeconds) * kMicrosPerSecond;
     if (record.Duration - bothCuts > kMicrosPerSecond) {
         record.ClipEnd = record.Duration - int64_t{endSeconds} * kMicrosPerSecond;
-        record.TrackSelEnd = SliderMark(record.ClipEnd, record.Duration, record.TrackMax);
+        record.Slider.SelEnd = SliderMark(record.ClipEnd, record.Duration, record.Slider.Max);
     }
     // Without the preview no first-frame offset is known; the start is taken as it is.
     record.ClipStartAdjusted = record.ClipStart;

@@ -73,11 +73,11 @@ void ReadSourceFacts(IDecoder& decoder, TaskSettings& record) {
     record.Duration = decoder.GetFileStreamInfo().Duration;
 
     const VideoStreamInfo video = decoder.GetVideoStreamInfo(-1);
-    record.SrcWidth = video.Width;
-    record.SrcHeight = video.Height;
+    record.SrcSize.Width = video.Width;
+    record.SrcSize.Height = video.Height;
     const bool squarePixels = video.PixelWidth == video.Width && video.PixelHeight == video.Height;
-    record.SrcPixelWidth = squarePixels ? 0 : video.PixelWidth;
-    record.SrcPixelHeight = squarePixels ? 0 : video.PixelHeight;
+    record.SrcSize.PixelWidth = squarePixels ? 0 : video.PixelWidth;
+    record.SrcSize.PixelHeight = squarePixels ? 0 : video.PixelHeight;
     // A rate the source does not tell (0/0) reads as 0, which the option builder
     // treats like any other unknown rate, instead of a division by zero.
     record.SrcFrameRate =

@@ -80,26 +80,38 @@ struct WatermarkSettings {
     int32_t Y = 0;
 };
 
+// Where the preview's slider stood for a task, so showing its row again puts
+// the slider back as it was left.
+struct SliderState {
+    int32_t Max = 0;
+    int32_t Pos = 0;
+    int32_t SelStart = 0;
+    int32_t SelEnd = 0;
+};
+
+// The size a source's picture plays at (square pixels), and the stored size
+// when its pixels are not square (0 x 0 otherwise).
+struct SourceGeometry {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t PixelWidth = 0;
+    int32_t PixelHeight = 0;
+};
+
 struct TaskSettings {
     bool Valid = false;   // can be worked on; false once the source proved unusable
     bool Stored = false;  // the panel has been stored into it at least once
 
     std::string SourceFile;  // full path, UTF-8
 
-    // Slider state of the preview for this source.
-    int32_t TrackMax = 0;
-    int32_t TrackPos = 0;
-    int32_t TrackSelStart = 0;
-    int32_t TrackSelEnd = 0;
+    // The preview for this source: its slider, and the frame on show.
+    SliderState Slider;
     int64_t PreviewPos = 0;  // microseconds
 
     // Facts read from the source when it was last shown.
     std::string SourceFormat;  // forced input format; empty: detected
     int64_t Duration = 0;      // microseconds; -1 when the file does not tell
-    int32_t SrcWidth = 0;      // the size the picture plays at (square pixels)
-    int32_t SrcHeight = 0;
-    int32_t SrcPixelWidth = 0;  // the stored size, when its pixels are not square; else 0
-    int32_t SrcPixelHeight = 0;
+    SourceGeometry SrcSize;
     double SrcFrameRate = 0;
     int32_t SrcVideoBitRate = 0;
     int32_t SrcAudioBitRate = 0;  // -1 without audio

@@ -70,8 +70,8 @@ protected:
             task.Stored = true;
             task.FormatIndex = 5;
             task.OutputDir = "/out/";
-            task.SrcWidth = 160;
-            task.SrcHeight = 120;
+            task.SrcSize.Width = 160;
+            task.SrcSize.Height = 120;
             task.SrcFrameRate = 25;
             m_list.rows.push_back({true, task});
         }

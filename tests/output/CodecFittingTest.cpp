@@ -38,8 +38,8 @@ TaskSettings Task(int formatRow, int width, int height, double fps, int sampleRa
     record.Stored = true;
     record.FormatIndex = formatRow;
     record.OutputDir = "/nonexistent-output/";
-    record.SrcWidth = width;
-    record.SrcHeight = height;
+    record.SrcSize.Width = width;
+    record.SrcSize.Height = height;
     record.SrcFrameRate = fps;
     record.SrcAudioBitRate = 128000;
     record.SrcSampleRate = sampleRate;

@@ -105,8 +105,8 @@ TEST(BuildFilterChain, FiltersInTheirOrder) {
         FilterChainInput input;
         input.Size = c.size;
         input.SizeMode = SizeRuleFromIndex(c.sizeMode);
-        input.SrcWidth = c.srcWidth;
-        input.SrcHeight = c.srcHeight;
+        input.SrcSize.Width = c.srcWidth;
+        input.SrcSize.Height = c.srcHeight;
         input.Rotate = c.rotate;
         input.Flip = FlipModeFromIndex(c.flip);
         input.Ext = c.ext;
@@ -117,8 +117,8 @@ TEST(BuildFilterChain, FiltersInTheirOrder) {
 TEST(BuildFilterChain, FittedSizeScalesAKeptSourcePicture) {
     FilterChainInput input;
     input.Size = "x321x241";
-    input.SrcWidth = 321;
-    input.SrcHeight = 241;
+    input.SrcSize.Width = 321;
+    input.SrcSize.Height = 241;
     input.Ext = ".mp4";
     input.Rotate = "0";
     EXPECT_EQ(BuildFilterChain(input), "");
@@ -156,19 +156,19 @@ TEST(BuildFilterChain, PixelsThatAreNotSquareArePlayedShape) {
         FilterChainInput input;
         input.Size = c.size;
         input.SizeMode = SizeRuleFromIndex(c.sizeMode);
-        input.SrcWidth = 640;
-        input.SrcHeight = 360;
-        input.SrcPixelWidth = 480;
-        input.SrcPixelHeight = 360;
+        input.SrcSize.Width = 640;
+        input.SrcSize.Height = 360;
+        input.SrcSize.PixelWidth = 480;
+        input.SrcSize.PixelHeight = 360;
         input.Rotate = c.rotate;
         input.Ext = ".mp4";
         input.FitWidth = c.fitWidth;
         input.FitHeight = c.fitHeight;
         EXPECT_EQ(BuildFilterChain(input), c.chain) << c.name;
         // Square pixels never get the shaping step.
-        input.SrcPixelWidth = 640;
+        input.SrcSize.PixelWidth = 640;
         EXPECT_EQ(SourceShapeFilter(input), "") << c.name;
-        input.SrcPixelWidth = input.SrcPixelHeight = 0;
+        input.SrcSize.PixelWidth = input.SrcSize.PixelHeight = 0;
         EXPECT_EQ(SourceShapeFilter(input), "") << c.name;
     }
 }
@@ -177,8 +177,8 @@ TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
     const std::string map = kToneMapFilter;
     FilterChainInput input;
     input.Size = "x1920x1080";
-    input.SrcWidth = 1920;
-    input.SrcHeight = 1080;
+    input.SrcSize.Width = 1920;
+    input.SrcSize.Height = 1080;
     input.Ext = ".avi";
     input.Rotate = "0";
     input.ToneMap = true;
@@ -216,10 +216,10 @@ TEST(BuildFilterChain, ToneMappingComesBeforeEverything) {
 TEST(MakeFilterChainInput, TakesTheTaskValues) {
     TaskSettings record;
     record.SizeMode = SizeRule::Fit;
-    record.SrcWidth = 720;
-    record.SrcHeight = 576;
-    record.SrcPixelWidth = 720;
-    record.SrcPixelHeight = 405;
+    record.SrcSize.Width = 720;
+    record.SrcSize.Height = 576;
+    record.SrcSize.PixelWidth = 720;
+    record.SrcSize.PixelHeight = 405;
     record.Rotate = "90";
     record.Flip = FlipMode::Mirror;
     record.Watermark.Active = true;
@@ -230,10 +230,10 @@ TEST(MakeFilterChainInput, TakesTheTaskValues) {
     FilterChainInput input = MakeFilterChainInput(record, "320x240", ".avi", "/app/Tmp/");
     EXPECT_EQ(input.Size, "320x240");
     EXPECT_EQ(input.SizeMode, SizeRule::Fit);
-    EXPECT_EQ(input.SrcWidth, 720);
-    EXPECT_EQ(input.SrcHeight, 576);
-    EXPECT_EQ(input.SrcPixelWidth, 720);
-    EXPECT_EQ(input.SrcPixelHeight, 405);
+    EXPECT_EQ(input.SrcSize.Width, 720);
+    EXPECT_EQ(input.SrcSize.Height, 576);
+    EXPECT_EQ(input.SrcSize.PixelWidth, 720);
+    EXPECT_EQ(input.SrcSize.PixelHeight, 405);
     EXPECT_EQ(input.Rotate, "90");
     EXPECT_EQ(input.Flip, FlipMode::Mirror);
     EXPECT_EQ(input.Ext, ".avi");

@@ -21,8 +21,8 @@ TaskSettings AutoTask(int formatRow) {
     record.FormatIndex = formatRow;
     record.OutputDir = "/nonexistent-output/";
     record.Duration = 600 * kSecond;
-    record.SrcWidth = 640;
-    record.SrcHeight = 480;
+    record.SrcSize.Width = 640;
+    record.SrcSize.Height = 480;
     record.SrcFrameRate = 25;
     record.SrcAudioBitRate = 128000;
     record.SrcSampleRate = 44100;
@@ -451,8 +451,8 @@ TEST(BuildOutputOptions, HdrSourcesAreToneMappedForEveryVideoRow) {
     cut.SrcDynamicRange = DynamicRange::HdrHlg;
     cut.SrcColorPrimaries = "bt2020";
     cut.SrcColorMatrix = "bt2020nc";
-    cut.SrcWidth = 1280;
-    cut.SrcHeight = 720;
+    cut.SrcSize.Width = 1280;
+    cut.SrcSize.Height = 720;
     cut.FrameSize = "320x240";
     cut.SizeMode = SizeRule::Cut;
     EXPECT_EQ(test::OptionValue(OutputText(cut), "-vf"),

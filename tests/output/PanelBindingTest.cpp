@@ -34,10 +34,10 @@ PanelValues SomePanel() {
 
 PreviewValues SomePreview() {
     PreviewValues preview;
-    preview.TrackMax = 250;
-    preview.TrackPos = 25;
-    preview.TrackSelStart = 10;
-    preview.TrackSelEnd = 200;
+    preview.Slider.Max = 250;
+    preview.Slider.Pos = 25;
+    preview.Slider.SelStart = 10;
+    preview.Slider.SelEnd = 200;
     preview.PreviewPosition = 1000000;
     preview.ClipFrom = 400000;
     preview.ClipSeekFrom = 0;
@@ -64,10 +64,10 @@ TEST(PanelBinding, StoresEveryFieldOfAValidTask) {
     EXPECT_EQ(record.Channels, ChannelMode::Mono);
     EXPECT_EQ(record.Rotate, "90");
     EXPECT_EQ(record.Flip, FlipMode::UpsideDown);
-    EXPECT_EQ(record.TrackMax, 250);
-    EXPECT_EQ(record.TrackPos, 25);
-    EXPECT_EQ(record.TrackSelStart, 10);
-    EXPECT_EQ(record.TrackSelEnd, 200);
+    EXPECT_EQ(record.Slider.Max, 250);
+    EXPECT_EQ(record.Slider.Pos, 25);
+    EXPECT_EQ(record.Slider.SelStart, 10);
+    EXPECT_EQ(record.Slider.SelEnd, 200);
     EXPECT_EQ(record.PreviewPos, 1000000);
     EXPECT_EQ(record.ClipStart, 400000);
     EXPECT_EQ(record.ClipSeekStart, 0);

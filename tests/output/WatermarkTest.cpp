@@ -181,8 +181,8 @@ TEST_F(PreparedWatermark, AShapedSourceIsShapedBeforeTheOverlay) {
 TEST_F(PreparedWatermark, BuildFilterChainPreparesEachTimeAndOverlaysFirst) {
     FilterChainInput input;
     input.Size = "320x240";
-    input.SrcWidth = 640;
-    input.SrcHeight = 480;
+    input.SrcSize.Width = 640;
+    input.SrcSize.Height = 480;
     input.Rotate = "0";
     input.Ext = ".mp4";
     input.Watermark.Active = true;

@@ -12,13 +12,13 @@ TaskSettings StoredTask(int64_t duration, int32_t trackMax) {
     TaskSettings record = NewTaskSettings("/videos/episode.mkv");
     record.Stored = true;
     record.Duration = duration;
-    record.TrackMax = trackMax;
+    record.Slider.Max = trackMax;
     record.ClipStart = 11 * Second;
     record.ClipSeekStart = 10 * Second;
     record.ClipEnd = 45 * Second;
     record.ClipStartAdjusted = 12 * Second;
-    record.TrackSelStart = 111;
-    record.TrackSelEnd = 222;
+    record.Slider.SelStart = 111;
+    record.Slider.SelEnd = 222;
     return record;
 }
 
@@ -32,7 +32,7 @@ struct ClipFields {
 };
 
 ClipFields FieldsOf(const TaskSettings& r) {
-    return {r.ClipStart, r.ClipSeekStart, r.ClipEnd, r.ClipStartAdjusted, r.TrackSelStart, r.TrackSelEnd};
+    return {r.ClipStart, r.ClipSeekStart, r.ClipEnd, r.ClipStartAdjusted, r.Slider.SelStart, r.Slider.SelEnd};
 }
 
 void ExpectFields(const TaskSettings& r, const ClipFields& e) {
@@ -40,8 +40,8 @@ void ExpectFields(const TaskSettings& r, const ClipFields& e) {
     EXPECT_EQ(r.ClipSeekStart, e.clipSeekStart);
     EXPECT_EQ(r.ClipEnd, e.clipEnd);
     EXPECT_EQ(r.ClipStartAdjusted, e.clipStartAdjusted);
-    EXPECT_EQ(r.TrackSelStart, e.trackSelStart);
-    EXPECT_EQ(r.TrackSelEnd, e.trackSelEnd);
+    EXPECT_EQ(r.Slider.SelStart, e.trackSelStart);
+    EXPECT_EQ(r.Slider.SelEnd, e.trackSelEnd);
 }
 
 const ClipFields Untouched = FieldsOf(StoredTask(0, 0));

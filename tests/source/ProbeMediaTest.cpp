@@ -125,8 +125,8 @@ TEST_P(SourceFactsTest, MatchFfprobe) {
     EXPECT_EQ(record.SourceFormat, "") << "the format was detected, not forced";
     EXPECT_NEAR(record.Duration, std::stod(judge.Get("format.duration")) * 1e6, 1000);
     EXPECT_EQ(record.Duration, probe.SourceDuration);
-    EXPECT_EQ(record.SrcWidth, std::stoi(judge.Stream("video", "width")));
-    EXPECT_EQ(record.SrcHeight, std::stoi(judge.Stream("video", "height")));
+    EXPECT_EQ(record.SrcSize.Width, std::stoi(judge.Stream("video", "width")));
+    EXPECT_EQ(record.SrcSize.Height, std::stoi(judge.Stream("video", "height")));
     // The average rate when the file tells it, else the base rate.
     double rate = RateValue(judge.Stream("video", "avg_frame_rate"));
     if (rate == 0) rate = RateValue(judge.Stream("video", "r_frame_rate"));

@@ -200,8 +200,8 @@ TEST(ReadSourceFactsTest, CopiesTheOpenSourcesFacts) {
         ReadSourceFacts(decoder, record);
         EXPECT_EQ(record.SourceFormat, "");
         EXPECT_EQ(record.Duration, 12345678);
-        EXPECT_EQ(record.SrcWidth, 640);
-        EXPECT_EQ(record.SrcHeight, 360);
+        EXPECT_EQ(record.SrcSize.Width, 640);
+        EXPECT_EQ(record.SrcSize.Height, 360);
         EXPECT_DOUBLE_EQ(record.SrcFrameRate, c.frameRate);
         EXPECT_EQ(record.SrcVideoBitRate, 1200000);
         EXPECT_EQ(record.SrcAudioBitRate, c.audio ? 128000 : -1);

@@ -49,8 +49,8 @@ std::string NumberText(double value) {
 void PrintFacts(const TaskSettings& r) {
     std::printf("SourceFormat: %s\n", r.SourceFormat.c_str());
     std::printf("Duration: %lld\n", static_cast<long long>(r.Duration));
-    std::printf("SrcWidth: %d\n", r.SrcWidth);
-    std::printf("SrcHeight: %d\n", r.SrcHeight);
+    std::printf("SrcWidth: %d\n", r.SrcSize.Width);
+    std::printf("SrcHeight: %d\n", r.SrcSize.Height);
     std::printf("SrcFrameRate: %s\n", NumberText(r.SrcFrameRate).c_str());
     std::printf("SrcVideoBitRate: %d\n", r.SrcVideoBitRate);
     std::printf("SrcAudioBitRate: %d\n", r.SrcAudioBitRate);

@@ -31,8 +31,8 @@ CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe
     record.SourceFile = fileName;
     ReadSourceFacts(decoder, record);
 
-    record.TrackMax = SliderMaximum(probe.StepCount, 0);
-    record.TrackPos = 0;
+    record.Slider.Max = SliderMaximum(probe.StepCount, 0);
+    record.Slider.Pos = 0;
     record.PreviewPos = probe.FirstFrameDecoded ? probe.FirstFrameTime : 0;
 
     // The clip box is enabled while a source is open; until a clip is set the
@@ -55,14 +55,14 @@ CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe
         record.ClipSeekStart = clip.ClipSeekStart;
         record.ClipEnd = clip.ClipEnd;
         record.ClipStartAdjusted = clip.ClipStartAdjusted;
-        record.TrackSelStart = SliderMark(record.ClipStart, record.TrackMax, record.Duration);
-        record.TrackSelEnd = SliderMark(record.ClipEnd, record.TrackMax, record.Duration);
+        record.Slider.SelStart = SliderMark(record.ClipStart, record.Slider.Max, record.Duration);
+        record.Slider.SelEnd = SliderMark(record.ClipEnd, record.Slider.Max, record.Duration);
         record.PreviewPos = record.ClipStart;  // Set Start leaves the preview on the start frame
     }
 
     const WatermarkPoint point =
         WatermarkPosition(MakeWatermarkLayout(settings.Panel.Watermark, settings.WatermarkWidth,
-                                              settings.WatermarkHeight, record.SrcWidth, record.SrcHeight));
+                                              settings.WatermarkHeight, record.SrcSize.Width, record.SrcSize.Height));
     record.Watermark.X = point.X;
     record.Watermark.Y = point.Y;
 
@@ -74,8 +74,8 @@ CommandLineTask StoreCommandLineTask(IDecoder& decoder, const SourceProbe& probe
             record.ClipStart = 0;
             record.ClipEnd = record.Duration;
             record.ClipStartAdjusted = 0;
-            record.TrackSelStart = 0;
-            record.TrackSelEnd = record.TrackMax;
+            record.Slider.SelStart = 0;
+            record.Slider.SelEnd = record.Slider.Max;
         }
         ApplyAutoCut(record, settings.CutHead, settings.CutTail);
     }

@@ -203,11 +203,7 @@ void SourcePreview::ClipCheckClicked() {
 
 PreviewValues SourcePreview::Values() const {
     PreviewValues values;
-    const TrackBar& slider = *m_pane.m_slider;
-    values.TrackMax = slider.maximum();
-    values.TrackPos = slider.value();
-    values.TrackSelStart = slider.SelStart();
-    values.TrackSelEnd = slider.SelEnd();
+    values.Slider = m_pane.m_slider->State();
     values.PreviewPosition = m_state.PreviewPosition;
     values.ClipFrom = m_state.ClipFrom;
     values.ClipSeekFrom = m_state.ClipSeekFrom;
@@ -233,16 +229,12 @@ void SourcePreview::LoadTask(const TaskSettings& record) {
         m_state.ClipSeekFrom = record.ClipSeekStart;
         m_state.ClipTo = record.ClipEnd;
         m_state.PreviewPosition = record.PreviewPos;
-        m_state.SavedSelStart = record.TrackSelStart;
-        m_state.SavedSelEnd = record.TrackSelEnd;
+        m_state.SavedSelStart = record.Slider.SelStart;
+        m_state.SavedSelEnd = record.Slider.SelEnd;
 
         m_clip.m_clipCheck->setEnabled(record.CutEnabled);
         m_clip.m_clipCheck->setChecked(record.CutEnabled && record.CutChecked);
-
-        TrackBar& slider = *m_pane.m_slider;
-        slider.setMaximum(record.TrackMax);
-        slider.setValue(record.TrackPos);
-        slider.SetSelection(record.TrackSelStart, record.TrackSelEnd);
+        m_pane.m_slider->Restore(record.Slider);
     }
 
     m_pane.m_timeLabel->setText(Text(m_state.PreviewPosition));

@@ -27,6 +27,14 @@ void TrackBar::SetSelection(int start, int end) {
     update();
 }
 
+SliderState TrackBar::State() const { return SliderState{maximum(), value(), m_selStart, m_selEnd}; }
+
+void TrackBar::Restore(const SliderState& state) {
+    setMaximum(state.Max);
+    setValue(state.Pos);
+    SetSelection(state.SelStart, state.SelEnd);
+}
+
 int TrackBar::PixelOf(int position) const {
     QStyleOptionSlider option;
     initStyleOption(&option);

@@ -4,6 +4,8 @@
 
 #include <QSlider>
 
+#include "tasks/TaskSettings.h"
+
 namespace orbisk {
 
 class TrackBar : public QSlider {
@@ -14,6 +16,10 @@ public:
     int SelStart() const { return m_selStart; }
     int SelEnd() const { return m_selEnd; }
     void SetSelection(int start, int end);
+
+    // The range, thumb and selection as a task keeps them, and back.
+    SliderState State() const;
+    void Restore(const SliderState& state);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

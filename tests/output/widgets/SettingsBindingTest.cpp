@@ -130,8 +130,8 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     EXPECT_EQ(b.ClipStart, 300000);
     EXPECT_EQ(b.ClipSeekStart, 200000);
     EXPECT_EQ(b.ClipEnd, 700000);
-    EXPECT_EQ(b.TrackSelStart, 3);
-    EXPECT_EQ(b.TrackSelEnd, 7);
+    EXPECT_EQ(b.Slider.SelStart, 3);
+    EXPECT_EQ(b.Slider.SelEnd, 7);
     EXPECT_EQ(b.FrameSize, "320x240");
     EXPECT_EQ(b.SizeMode, SizeRule::Fit);
     EXPECT_EQ(b.Flip, FlipMode::UpsideDown);
@@ -176,7 +176,7 @@ TEST_F(SettingsBinding, EachTaskGetsItsOwnClipAndSettingsBackExactly) {
     EXPECT_EQ(Row(1).Record().ClipStart, b.ClipStart);
     EXPECT_EQ(Row(1).Record().ClipSeekStart, b.ClipSeekStart);
     EXPECT_EQ(Row(1).Record().ClipEnd, b.ClipEnd);
-    EXPECT_EQ(Row(1).Record().TrackSelEnd, b.TrackSelEnd);
+    EXPECT_EQ(Row(1).Record().Slider.SelEnd, b.Slider.SelEnd);
     EXPECT_EQ(Row(1).Record().FrameSize, b.FrameSize);
 }
 

@@ -41,7 +41,7 @@ TEST_F(TaskList, ThreeDroppedFilesBecomeRowsBCAWithTheFirstSelected) {
     EXPECT_TRUE(Row(0).Record().Stored);
     EXPECT_TRUE(Row(1).Record().Stored);
     EXPECT_FALSE(Row(2).Record().Stored);
-    EXPECT_EQ(Row(0).Record().SrcWidth, 160);
+    EXPECT_EQ(Row(0).Record().SrcSize.Width, 160);
     // The selected source is open in the preview with its first frame on show.
     EXPECT_FALSE(Find<QWidget>("PanelViewBk")->isHidden());
     EXPECT_EQ(Find<QLabel>("LabelVideoSize")->text(), "160x120");
