@@ -26,7 +26,7 @@ constexpr QPoint kCompletedPlace{30, 54};
 // Room for a text label that starts at `left` before the window's right edge.
 int RoomFrom(int left) { return ProgressWindow::kClientWidth - left - 6; }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place,
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -85,17 +85,11 @@ void ProgressWindow::FormCreate() {
         "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
         " stop:0 rgb(98, 160, 222), stop:1 rgb(40, 110, 190)); }");
 
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    // The titles end where the design ends them (left 69) but may grow to the
-    // left: a substituted font or a translation can be wider than the design's.
-    m_outputTitle = MakeLabel(m_figuresPanel, "LabelOutPutTitle", "Output:", {4, 41, 65, kLineHeight}, right);
-    m_speedTitle = MakeLabel(m_figuresPanel, "LabelSpeedTitle", "Speed:", {4, 57, 65, kLineHeight}, right);
-    m_outputLabel = MakeLabel(m_figuresPanel, "LabelOutPut", "", {kOutputPlace, QSize(0, kLineHeight)});
-    m_speedLabel = MakeLabel(m_figuresPanel, "LabelSpeed", "", {77, 57, 0, kLineHeight});
-    // Beside the speed: the time the batch still needs, once it can be told.
-    m_remainingTitle = MakeLabel(m_figuresPanel, "LabelRemainTitle", "Remaining:", {140, 57, 90, kLineHeight}, right);
-    m_remainingLabel = MakeLabel(m_figuresPanel, "LabelRemain", "", {236, 57, 0, kLineHeight});
-    m_remainingTitle->hide();
+    m_output = MakeFigure("LabelOutPut", "Output:", {4, 41, 65, kLineHeight}, kOutputPlace);
+    m_speed = MakeFigure("LabelSpeed", "Speed:", {4, 57, 65, kLineHeight}, {77, 57});
+    // Beside the speed, its title hidden until the first time is told.
+    m_remaining = MakeFigure("LabelRemain", "Remaining:", {140, 57, 90, kLineHeight}, {236, 57});
+    m_remaining.Title->hide();
 
     m_pauseButton = MakeButton(m_background, "BtnPause", "Pause", {82, 78, 100, 26});
     m_cancelButton = MakeButton(m_background, "BtnCancel", "Cancel", {187, 78, 100, 26});
@@ -128,8 +122,18 @@ void ProgressWindow::FormCreate() {
     buttonFont.setBold(!chinese);
     m_pauseButton->setFont(buttonFont);
     m_cancelButton->setFont(buttonFont);
-    for (QLabel* label : {m_outputTitle, m_speedTitle, m_outputLabel, m_speedLabel, m_remainingTitle, m_remainingLabel})
-        label->setStyleSheet("color: rgb(30, 58, 92);");
+    for (const Figure& figure : {m_output, m_speed, m_remaining}) {
+        figure.Title->setStyleSheet("color: rgb(30, 58, 92);");
+        figure.Value->setStyleSheet("color: rgb(30, 58, 92);");
+    }
+}
+
+ProgressWindow::Figure ProgressWindow::MakeFigure(const char* name, const char* title, const QRect& titlePlace,
+                                                  QPoint valuePlace) {
+    // The title ends where the design ends it but may grow to the left: a
+    // substituted font or a translation can be wider than the design's.
+    return {MakeLabel(m_figuresPanel, QString(name) + "Title", title, titlePlace, Qt::AlignRight | Qt::AlignVCenter),
+            MakeLabel(m_figuresPanel, name, "", {valuePlace, QSize(0, kLineHeight)})};
 }
 
 void ProgressWindow::resizeEvent(QResizeEvent* event) {
@@ -186,18 +190,18 @@ void ProgressWindow::UpdateProgress(int percent, const QString& output, const QS
     if (!window || window->m_stopping) return;
     // The bar shows what it can; a percentage above 100 fills it.
     window->m_totalBar->setValue(qBound(0, percent, 100));
-    window->m_outputLabel->move(kOutputPlace);
-    QFont plain = window->m_outputLabel->font();
+    window->m_output.Value->move(kOutputPlace);
+    QFont plain = window->m_output.Value->font();
     plain.setBold(false);
-    window->m_outputLabel->setFont(plain);
-    window->SetLabelText(window->m_outputLabel, output);
-    window->SetLabelText(window->m_speedLabel, speed);
-    window->SetLabelText(window->m_remainingLabel, remaining);
-    window->m_outputTitle->show();
-    window->m_speedTitle->show();
-    window->m_speedLabel->show();
-    window->m_remainingTitle->setVisible(!remaining.isEmpty());
-    window->m_remainingLabel->show();
+    window->m_output.Value->setFont(plain);
+    window->SetLabelText(window->m_output.Value, output);
+    window->SetLabelText(window->m_speed.Value, speed);
+    window->SetLabelText(window->m_remaining.Value, remaining);
+    window->m_output.Title->show();
+    window->m_speed.Title->show();
+    window->m_speed.Value->show();
+    window->m_remaining.Title->setVisible(!remaining.isEmpty());
+    window->m_remaining.Value->show();
 }
 
 void ProgressWindow::SetProgressPercent(int percent) {
@@ -215,27 +219,21 @@ void ProgressWindow::ShowCompleted(int failedCount, const QStringList& reasons, 
         return;
     }
     window->m_totalBar->setValue(100);
-    window->m_outputTitle->hide();
-    window->m_speedTitle->hide();
-    window->m_speedLabel->hide();
-    window->m_remainingTitle->hide();
-    window->m_remainingLabel->hide();
-    window->m_outputLabel->show();
+    window->ShowLineInPlaceOfFigures();
     QString text = window->Message("MS_InfoComplet", "Completed all the tasks.");
-    window->m_outputLabel->move(kCompletedPlace);
     if (failedCount >= 1) {
         const QString count = " (" + QString::number(failedCount) + " " + window->Message("MS_Error", "Error");
         // The count always shows; the first reason fills the rest of the line,
         // cut at its end, and the tip lists every one whole.
-        const QFontMetrics metrics(window->m_outputLabel->font());
-        const int room = RoomFrom(window->m_outputLabel->x() + window->m_figuresPanel->x()) -
+        const QFontMetrics metrics(window->m_output.Value->font());
+        const int room = RoomFrom(window->m_output.Value->x() + window->m_figuresPanel->x()) -
                          metrics.horizontalAdvance(text + count + ": )");
         const QString reason =
             reasons.isEmpty() ? QString() : metrics.elidedText(reasons.first(), Qt::ElideRight, std::max(room, 0));
         text += count + (reason.isEmpty() ? QString() : ": " + reason) + ")";
     }
-    window->SetLabelText(window->m_outputLabel, text);
-    if (!lines.isEmpty()) window->m_outputLabel->setToolTip(lines.join('\n'));
+    window->SetLabelText(window->m_output.Value, text);
+    if (!lines.isEmpty()) window->m_output.Value->setToolTip(lines.join('\n'));
     window->m_pauseButton->hide();
     window->m_cancelButton->setText(window->Message("MS_Close", "Ok"));
     window->m_finished = true;
@@ -257,17 +255,19 @@ void ProgressWindow::ShowStopping() {
     ProgressWindow* window = s_window;
     if (!window) return;
     window->m_stopping = true;
-    window->m_outputTitle->hide();
-    window->m_speedTitle->hide();
-    window->m_speedLabel->hide();
-    window->m_remainingTitle->hide();
-    window->m_remainingLabel->hide();
-    window->m_outputLabel->move(kCompletedPlace);
-    window->SetLabelText(window->m_outputLabel, window->Message("MS_InfoStopping", "Stopping..."));
-    window->m_outputLabel->show();
+    window->ShowLineInPlaceOfFigures();
+    window->SetLabelText(window->m_output.Value, window->Message("MS_InfoStopping", "Stopping..."));
     window->m_pauseButton->setEnabled(false);
     window->m_cancelButton->setEnabled(false);
     window->repaint();
+}
+
+void ProgressWindow::ShowLineInPlaceOfFigures() {
+    for (const Figure& figure : {m_output, m_speed, m_remaining}) figure.Title->hide();
+    m_speed.Value->hide();
+    m_remaining.Value->hide();
+    m_output.Value->move(kCompletedPlace);
+    m_output.Value->show();
 }
 
 void ProgressWindow::PauseOrResumeClicked() {

@@ -82,10 +82,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // One figure of the batch: its title ("Speed:") and the value beside it.
+    struct Figure {
+        QLabel* Title = nullptr;
+        QLabel* Value = nullptr;
+    };
+
     ProgressWindow(QWidget* mainWindow, Hooks hooks);
     void FormCreate();
+    Figure MakeFigure(const char* name, const char* title, const QRect& titlePlace, QPoint valuePlace);
     QString Message(const QString& key, const char* english) const;
     void SetLabelText(QLabel* label, const QString& text);
+    // The completion or stopping line in place of the figures: only the
+    // output's value stays, moved to where the line stands.
+    void ShowLineInPlaceOfFigures();
 
     Hooks m_hooks;
     bool m_stopping = false;  // cancelled: the batch's end closes the window
@@ -99,12 +109,9 @@ private:
     QWidget* m_background = nullptr;
     QWidget* m_figuresPanel = nullptr;
     QProgressBar* m_totalBar = nullptr;
-    QLabel* m_outputTitle = nullptr;
-    QLabel* m_speedTitle = nullptr;
-    QLabel* m_outputLabel = nullptr;
-    QLabel* m_speedLabel = nullptr;
-    QLabel* m_remainingTitle = nullptr;
-    QLabel* m_remainingLabel = nullptr;
+    Figure m_output;
+    Figure m_speed;
+    Figure m_remaining;  // the time the batch still needs, once it can be told
     QPushButton* m_pauseButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
 };
