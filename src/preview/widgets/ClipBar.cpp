@@ -9,15 +9,15 @@ namespace orbisk {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, QRect geometry) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, QRect geometry) {
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
     button->setEnabled(false);
     return button;
 }
 
-QLabel* TimeLabel(QWidget* parent, const char* name, QRect geometry) {
+QLabel* MakeTimeLabel(QWidget* parent, const QString& name, QRect geometry) {
     auto* label = new QLabel("N/A", parent);
     label->setObjectName(name);
     label->setFrameShape(QFrame::StyledPanel);
@@ -42,15 +42,17 @@ ClipBar::ClipBar(QWidget* parent) : QWidget(parent) {
     m_clipCaption->setObjectName("LabelCutClip");
     m_clipCaption->setGeometry(22, 2, 120, 22);
     m_clipCaption->installEventFilter(this);
-    m_autoCutButton = Button(this, "BtnAutoCut", "Auto Cut", QRect(kWidth - 90, 0, 90, 25));
+    m_autoCutButton = MakeButton(this, "BtnAutoCut", "Auto Cut", QRect(kWidth - 90, 0, 90, 25));
     connect(m_autoCutButton, &QPushButton::clicked, this, &ClipBar::AutoCutClicked);
 
-    m_setStartButton = Button(this, "BtnSetStart", "Set Start", QRect(0, 27, 70, 25));
-    m_startLabel = TimeLabel(this, "LabelStart", QRect(72, 28, 88, 23));
-    m_gotoStartButton = Button(this, "BtnGotoStart", "...", QRect(162, 27, 28, 25));
-    m_setEndButton = Button(this, "BtnSetEnd", "Set End", QRect(198, 27, 70, 25));
-    m_endLabel = TimeLabel(this, "LabelEnd", QRect(270, 28, 88, 23));
-    m_gotoEndButton = Button(this, "BtnGotoEnd", "...", QRect(360, 27, 28, 25));
+    m_start = MakeClipEnd("Start", 0);
+    m_end = MakeClipEnd("End", 198);
+}
+
+ClipBar::ClipEnd ClipBar::MakeClipEnd(const QString& which, int left) {
+    return {MakeButton(this, "BtnSet" + which, "Set " + which, QRect(left, 27, 70, 25)),
+            MakeTimeLabel(this, "Label" + which, QRect(left + 72, 28, 88, 23)),
+            MakeButton(this, "BtnGoto" + which, "...", QRect(left + 162, 27, 28, 25))};
 }
 
 bool ClipBar::ClipOn() const { return m_clipCheck->isEnabled() && m_clipCheck->isChecked(); }

@@ -32,17 +32,23 @@ signals:
     void AutoCutClicked();
 
 private:
+    // One end of the clip: "Set Start" marks it, the label shows its time and
+    // "..." goes to it.
+    struct ClipEnd {
+        QPushButton* SetButton = nullptr;
+        QLabel* TimeLabel = nullptr;
+        QPushButton* GotoButton = nullptr;
+    };
+    // which: "Start" or "End", as the controls' objectNames and texts say it.
+    ClipEnd MakeClipEnd(const QString& which, int left);
+
     // The preview's behaviour drives these controls; nothing else reaches them.
     friend class SourcePreview;
     friend class PreviewNavigation;
     QCheckBox* m_clipCheck = nullptr;
     QLabel* m_clipCaption = nullptr;
-    QPushButton* m_setStartButton = nullptr;
-    QLabel* m_startLabel = nullptr;
-    QPushButton* m_gotoStartButton = nullptr;
-    QPushButton* m_setEndButton = nullptr;
-    QLabel* m_endLabel = nullptr;
-    QPushButton* m_gotoEndButton = nullptr;
+    ClipEnd m_start;
+    ClipEnd m_end;
     QPushButton* m_autoCutButton = nullptr;
 };
 

@@ -46,17 +46,17 @@ PreviewNavigation::PreviewNavigation(SourcePreview& preview, PreviewPane& pane, 
     connect(m_pane.m_slider, &QSlider::valueChanged, this, &PreviewNavigation::SliderChanged);
     m_track = m_pane.m_slider;
     m_track->installEventFilter(this);
-    connect(m_pane.m_previousKeyFrameButton, &QToolButton::clicked, this, &PreviewNavigation::PreviousKeyFrameClicked);
-    connect(m_pane.m_nextFrameButton, &QToolButton::clicked, this, &PreviewNavigation::NextFrameClicked);
-    connect(m_pane.m_nextKeyFrameButton, &QToolButton::clicked, this, &PreviewNavigation::NextKeyFrameClicked);
+    connect(m_pane.m_steps.PreviousKeyFrame, &QToolButton::clicked, this, &PreviewNavigation::PreviousKeyFrameClicked);
+    connect(m_pane.m_steps.NextFrame, &QToolButton::clicked, this, &PreviewNavigation::NextFrameClicked);
+    connect(m_pane.m_steps.NextKeyFrame, &QToolButton::clicked, this, &PreviewNavigation::NextKeyFrameClicked);
 
-    connect(m_clip.m_setStartButton, &QPushButton::clicked, this, &PreviewNavigation::SetStartClicked);
-    connect(m_clip.m_setEndButton, &QPushButton::clicked, this, &PreviewNavigation::SetEndClicked);
-    connect(m_clip.m_gotoStartButton, &QPushButton::clicked, this, &PreviewNavigation::GotoStartClicked);
-    connect(m_clip.m_gotoEndButton, &QPushButton::clicked, this, &PreviewNavigation::GotoEndClicked);
+    connect(m_clip.m_start.SetButton, &QPushButton::clicked, this, &PreviewNavigation::SetStartClicked);
+    connect(m_clip.m_end.SetButton, &QPushButton::clicked, this, &PreviewNavigation::SetEndClicked);
+    connect(m_clip.m_start.GotoButton, &QPushButton::clicked, this, &PreviewNavigation::GotoStartClicked);
+    connect(m_clip.m_end.GotoButton, &QPushButton::clicked, this, &PreviewNavigation::GotoEndClicked);
 
-    connect(m_pane.m_modeButton, &QPushButton::clicked, this, &PreviewNavigation::ShowPreviewModeMenu);
-    connect(m_pane.m_modeMenu, &QMenu::triggered, this, &PreviewNavigation::PreviewModeChosen);
+    connect(m_pane.m_mode.Button, &QPushButton::clicked, this, &PreviewNavigation::ShowPreviewModeMenu);
+    connect(m_pane.m_mode.Menu, &QMenu::triggered, this, &PreviewNavigation::PreviewModeChosen);
 }
 
 void PreviewNavigation::SliderChanged(int position) {
@@ -94,13 +94,13 @@ void PreviewNavigation::HandlePosition(int position) {
 
 bool PreviewNavigation::SliderKeyPressed(const QKeyEvent& event) {
     const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
-    if (event.key() == Qt::Key_Right && m_pane.m_nextKeyFrameButton->isEnabled()) {
-        (shift ? m_pane.m_nextFrameButton : m_pane.m_nextKeyFrameButton)->click();
+    if (event.key() == Qt::Key_Right && m_pane.m_steps.NextKeyFrame->isEnabled()) {
+        (shift ? m_pane.m_steps.NextFrame : m_pane.m_steps.NextKeyFrame)->click();
         return true;
     }
-    if (event.key() == Qt::Key_Left && m_pane.m_previousKeyFrameButton->isEnabled()) {
+    if (event.key() == Qt::Key_Left && m_pane.m_steps.PreviousKeyFrame->isEnabled()) {
         // Shift+Left has no step of its own (there is no previous single frame button).
-        if (!shift) m_pane.m_previousKeyFrameButton->click();
+        if (!shift) m_pane.m_steps.PreviousKeyFrame->click();
         return true;
     }
     return false;
@@ -173,8 +173,8 @@ void PreviewNavigation::ShowMarks(const ClipMarks& marks) {
     state.ClipFrom = marks.ClipFrom;
     state.ClipSeekFrom = marks.ClipSeekFrom;
     state.ClipTo = marks.ClipTo;
-    m_clip.m_startLabel->setText(Text(state.ClipFrom));
-    m_clip.m_endLabel->setText(Text(state.ClipTo));
+    m_clip.m_start.TimeLabel->setText(Text(state.ClipFrom));
+    m_clip.m_end.TimeLabel->setText(Text(state.ClipTo));
 }
 
 void PreviewNavigation::GotoStartClicked() { GotoMark(true); }
@@ -182,7 +182,7 @@ void PreviewNavigation::GotoStartClicked() { GotoMark(true); }
 void PreviewNavigation::GotoEndClicked() { GotoMark(false); }
 
 void PreviewNavigation::GotoMark(bool start) {
-    const QLabel* label = start ? m_clip.m_startLabel : m_clip.m_endLabel;
+    const QLabel* label = start ? m_clip.m_start.TimeLabel : m_clip.m_end.TimeLabel;
     if (label->text() == kNotAvailable) return;
     // The notice runs a modal loop: a click that reaches a jump button meanwhile
     // must not start a second walk and a second notice.
@@ -200,12 +200,12 @@ void PreviewNavigation::GotoMark(bool start) {
 }
 
 void PreviewNavigation::ShowPreviewModeMenu() {
-    QPushButton& button = *m_pane.m_modeButton;
-    m_pane.m_modeMenu->popup(button.mapToGlobal(QPoint(0, button.height())));
+    QPushButton& button = *m_pane.m_mode.Button;
+    m_pane.m_mode.Menu->popup(button.mapToGlobal(QPoint(0, button.height())));
 }
 
 void PreviewNavigation::PreviewModeChosen(QAction* entry) {
-    const PreviewMode mode = entry == m_pane.m_sourceFrameAction ? PreviewMode::SourceFrame : PreviewMode::OutputLook;
+    const PreviewMode mode = entry == m_pane.m_mode.SourceFrame ? PreviewMode::SourceFrame : PreviewMode::OutputLook;
     if (mode != m_preview.Mode()) {
         m_preview.SetMode(mode);
         RelabelPreviewButton();
@@ -216,8 +216,8 @@ void PreviewNavigation::PreviewModeChosen(QAction* entry) {
 
 void PreviewNavigation::RelabelPreviewButton() {
     const QAction* mode =
-        m_preview.Mode() == PreviewMode::SourceFrame ? m_pane.m_sourceFrameAction : m_pane.m_outputLookAction;
-    m_pane.m_modeButton->setText(m_messages.Text("MS_Preview") + " - " + mode->text());
+        m_preview.Mode() == PreviewMode::SourceFrame ? m_pane.m_mode.SourceFrame : m_pane.m_mode.OutputLook;
+    m_pane.m_mode.Button->setText(m_messages.Text("MS_Preview") + " - " + mode->text());
 }
 
 }  // namespace orbisk

@@ -50,7 +50,7 @@ public:
 
     void ShowPreviewModeMenu();
     void PreviewModeChosen(QAction* entry);
-    // m_modeButton's caption again from the catalogue and the chosen mode's entry
+    // The preview-mode button's caption again from the catalogue and the chosen mode's entry
     // (after a language switch retitled both).
     void RelabelPreviewButton();
 

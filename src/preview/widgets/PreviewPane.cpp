@@ -42,9 +42,10 @@ QPixmap EmptyViewPicture(QSize size) {
     return pixmap;
 }
 
-QToolButton* StepButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const char* hint) {
+QToolButton* StepButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const char* hint, int left) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
+    button->setGeometry(left, 276, 30, 24);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(QString::fromUtf8(hint));
     button->setAutoRaise(false);
@@ -84,13 +85,9 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     m_slider->setGeometry(0, 249, kWidth, 24);
     m_slider->setEnabled(false);
 
-    m_previousKeyFrameButton =
-        StepButton(this, "BtnPrvKeyFrame", QStyle::SP_MediaSkipBackward, "Previous key frame (Left)");
-    m_nextFrameButton = StepButton(this, "BtnNextFrame", QStyle::SP_MediaPlay, "Next frame (Shift+Right)");
-    m_nextKeyFrameButton = StepButton(this, "BtnNextKeyFrame", QStyle::SP_MediaSkipForward, "Next key frame (Right)");
-    m_previousKeyFrameButton->setGeometry(0, 276, 30, 24);
-    m_nextFrameButton->setGeometry(32, 276, 30, 24);
-    m_nextKeyFrameButton->setGeometry(64, 276, 30, 24);
+    m_steps = {StepButton(this, "BtnPrvKeyFrame", QStyle::SP_MediaSkipBackward, "Previous key frame (Left)", 0),
+               StepButton(this, "BtnNextFrame", QStyle::SP_MediaPlay, "Next frame (Shift+Right)", 32),
+               StepButton(this, "BtnNextKeyFrame", QStyle::SP_MediaSkipForward, "Next key frame (Right)", 64)};
 
     m_timeLabel = FramedLabel(this, "LabelPTS", "00:00:00.000");
     m_timeLabel->setGeometry(100, 276, 96, 24);
@@ -98,15 +95,15 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     m_sizeLabel = FramedLabel(this, "LabelVideoSize", "N/A");
     m_sizeLabel->setGeometry(200, 276, 80, 24);
 
-    m_modeButton = new QPushButton("Preview - Output Video", this);
-    m_modeButton->setObjectName("BtnPreview");
-    m_modeButton->setGeometry(kWidth - 150, 275, 150, 26);
-    m_modeMenu = new QMenu(this);
-    m_modeMenu->setObjectName("PopupMenuPreview");
-    m_outputLookAction = m_modeMenu->addAction("Output Video");
-    m_outputLookAction->setObjectName("PM_OutputVideo");
-    m_sourceFrameAction = m_modeMenu->addAction("Source Video");
-    m_sourceFrameAction->setObjectName("PM_SourceVideo");
+    m_mode.Button = new QPushButton("Preview - Output Video", this);
+    m_mode.Button->setObjectName("BtnPreview");
+    m_mode.Button->setGeometry(kWidth - 150, 275, 150, 26);
+    m_mode.Menu = new QMenu(this);
+    m_mode.Menu->setObjectName("PopupMenuPreview");
+    m_mode.OutputLook = m_mode.Menu->addAction("Output Video");
+    m_mode.OutputLook->setObjectName("PM_OutputVideo");
+    m_mode.SourceFrame = m_mode.Menu->addAction("Source Video");
+    m_mode.SourceFrame->setObjectName("PM_SourceVideo");
 
     m_statusLabel = new QLabel("Ready", this);
     m_statusLabel->setObjectName("LabelFile");

@@ -27,6 +27,20 @@ public:
     static constexpr int kHeight = 317;
 
 private:
+    // The step buttons under the slider, left to right.
+    struct StepButtons {
+        QToolButton* PreviousKeyFrame = nullptr;
+        QToolButton* NextFrame = nullptr;
+        QToolButton* NextKeyFrame = nullptr;
+    };
+    // The preview-mode button and its menu of the two modes.
+    struct ModeMenu {
+        QPushButton* Button = nullptr;
+        QMenu* Menu = nullptr;
+        QAction* OutputLook = nullptr;
+        QAction* SourceFrame = nullptr;
+    };
+
     // The preview's behaviour drives these controls; nothing else reaches them.
     friend class SourcePreview;
     friend class PreviewNavigation;
@@ -34,15 +48,10 @@ private:
     QWidget* m_pictureFrame = nullptr;
     ImageView* m_picture = nullptr;
     TrackBar* m_slider = nullptr;
-    QToolButton* m_previousKeyFrameButton = nullptr;
-    QToolButton* m_nextFrameButton = nullptr;
-    QToolButton* m_nextKeyFrameButton = nullptr;
+    StepButtons m_steps;
     QLabel* m_timeLabel = nullptr;
     QLabel* m_sizeLabel = nullptr;
-    QPushButton* m_modeButton = nullptr;
-    QMenu* m_modeMenu = nullptr;
-    QAction* m_outputLookAction = nullptr;
-    QAction* m_sourceFrameAction = nullptr;
+    ModeMenu m_mode;
     QLabel* m_statusLabel = nullptr;
 };
 

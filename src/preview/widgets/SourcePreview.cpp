@@ -127,21 +127,21 @@ void SourcePreview::ShowFrameSize() {
 void SourcePreview::EnablePreviewControls(bool on) {
     const FlagScope updating = m_updating.Raise();
     for (QWidget* control :
-         std::initializer_list<QWidget*>{m_pane.m_slider, m_pane.m_previousKeyFrameButton, m_pane.m_nextFrameButton,
-                                         m_pane.m_nextKeyFrameButton, m_pane.m_timeLabel, m_clip.m_clipCheck})
+         std::initializer_list<QWidget*>{m_pane.m_slider, m_pane.m_steps.PreviousKeyFrame, m_pane.m_steps.NextFrame,
+                                         m_pane.m_steps.NextKeyFrame, m_pane.m_timeLabel, m_clip.m_clipCheck})
         control->setEnabled(on);
 
     const bool clipControls = on && m_clip.m_clipCheck->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{
-             m_clip.m_setStartButton, m_clip.m_setEndButton, m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
-             m_clip.m_startLabel, m_clip.m_endLabel, m_clip.m_autoCutButton})
+             m_clip.m_start.SetButton, m_clip.m_end.SetButton, m_clip.m_start.GotoButton, m_clip.m_end.GotoButton,
+             m_clip.m_start.TimeLabel, m_clip.m_end.TimeLabel, m_clip.m_autoCutButton})
         control->setEnabled(clipControls);
     if (on) return;
 
     m_pane.m_slider->setValue(0);
     m_pane.m_slider->SetSelection(0, 0);
-    m_clip.m_startLabel->setText("N/A");
-    m_clip.m_endLabel->setText("N/A");
+    m_clip.m_start.TimeLabel->setText("N/A");
+    m_clip.m_end.TimeLabel->setText("N/A");
     m_pane.m_sizeLabel->setText("N/A");
     SetReady();
 }
@@ -176,8 +176,8 @@ void SourcePreview::FocusTrackBar() {
 void SourcePreview::ClipCheckClicked() {
     const bool checked = m_clip.m_clipCheck->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{
-             m_clip.m_setStartButton, m_clip.m_setEndButton, m_clip.m_gotoStartButton, m_clip.m_gotoEndButton,
-             m_clip.m_startLabel, m_clip.m_endLabel, m_clip.m_autoCutButton})
+             m_clip.m_start.SetButton, m_clip.m_end.SetButton, m_clip.m_start.GotoButton, m_clip.m_end.GotoButton,
+             m_clip.m_start.TimeLabel, m_clip.m_end.TimeLabel, m_clip.m_autoCutButton})
         control->setEnabled(checked);
     if (m_updating.IsRaised()) return;
 
@@ -190,8 +190,8 @@ void SourcePreview::ClipCheckClicked() {
             m_state.ClipTo = whole.ClipTo;
             m_state.SavedSelStart = whole.SelStart;
             m_state.SavedSelEnd = whole.SelEnd;
-            m_clip.m_startLabel->setText(Text(0));
-            m_clip.m_endLabel->setText(Text(m_state.ClipTo));
+            m_clip.m_start.TimeLabel->setText(Text(0));
+            m_clip.m_end.TimeLabel->setText(Text(m_state.ClipTo));
         }
         slider.SetSelection(m_state.SavedSelStart, m_state.SavedSelEnd);
     } else {
@@ -246,11 +246,11 @@ void SourcePreview::LoadTask(const TaskSettings& record) {
 
 void SourcePreview::ShowClipLabels() {
     if (m_clip.m_clipCheck->isChecked()) {
-        m_clip.m_startLabel->setText(Text(m_state.ClipFrom));
-        m_clip.m_endLabel->setText(Text(m_state.ClipTo));
+        m_clip.m_start.TimeLabel->setText(Text(m_state.ClipFrom));
+        m_clip.m_end.TimeLabel->setText(Text(m_state.ClipTo));
     } else {
-        m_clip.m_startLabel->setText("N/A");
-        m_clip.m_endLabel->setText("N/A");
+        m_clip.m_start.TimeLabel->setText("N/A");
+        m_clip.m_end.TimeLabel->setText("N/A");
     }
     emit ClipChanged();
 }
