@@ -65,6 +65,27 @@ QPushButton* MainButton(QWidget* parent, const char* name, const char* text, QRe
     return button;
 }
 
+QMenu* NamedMenu(QWidget* parent, const char* name) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(name);
+    return menu;
+}
+
+QAction* NamedAction(QMenu* menu, const char* name, const char* text) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    action->setObjectName(name);
+    return action;
+}
+
+// A button of the window's own, drawn by the window's skin.
+QPushButton* WindowButton(QWidget* parent, const char* name, const char* tip, QRect geometry) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(QString::fromUtf8(tip));
+    button->setGeometry(geometry);
+    return button;
+}
+
 // A disabled main button looks as it does when enabled.
 void KeepLookWhenDisabled(QWidget* widget) {
     QPalette palette = widget->palette();
@@ -97,8 +118,8 @@ MainWindow::~MainWindow() {
     // that filter the widgets' events go first, while every widget still is
     // what it was made as.
     m_updating.RaiseForGood();
-    m_languageFlag->removeEventFilter(this);
-    m_languageLabel->removeEventFilter(this);
+    m_language.Flag->removeEventFilter(this);
+    m_language.Caption->removeEventFilter(this);
     delete m_navigation;
     m_navigation = nullptr;
     delete m_chrome;
@@ -123,11 +144,12 @@ void MainWindow::FormCreate() {
 
     BuildTitleStrip();
     // Skin and shadow: the window draws its own frame from here on.
-    m_chrome = new WindowChrome(*this, {m_background, m_skinPicture, m_titleStrip, m_minimiseButton, m_closeButton});
+    m_chrome = new WindowChrome(*this, {m_background, m_skinPicture, m_titleStrip.Strip, m_titleStrip.MinimiseButton,
+                                        m_titleStrip.CloseButton});
     m_chrome->SetOnDragged([](int left, int top) { ProgressWindow::FollowMainWindow(left, top); });
     // The language selector lies on the drag strip but takes its own clicks.
-    m_languageFlag->raise();
-    m_languageLabel->raise();
+    m_language.Flag->raise();
+    m_language.Caption->raise();
     m_face = new QWidget(this);
     m_face->setObjectName("PanelFace");
     m_face->setGeometry(0, 32, kClientWidth, kClientHeight - 32);
@@ -153,7 +175,7 @@ void MainWindow::FormCreate() {
     m_settingsPanel->ApplyFormat();
     m_preview->ClosePreview();
 
-    BuildLanguageMenu(m_languageMenu, m_folders.LanguagesFolder, [this](QAction* item) { LanguageChosen(item); });
+    BuildLanguageMenu(m_language.Menu, m_folders.LanguagesFolder, [this](QAction* item) { LanguageChosen(item); });
     LoadSettings();
     // The designed tips name the controls until a language names them anew.
     NameControlsByTheirTips(this);
@@ -163,40 +185,31 @@ void MainWindow::FormCreate() {
 }
 
 void MainWindow::BuildTitleStrip() {
-    m_titleStrip = new QLabel(this);
-    m_titleStrip->setObjectName("LabelFormTop");
-    m_titleStrip->setGeometry(0, 0, kClientWidth, 31);
+    m_titleStrip.Strip = new QLabel(this);
+    m_titleStrip.Strip->setObjectName("LabelFormTop");
+    m_titleStrip.Strip->setGeometry(0, 0, kClientWidth, 31);
 
-    m_titleLabel = WhiteBoldLabel(this, "LabelTitle", "Orbisk Video Converter");
-    m_titleLabel->setGeometry(29, 8, 400, 16);
+    m_titleStrip.Title = WhiteBoldLabel(this, "LabelTitle", "Orbisk Video Converter");
+    m_titleStrip.Title->setGeometry(29, 8, 400, 16);
 
-    m_languageFlag = new QLabel(this);
-    m_languageFlag->setObjectName("ImageLanguage");
-    m_languageFlag->setGeometry(446, 11, 18, 13);
+    QLabel* flag = new QLabel(this);
+    flag->setObjectName("ImageLanguage");
+    flag->setGeometry(446, 11, 18, 13);
     QPixmap blankFlag(18, 13);
     blankFlag.fill(Qt::white);
-    m_languageFlag->setPixmap(blankFlag);
-    m_languageFlag->setCursor(Qt::PointingHandCursor);
-    m_languageFlag->installEventFilter(this);
+    flag->setPixmap(blankFlag);
+    QLabel* caption = WhiteBoldLabel(this, "LabelLanguage", "Change Language");
+    caption->setGeometry(470, 8, 160, 16);
+    for (QLabel* opener : {flag, caption}) {
+        opener->setCursor(Qt::PointingHandCursor);
+        opener->installEventFilter(this);
+    }
+    m_language = {flag, caption, NamedMenu(this, "PopupMenuLanguage")};
 
-    m_languageLabel = WhiteBoldLabel(this, "LabelLanguage", "Change Language");
-    m_languageLabel->setGeometry(470, 8, 160, 16);
-    m_languageLabel->setCursor(Qt::PointingHandCursor);
-    m_languageLabel->installEventFilter(this);
-
-    m_languageMenu = new QMenu(this);
-    m_languageMenu->setObjectName("PopupMenuLanguage");
-
-    m_minimiseButton = new QPushButton(this);
-    m_minimiseButton->setObjectName("BtnSysMinSize");
-    m_minimiseButton->setToolTip("Minimize");
-    m_minimiseButton->setGeometry(742, 1, 33, 20);
-    m_closeButton = new QPushButton(this);
-    m_closeButton->setObjectName("BtnSysClose");
-    m_closeButton->setToolTip("Close");
-    m_closeButton->setGeometry(775, 1, 47, 20);
-    connect(m_minimiseButton, &QPushButton::clicked, this, &QWidget::showMinimized);
-    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    m_titleStrip.MinimiseButton = WindowButton(this, "BtnSysMinSize", "Minimize", QRect(742, 1, 33, 20));
+    m_titleStrip.CloseButton = WindowButton(this, "BtnSysClose", "Close", QRect(775, 1, 47, 20));
+    connect(m_titleStrip.MinimiseButton, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(m_titleStrip.CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void MainWindow::BuildSourcePanel() {
@@ -211,19 +224,13 @@ void MainWindow::BuildSourcePanel() {
     m_taskList = new TaskListView(m_sourcePanel);
     m_taskList->setGeometry(0, 30, PreviewPane::kWidth, 150);
 
-    m_removeMenu = new QMenu(this);
-    m_removeMenu->setObjectName("PopupMenuRemove");
-    m_removeAllAction = m_removeMenu->addAction("Remove All");
-    m_removeAllAction->setObjectName("PM_Removeall");
-    m_removeCheckedAction = m_removeMenu->addAction("Remove Selected");
-    m_removeCheckedAction->setObjectName("PM_RemoveSelected");
-    m_removeUncheckedAction = m_removeMenu->addAction("Remove Unselected");
-    m_removeUncheckedAction->setObjectName("PM_RemoveUnselected");
-
-    m_taskMenu = new QMenu(this);
-    m_taskMenu->setObjectName("PopupMenuTask");
-    m_removeHighlightedAction = m_taskMenu->addAction("Remove selected");
-    m_removeHighlightedAction->setObjectName("PM_RemoveSel");
+    // The entries in their menu's order (a braced list is built left to right).
+    QMenu* removeMenu = NamedMenu(this, "PopupMenuRemove");
+    m_removeMenu = {removeMenu, NamedAction(removeMenu, "PM_Removeall", "Remove All"),
+                    NamedAction(removeMenu, "PM_RemoveSelected", "Remove Selected"),
+                    NamedAction(removeMenu, "PM_RemoveUnselected", "Remove Unselected")};
+    QMenu* taskMenu = NamedMenu(this, "PopupMenuTask");
+    m_taskMenu = {taskMenu, NamedAction(taskMenu, "PM_RemoveSel", "Remove selected")};
 
     m_previewPane = new PreviewPane(m_sourcePanel);
     m_previewPane->move(0, m_sourcePanel->height() - PreviewPane::kHeight);
@@ -282,22 +289,22 @@ void MainWindow::LockMainWindow() {
     m_lockPicture->raise();
     m_sourcePanel->hide();
     m_settingsPanel->hide();
-    m_languageLabel->setEnabled(false);
-    m_languageFlag->setEnabled(false);
+    m_language.Caption->setEnabled(false);
+    m_language.Flag->setEnabled(false);
 }
 
 void MainWindow::UnlockMainWindow() {
     m_sourcePanel->show();
     m_settingsPanel->show();
-    m_languageLabel->setEnabled(true);
-    m_languageFlag->setEnabled(true);
+    m_language.Caption->setEnabled(true);
+    m_language.Flag->setEnabled(true);
     m_lockPicture->hide();
     // Files handed over during the batch come now.
     ScheduleWaitingFiles(0);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_languageLabel || watched == m_languageFlag) && event->type() == QEvent::MouseButtonPress) {
+    if ((watched == m_language.Caption || watched == m_language.Flag) && event->type() == QEvent::MouseButtonPress) {
         if (static_cast<QWidget*>(watched)->isEnabled()) ShowLanguageMenu();
         return true;
     }

@@ -160,6 +160,33 @@ private:
     void ScheduleWaitingFiles(int delayMs);
     void ReclaimScratchFolders();
 
+    // The strip the window is dragged by: its title and the window's own buttons.
+    struct TitleStrip {
+        QLabel* Strip = nullptr;
+        QLabel* Title = nullptr;
+        QPushButton* MinimiseButton = nullptr;
+        QPushButton* CloseButton = nullptr;
+    };
+    // The title strip's language selector: a click on its flag or its caption
+    // opens its menu.
+    struct LanguageSelector {
+        QLabel* Flag = nullptr;
+        QLabel* Caption = nullptr;
+        QMenu* Menu = nullptr;
+    };
+    // The Remove button's menu.
+    struct RemoveMenu {
+        QMenu* Menu = nullptr;
+        QAction* All = nullptr;
+        QAction* Checked = nullptr;    // "Remove Selected"
+        QAction* Unchecked = nullptr;  // "Remove Unselected"
+    };
+    // The task list's context menu.
+    struct TaskMenu {
+        QMenu* Menu = nullptr;
+        QAction* RemoveHighlighted = nullptr;
+    };
+
     ProgramFolders m_folders;
     UpdatingFlag m_updating;
     // Where this window prepares watermark pictures, made on first use and
@@ -185,25 +212,16 @@ private:
     // widgets); others reach them by objectName only (docs/control-names.md).
     QLabel* m_background = nullptr;
     QLabel* m_skinPicture = nullptr;
-    QLabel* m_titleStrip = nullptr;
-    QLabel* m_titleLabel = nullptr;
-    QLabel* m_languageFlag = nullptr;
-    QLabel* m_languageLabel = nullptr;
-    QMenu* m_languageMenu = nullptr;
-    QPushButton* m_minimiseButton = nullptr;
-    QPushButton* m_closeButton = nullptr;
+    TitleStrip m_titleStrip;
+    LanguageSelector m_language;
     QWidget* m_face = nullptr;
     QWidget* m_sourcePanel = nullptr;
     QLabel* m_sourceLabel = nullptr;
     QPushButton* m_addButton = nullptr;
     QPushButton* m_removeButton = nullptr;
     TaskListView* m_taskList = nullptr;
-    QMenu* m_removeMenu = nullptr;
-    QAction* m_removeAllAction = nullptr;
-    QAction* m_removeCheckedAction = nullptr;
-    QAction* m_removeUncheckedAction = nullptr;
-    QMenu* m_taskMenu = nullptr;
-    QAction* m_removeHighlightedAction = nullptr;
+    RemoveMenu m_removeMenu;
+    TaskMenu m_taskMenu;
     PreviewPane* m_previewPane = nullptr;
     SettingsPanel* m_settingsPanel = nullptr;
     ClipBar* m_clipBar = nullptr;

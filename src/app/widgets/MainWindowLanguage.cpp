@@ -20,14 +20,14 @@ namespace orbisk {
 void MainWindow::ApplySavedLanguage() {
     // Not offered (no index, no such line, no file): the designed English texts
     // stay, and the saved name is written back unchanged at close.
-    if (QAction* item = FindLanguageItem(m_languageMenu, m_currentLanguage))
-        ApplyLanguage(m_currentLanguage, LanguageItemTag(m_languageMenu, item));
+    if (QAction* item = FindLanguageItem(m_language.Menu, m_currentLanguage))
+        ApplyLanguage(m_currentLanguage, LanguageItemTag(m_language.Menu, item));
 }
 
 void MainWindow::LanguageChosen(QAction* item) {
     const std::optional<QString> name = LanguageToApply(item->objectName(), m_currentLanguage);
     if (!name) return;
-    ApplyLanguage(*name, LanguageItemTag(m_languageMenu, item));
+    ApplyLanguage(*name, LanguageItemTag(m_language.Menu, item));
     // Kept at once: a choice the settings file cannot hold is told now, while
     // the user can still do something about it, not only at close.
     if (m_currentLanguage == *name) SaveSettings();
@@ -35,7 +35,7 @@ void MainWindow::LanguageChosen(QAction* item) {
 
 void MainWindow::ShowLanguageMenu() {
     // Below the flag, one pixel left of it and one below.
-    m_languageMenu->popup(m_languageFlag->mapToGlobal(QPoint(-1, m_languageFlag->height() + 1)));
+    m_language.Menu->popup(m_language.Flag->mapToGlobal(QPoint(-1, m_language.Flag->height() + 1)));
 }
 
 void MainWindow::ApplyLanguage(const QString& name, int flagIndex) {
@@ -49,7 +49,7 @@ void MainWindow::ApplyLanguage(const QString& name, int flagIndex) {
 
     LoadMessages(m_messages, *path);
     ApplyFormLanguage(this, *path);
-    ShowLanguageFlag(m_languageFlag, m_languageMenu, flagIndex);
+    ShowLanguageFlag(m_language.Flag, m_language.Menu, flagIndex);
     kept.Restore();
 
     // What code sets comes after the section, so the section cannot keep it.

@@ -23,13 +23,13 @@ namespace orbisk {
 void MainWindow::ConnectTaskList() {
     connect(m_addButton, &QPushButton::clicked, this, &MainWindow::AddClicked);
     connect(m_removeButton, &QPushButton::clicked, this, &MainWindow::ShowRemoveMenu);
-    connect(m_removeAllAction, &QAction::triggered, this, &MainWindow::RemoveAllClicked);
-    connect(m_removeCheckedAction, &QAction::triggered, this, [this] { RemoveByCheckClicked(true); });
-    connect(m_removeUncheckedAction, &QAction::triggered, this, [this] { RemoveByCheckClicked(false); });
-    connect(m_removeHighlightedAction, &QAction::triggered, this, &MainWindow::RemoveHighlightedClicked);
+    connect(m_removeMenu.All, &QAction::triggered, this, &MainWindow::RemoveAllClicked);
+    connect(m_removeMenu.Checked, &QAction::triggered, this, [this] { RemoveByCheckClicked(true); });
+    connect(m_removeMenu.Unchecked, &QAction::triggered, this, [this] { RemoveByCheckClicked(false); });
+    connect(m_taskMenu.RemoveHighlighted, &QAction::triggered, this, &MainWindow::RemoveHighlightedClicked);
     connect(m_taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PrepareTaskMenu();
-        m_taskMenu->popup(m_taskList->viewport()->mapToGlobal(at));
+        m_taskMenu.Menu->popup(m_taskList->viewport()->mapToGlobal(at));
     });
     connect(m_taskList, &TaskListView::FilesDropped, this, &MainWindow::DropFiles);
     // The row losing the selection first: its task is stored while its source is
@@ -136,7 +136,7 @@ void MainWindow::UpdateClipTimeColumn() {
 }
 
 void MainWindow::ShowRemoveMenu() {
-    m_removeMenu->popup(m_removeButton->mapToGlobal(QPoint(2, m_removeButton->height())));
+    m_removeMenu.Menu->popup(m_removeButton->mapToGlobal(QPoint(2, m_removeButton->height())));
 }
 
 void MainWindow::RemoveAllClicked() {
@@ -160,7 +160,7 @@ void MainWindow::RemoveByCheckClicked(bool removeChecked) {
     RemoveRows([removeChecked](TaskItem* item) { return item->Checked() == removeChecked; });
 }
 
-void MainWindow::PrepareTaskMenu() { m_removeHighlightedAction->setEnabled(m_taskList->SelectedRow() != nullptr); }
+void MainWindow::PrepareTaskMenu() { m_taskMenu.RemoveHighlighted->setEnabled(m_taskList->SelectedRow() != nullptr); }
 
 void MainWindow::RemoveHighlightedClicked() {
     TaskItem* highlighted = m_taskList->SelectedRow();
