@@ -46,6 +46,15 @@ const AVStream* ResolveStream(const AVFormatContext* format, int stream, int cur
     return st;
 }
 
+// The fields that the video and the audio record share, read alike.
+template <typename StreamInfo>
+void ReadSharedStreamInfo(const AVStream* st, StreamInfo& info) {
+    info.StreamIndex = st->index;
+    info.Duration = StreamDuration(st);
+    info.BitRate = KnownOrMinusOne(st->codecpar->bit_rate);
+    info.CodecName = avcodec_get_name(st->codecpar->codec_id);
+}
+
 }  // namespace
 
 int CountStreams(const AVFormatContext* format, int mediaType) {
@@ -81,9 +90,8 @@ VideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, i
     VideoStreamInfo info;
     const AVStream* st = ResolveStream(format, stream, current, AVMEDIA_TYPE_VIDEO, "video", error);
     if (!st) return info;
+    ReadSharedStreamInfo(st, info);
     const AVCodecParameters* par = st->codecpar;
-    info.StreamIndex = st->index;
-    info.Duration = StreamDuration(st);
     // The size as shown: a picture the stream asks to turn a quarter is as wide
     // as it is coded high, and a stored width plays stretched by the sample aspect.
     const bool swap = SwapsSides(UprightTurnOf(st));
@@ -94,8 +102,6 @@ VideoStreamInfo ReadVideoStreamInfo(const AVFormatContext* format, int stream, i
     info.PixelHeight = swap ? par->width : par->height;
     AVRational rate = StreamFrameRate(st);
     info.FrameRate = Rational{rate.num, rate.den};
-    info.BitRate = KnownOrMinusOne(par->bit_rate);
-    info.CodecName = avcodec_get_name(par->codec_id);
     const char* pixel = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
     info.PixelFormat = pixel ? pixel : "";
     // av_color_*_name gives "unknown" for an unspecified value too: that says nothing.
@@ -118,13 +124,10 @@ AudioStreamInfo ReadAudioStreamInfo(const AVFormatContext* format, int stream, i
     AudioStreamInfo info;
     const AVStream* st = ResolveStream(format, stream, current, AVMEDIA_TYPE_AUDIO, "audio", error);
     if (!st) return info;
+    ReadSharedStreamInfo(st, info);
     const AVCodecParameters* par = st->codecpar;
-    info.StreamIndex = st->index;
-    info.Duration = StreamDuration(st);
-    info.BitRate = KnownOrMinusOne(par->bit_rate);
     info.SampleRate = par->sample_rate > 0 ? par->sample_rate : -1;
     info.Channels = par->ch_layout.nb_channels > 0 ? par->ch_layout.nb_channels : -1;
-    info.CodecName = avcodec_get_name(par->codec_id);
     return info;
 }
 
