@@ -11,22 +11,17 @@
 
 extern "C" {
 #include <libavfilter/avfilter.h>
-#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 }
 
 #include "support/MediaFixtures.h"
+#include "support/QuietFfmpeg.h"
 
 namespace orbisk {
 namespace {
 
 namespace fs = std::filesystem;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 std::string Option(AVFilterContext* filter, const char* name) {
     uint8_t* value = nullptr;

@@ -10,10 +10,7 @@
 
 #include "TranscodeRun.h"
 #include "support/MediaFixtures.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "support/QuietFfmpeg.h"
 
 namespace orbisk {
 namespace {
@@ -22,11 +19,6 @@ namespace fs = std::filesystem;
 using test::MakeMedia;
 using test::RunCommand;
 using test::ShellQuote;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 // A DVD's kind of file: MPEG-2 video and AC-3 sound in a programme stream.
 std::string DvdLikeSource() {

@@ -14,10 +14,7 @@
 
 #include "TranscodeRun.h"
 #include "support/MediaFixtures.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "support/QuietFfmpeg.h"
 
 namespace orbisk {
 namespace {
@@ -28,11 +25,6 @@ using test::Probe;
 using test::RunTranscode;
 using test::TempDir;
 using test::TranscodeRun;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 // ---------------------------------------------------------------------------
 // A file that fails to read past a given byte with EIO, as a failing disk or a

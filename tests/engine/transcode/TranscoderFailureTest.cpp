@@ -14,10 +14,7 @@
 #include "engine/transcode/OutputMuxer.h"
 #include "engine/transcode/Transcoder.h"
 #include "support/MediaFixtures.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "support/QuietFfmpeg.h"
 
 namespace orbisk {
 namespace {
@@ -28,11 +25,6 @@ using test::Probe;
 using test::RunCommand;
 using test::ShellQuote;
 using test::TempDir;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 std::string Source() {
     return MakeMedia("failure-av.mp4",

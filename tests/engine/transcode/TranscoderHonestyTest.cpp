@@ -9,10 +9,7 @@
 
 #include "TranscodeRun.h"
 #include "support/MediaFixtures.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "support/QuietFfmpeg.h"
 
 namespace orbisk {
 namespace {
@@ -22,11 +19,6 @@ using test::MakeMedia;
 using test::Probe;
 using test::RunTranscode;
 using test::TempDir;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 constexpr const char* kPicture = "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 ";
 constexpr const char* kSound = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 ";

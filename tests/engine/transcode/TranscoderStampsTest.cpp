@@ -11,10 +11,7 @@
 #include "TranscodeRun.h"
 #include "engine/transcode/VideoFrameSync.h"
 #include "support/MediaFixtures.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "support/QuietFfmpeg.h"
 
 namespace orbisk {
 namespace {
@@ -23,11 +20,6 @@ namespace fs = std::filesystem;
 using test::MakeMedia;
 using test::RunCommand;
 using test::ShellQuote;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 TranscodeResult RunEngine(const std::string& source, const std::string& outputText, const std::string& target) {
     fs::remove(target);

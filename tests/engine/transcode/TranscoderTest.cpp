@@ -10,10 +10,7 @@
 
 #include "TranscodeRun.h"
 #include "support/MediaFixtures.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "support/QuietFfmpeg.h"
 
 namespace orbisk {
 namespace {
@@ -44,12 +41,6 @@ std::string ClipSource() {
                      "-f lavfi -i sine=frequency=1000:sample_rate=44100:duration=3 "
                      "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -shortest");
 }
-
-// The encoders' statistics would bury the test output.
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_ERROR);
-    return true;
-}();
 
 std::string OutputPath(const std::string& name) { return (fs::path(TempDir()) / name).string(); }
 
