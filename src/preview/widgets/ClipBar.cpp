@@ -59,6 +59,15 @@ bool ClipBar::ClipOn() const { return m_clipCheck->isEnabled() && m_clipCheck->i
 
 QString ClipBar::AutoCutCaption() const { return m_autoCutButton->text(); }
 
+void ClipBar::EnableMarks(bool on) {
+    for (const ClipEnd* end : {&m_start, &m_end}) {
+        end->SetButton->setEnabled(on);
+        end->TimeLabel->setEnabled(on);
+        end->GotoButton->setEnabled(on);
+    }
+    m_autoCutButton->setEnabled(on);
+}
+
 bool ClipBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_clipCaption && event->type() == QEvent::MouseButtonRelease) {
         if (m_clipCheck->isEnabled()) m_clipCheck->click();

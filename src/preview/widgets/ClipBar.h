@@ -16,6 +16,9 @@ class ClipBar : public QWidget {
 public:
     explicit ClipBar(QWidget* parent = nullptr);
 
+    // The marks' controls and Auto Cut: usable only while the clip box is ticked.
+    void EnableMarks(bool on);
+
     // The clip is on: its box both enabled and checked.
     bool ClipOn() const;
     // "Auto Cut" as the current language words it (the dialog's title).

@@ -132,10 +132,7 @@ void SourcePreview::EnablePreviewControls(bool on) {
         control->setEnabled(on);
 
     const bool clipControls = on && m_clip.m_clipCheck->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             m_clip.m_start.SetButton, m_clip.m_end.SetButton, m_clip.m_start.GotoButton, m_clip.m_end.GotoButton,
-             m_clip.m_start.TimeLabel, m_clip.m_end.TimeLabel, m_clip.m_autoCutButton})
-        control->setEnabled(clipControls);
+    m_clip.EnableMarks(clipControls);
     if (on) return;
 
     m_pane.m_slider->setValue(0);
@@ -175,10 +172,7 @@ void SourcePreview::FocusTrackBar() {
 
 void SourcePreview::ClipCheckClicked() {
     const bool checked = m_clip.m_clipCheck->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             m_clip.m_start.SetButton, m_clip.m_end.SetButton, m_clip.m_start.GotoButton, m_clip.m_end.GotoButton,
-             m_clip.m_start.TimeLabel, m_clip.m_end.TimeLabel, m_clip.m_autoCutButton})
-        control->setEnabled(checked);
+    m_clip.EnableMarks(checked);
     if (m_updating.IsRaised()) return;
 
     TrackBar& slider = *m_pane.m_slider;
