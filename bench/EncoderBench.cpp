@@ -4,8 +4,8 @@
 // alternate in pairs, so that both sides see the same machine state.
 //
 // Beside each row stands its floor: the slowest of the row's stages run alone
-// with the tool (decoding the source; encoding each output stream from raw
-// frames decoded beforehand). A pipeline that overlaps its stages can come
+// with the tool (decoding the source; the row's video filter; encoding each
+// output stream from raw frames decoded beforehand). A pipeline that overlaps its stages can come
 // close to that floor; one that runs them in turn on one thread cannot.
 //
 // Goals: wall time (median against median) at most 0.85 of the tool's on rows
@@ -29,6 +29,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchFigures.h"
@@ -108,6 +109,19 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
+// The value of -vf in option words ("" when none), and the words without it.
+std::string TakeVideoFilter(const std::vector<std::string>& words, std::vector<std::string>& rest) {
+    std::string filter;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "-vf" && i + 1 < words.size()) {
+            filter = words[++i];
+        } else {
+            rest.push_back(words[i]);
+        }
+    }
+    return filter;
+}
+
 // "1,6-11,13" -> {1, 6, 7, 8, 9, 10, 11, 13}; empty when a part is not a row.
 std::vector<int> ParseRows(const std::string& text) {
     std::set<int> rows;
@@ -142,10 +156,10 @@ struct RowPlan {
 bool Plan(const std::string& tool, const std::string& source, const fs::path& scratch, RowPlan& plan) {
     using orbisk::test::ShellQuote;
     std::string out;
-    const int status = orbisk::test::RunCommand(ShellQuote(tool) + " --plan --format " + std::to_string(plan.row) +
-                                                    " --output-dir " + ShellQuote(scratch.string()) + " " +
-                                                    ShellQuote(source) + " 2>&1",
-                                                &out);
+    const int status =
+        orbisk::test::RunCommand(ShellQuote(tool) + " --plan --format " + std::to_string(plan.row) + " --output-dir " +
+                                     ShellQuote(scratch.string()) + " " + ShellQuote(source) + " 2>&1",
+                                 &out);
     std::istringstream lines(out);
     std::string line;
     bool haveInput = false, haveOutput = false;
@@ -237,15 +251,31 @@ RowResult MeasureRow(const RowPlan& plan, int runs, const std::string& tool, con
     const std::vector<std::string> options = Words(plan.output);
 
     // Stages alone: the decode with the row's input options, into the null
-    // muxer; each encode from the raw frames with the row's options, the other
-    // stream left out, into the row's container (the null muxer would keep
-    // every frame where the row's frame rate drops some, and measure another
-    // encode).
+    // muxer; the row's video filter (the scaler) on the raw frames, likewise;
+    // each encode from raw frames (the video ones already filtered) with the
+    // row's options, the other stream left out, into the row's container (the
+    // null muxer would keep every frame where the row's frame rate drops
+    // some, and measure another encode).
     const fs::path stageOutput = scratch / ("stage" + plan.extension);
     std::vector<Stage> stages;
     stages.push_back({"decode", ToolArgs(plan.input, source, {"-f", "null"}, "-"), {}});
-    if (!plan.audioOnly)
-        stages.push_back({"video encode", ToolArgs("", rawVideo, Join(options, {"-an"}), stageOutput.string()), {}});
+    if (!plan.audioOnly) {
+        std::vector<std::string> encodeOptions;
+        const std::string filter = TakeVideoFilter(options, encodeOptions);
+        std::string encodeFrom = rawVideo;
+        if (!filter.empty()) {
+            stages.push_back({"video filter", ToolArgs("", rawVideo, {"-an", "-vf", filter, "-f", "null"}, "-"), {}});
+            encodeFrom = (scratch / "raw-video-filtered.y4m").string();
+            const Measure made = RunChild(ToolArgs("", rawVideo, {"-an", "-vf", filter}, encodeFrom), errors);
+            if (made.status != 0) {
+                std::printf("  row %2d: could not filter the raw frames\n", plan.row);
+                ShowErrors(errors);
+                result.ours.failed = true;
+            }
+        }
+        stages.push_back(
+            {"video encode", ToolArgs("", encodeFrom, Join(encodeOptions, {"-an"}), stageOutput.string()), {}});
+    }
     stages.push_back({"audio encode", ToolArgs("", rawAudio, Join(options, {"-vn"}), stageOutput.string()), {}});
 
     for (int run = 0; run < runs; ++run) {
@@ -386,8 +416,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("source: %s (%d s 1280x720 25 fps H.264, AAC 48 kHz), %d runs a side, %zu rows\n", source.c_str(),
-                seconds, runs, plans.size());
+    std::printf("source: %s (%d s 1280x720 25 fps H.264, AAC 48 kHz), %d runs a side, %zu rows, %u cores\n",
+                source.c_str(), seconds, runs, plans.size(), std::thread::hardware_concurrency());
     std::vector<RowResult> results;
     for (const RowPlan& plan : plans) {
         std::printf("row %d %s:%s -> %s\n", plan.row, plan.name.c_str(), plan.input.c_str(), plan.output.c_str());
