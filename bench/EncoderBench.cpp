@@ -303,6 +303,16 @@ RowResult MeasureRow(const RowPlan& plan, int runs, const std::string& tool, con
             if (m.status != 0) ShowErrors(errors);
         }
     }
+    // The two sides of one pair ran back to back, under the same load: the
+    // median of their ratios shrugs off load that changes between pairs,
+    // which the ratio of the two medians in the table does not.
+    std::vector<double> pairedWall, pairedCpu;
+    for (size_t run = 0; run < result.ours.wall.size() && run < result.theirs.wall.size(); ++run) {
+        pairedWall.push_back(result.ours.wall[run] / result.theirs.wall[run]);
+        pairedCpu.push_back(result.ours.cpu[run] / result.theirs.cpu[run]);
+    }
+    std::printf("  row %2d ours/ffmpeg per pair, median: wall %.3f, cpu %.3f\n", plan.row, Median(pairedWall),
+                Median(pairedCpu));
     std::printf("  row %2d stages alone, median:", plan.row);
     for (const Stage& stage : stages) {
         const double seconds = Median(stage.runs.wall);
