@@ -109,17 +109,20 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-// The value of -vf in option words ("" when none), and the words without it.
-std::string TakeVideoFilter(const std::vector<std::string>& words, std::vector<std::string>& rest) {
-    std::string filter;
+// The value of an option in option words ("" when none); rest gets the words
+// without it.
+std::string TakeOption(const std::vector<std::string>& words, const std::string& option,
+                       std::vector<std::string>& rest) {
+    std::string value;
+    rest.clear();
     for (size_t i = 0; i < words.size(); ++i) {
-        if (words[i] == "-vf" && i + 1 < words.size()) {
-            filter = words[++i];
+        if (words[i] == option && i + 1 < words.size()) {
+            value = words[++i];
         } else {
             rest.push_back(words[i]);
         }
     }
-    return filter;
+    return value;
 }
 
 // "1,6-11,13" -> {1, 6, 7, 8, 9, 10, 11, 13}; empty when a part is not a row.
@@ -256,12 +259,16 @@ RowResult MeasureRow(const RowPlan& plan, int runs, const std::string& tool, con
     // row's options, the other stream left out, into the row's container (the
     // null muxer would keep every frame where the row's frame rate drops
     // some, and measure another encode).
+    // A muxer the row names is left to the extension: the PSP one refuses a
+    // file of one stream, and muxing costs next to nothing beside an encode.
     const fs::path stageOutput = scratch / ("stage" + plan.extension);
+    std::vector<std::string> stageOptions;
+    TakeOption(options, "-f", stageOptions);
     std::vector<Stage> stages;
     stages.push_back({"decode", ToolArgs(plan.input, source, {"-f", "null"}, "-"), {}});
     if (!plan.audioOnly) {
         std::vector<std::string> encodeOptions;
-        const std::string filter = TakeVideoFilter(options, encodeOptions);
+        const std::string filter = TakeOption(stageOptions, "-vf", encodeOptions);
         std::string encodeFrom = rawVideo;
         if (!filter.empty()) {
             stages.push_back({"video filter", ToolArgs("", rawVideo, {"-an", "-vf", filter, "-f", "null"}, "-"), {}});
@@ -276,7 +283,7 @@ RowResult MeasureRow(const RowPlan& plan, int runs, const std::string& tool, con
         stages.push_back(
             {"video encode", ToolArgs("", encodeFrom, Join(encodeOptions, {"-an"}), stageOutput.string()), {}});
     }
-    stages.push_back({"audio encode", ToolArgs("", rawAudio, Join(options, {"-vn"}), stageOutput.string()), {}});
+    stages.push_back({"audio encode", ToolArgs("", rawAudio, Join(stageOptions, {"-vn"}), stageOutput.string()), {}});
 
     for (int run = 0; run < runs; ++run) {
         // Alternate which side goes first, so neither always meets a warm cache.
