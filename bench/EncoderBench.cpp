@@ -5,8 +5,9 @@
 //
 // Beside each row stands its floor: the slowest of the row's stages run alone
 // with the tool (decoding the source; the row's video filter; encoding each
-// output stream from raw frames decoded beforehand). A pipeline that overlaps its stages can come
-// close to that floor; one that runs them in turn on one thread cannot.
+// output stream from raw frames decoded beforehand). A pipeline that overlaps
+// its stages can come close to that floor; one that runs them in turn on one
+// thread cannot.
 //
 // Goals: wall time (median against median) at most 0.85 of the tool's on rows
 // 1 and 6-11, 0.92 on row 13, 1.02 on every other; CPU time at most 1.05 of
