@@ -293,7 +293,7 @@ bool OutputMuxer::WriteNow(int index, AVPacket* packet, AVRational base, std::st
         if (end > m_outputTime) m_outputTime = end;
     }
 
-    if (m_guard) m_guard->NoteFrame(index, packet->size);
+    if (m_guard) m_guard->NoteFrame(index, packet->data, packet->size);
     int ret = av_interleaved_write_frame(m_context, packet);
     if (ret < 0) {
         error = AvFailure("Error muxing a packet for " + m_fileName, ret);

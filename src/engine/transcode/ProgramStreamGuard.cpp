@@ -14,13 +14,31 @@ namespace {
 // A frame whose first bytes are this close to the end of a pack has its header
 // cut in two: the AC-3 reader needs 7 header bytes, MPEG audio 4. One byte of
 // margin more costs nothing: a pack without a stamp is always read right.
-constexpr int64_t kHeaderReach = 8;
+constexpr int64_t kAudioHeaderReach = 8;
+// The MPEG video reader times a picture by the pack that holds its picture
+// start code (00 00 01 00), not by the one where the frame begins: a frame
+// whose sequence or group header starts in one pack and whose picture header
+// comes in the next gets the next pack's stamp, which is the next frame's. The
+// start code is read whole, so it too must not be cut. No more than that: a
+// pack without a stamp makes the reader count pictures from the one before,
+// which puts a picture after a frame dropped by the rate conversion early
+// (still in order, never repeated).
+constexpr int64_t kVideoHeaderReach = 4;
+
+// Where the picture start code is in an MPEG video frame (after the sequence,
+// extension and group headers that may lead it), or 0 when it has none.
+int64_t PictureStart(const uint8_t* data, int size) {
+    for (int i = 0; i + 3 < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0) return i;
+    return 0;
+}
 
 constexpr int kPrivateStream1 = 0xBD;
 constexpr int kPaddingStream = 0xBE;
 constexpr int kPrivateStream2 = 0xBF;
 
 bool IsMpegAudio(AVCodecID id) { return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3; }
+bool IsMpegVideo(AVCodecID id) { return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO; }
 
 }  // namespace
 
@@ -31,36 +49,49 @@ bool ProgramStreamGuard::Applies(const AVOutputFormat* format) {
 }
 
 void ProgramStreamGuard::Setup(const AVFormatContext* context) {
-    // The muxer numbers audio streams by kind, in stream order: AC-3 from 0x80
-    // and DTS from 0x88 and LPCM from 0xA0 inside private stream 1, MPEG audio
-    // as streams 0xC0 on.
-    int ac3 = 0x80, dts = 0x88, lpcm = 0xA0, mpeg = 0xC0;
+    // The muxer numbers streams by kind, in stream order: AC-3 from 0x80 and
+    // DTS from 0x88 and LPCM from 0xA0 inside private stream 1, MPEG audio as
+    // streams 0xC0 on, H.264 as 0xE2 on and other video as 0xE0 on.
+    int ac3 = 0x80, dts = 0x88, lpcm = 0xA0, mpeg = 0xC0, h264 = 0xE2, video = 0xE0;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVCodecParameters* par = context->streams[i]->codecpar;
-        if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
         const int index = static_cast<int>(i);
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (par->codec_id == AV_CODEC_ID_H264) {
+                ++h264;
+            } else {
+                if (IsMpegVideo(par->codec_id)) Track(video, index, true, kVideoHeaderReach);
+                ++video;
+            }
+            continue;
+        }
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
         if (par->codec_id == AV_CODEC_ID_AC3) {
-            m_streamByPackId[0x100 + ac3++] = index;
-            m_audio[index];
+            Track(0x100 + ac3++, index, false, kAudioHeaderReach);
         } else if (par->codec_id == AV_CODEC_ID_DTS) {
             ++dts;
         } else if (par->codec_id == AV_CODEC_ID_PCM_S16BE || par->codec_id == AV_CODEC_ID_PCM_DVD) {
             ++lpcm;
         } else {
-            if (IsMpegAudio(par->codec_id)) {
-                m_streamByPackId[mpeg] = index;
-                m_audio[index];
-            }
+            if (IsMpegAudio(par->codec_id)) Track(mpeg, index, false, kAudioHeaderReach);
             ++mpeg;
         }
     }
 }
 
-void ProgramStreamGuard::NoteFrame(int index, int size) {
-    auto found = m_audio.find(index);
-    if (found == m_audio.end() || size <= 0) return;
-    found->second.starts.push_back(found->second.noted);
-    found->second.noted += size;
+void ProgramStreamGuard::Track(int packId, int index, bool pictures, int64_t headerReach) {
+    m_streamByPackId[packId] = index;
+    m_tracked[index].pictures = pictures;
+    m_tracked[index].headerReach = headerReach;
+}
+
+void ProgramStreamGuard::NoteFrame(int index, const uint8_t* data, int size) {
+    auto found = m_tracked.find(index);
+    if (found == m_tracked.end() || size <= 0) return;
+    Tracked& tracked = found->second;
+    const int64_t timedAt = tracked.noted + (tracked.pictures ? PictureStart(data, size) : 0);
+    tracked.starts.push_back(Frame{tracked.noted, timedAt});
+    tracked.noted += size;
 }
 
 int64_t ProgramStreamGuard::UnitLength(const uint8_t* data, size_t size) {
@@ -79,7 +110,7 @@ int64_t ProgramStreamGuard::UnitLength(const uint8_t* data, size_t size) {
     return 6 + ((data[4] << 8) | data[5]);
 }
 
-ProgramStreamGuard::Audio* ProgramStreamGuard::AudioFor(int startCode, const uint8_t* payload, size_t payloadSize,
+ProgramStreamGuard::Tracked* ProgramStreamGuard::TrackedFor(int startCode, const uint8_t* payload, size_t payloadSize,
                                                         size_t& extraHeader) {
     int packId = startCode;
     extraHeader = 0;
@@ -91,7 +122,7 @@ ProgramStreamGuard::Audio* ProgramStreamGuard::AudioFor(int startCode, const uin
     }
     auto stream = m_streamByPackId.find(packId);
     if (stream == m_streamByPackId.end() || payloadSize < extraHeader) return nullptr;
-    return &m_audio[stream->second];
+    return &m_tracked[stream->second];
 }
 
 void ProgramStreamGuard::Inspect(uint8_t* unit, size_t size) {
@@ -99,15 +130,18 @@ void ProgramStreamGuard::Inspect(uint8_t* unit, size_t size) {
     if (code < kPrivateStream1 || code == kPaddingStream || code == kPrivateStream2 || size < 7) return;
 
     size_t payload = 0;
-    size_t stamp = 0;  // where the time stamp is, 0 when there is none that can be taken off
+    size_t stamp = 0;       // where the time stamps are, 0 when there are none that can be taken off
+    size_t stampBytes = 0;  // 5 for a presentation time, 10 with a decoding time after it
     bool mpeg2 = false;
     if ((unit[6] & 0xC0) == 0x80) {
         if (size < 9) return;
         mpeg2 = true;
         payload = 9 + unit[8];
-        // Only a time stamp with no field after it: stuffing may follow the
+        // Only time stamps with no field after them: stuffing may follow the
         // header's fields, never come between them.
-        if (unit[7] == 0x80 && unit[8] >= 5) stamp = 9;
+        if (unit[7] == 0x80 && unit[8] >= 5) stampBytes = 5;
+        if (unit[7] == 0xC0 && unit[8] >= 10) stampBytes = 10;
+        if (stampBytes) stamp = 9;
     } else {
         size_t j = 6;
         while (j < size && unit[j] == 0xFF) ++j;
@@ -119,44 +153,47 @@ void ProgramStreamGuard::Inspect(uint8_t* unit, size_t size) {
         }
         if (j >= size) return;
         if ((unit[j] & 0xF0) == 0x20) {
-            // Stuffing must come before the buffer field, and MPEG-1 allows 16 bytes of it.
-            if (!bufferField && stuffing + 4 <= 16) stamp = j;
+            stampBytes = 5;
             payload = j + 5;
         } else if ((unit[j] & 0xF0) == 0x30) {
+            stampBytes = 10;
             payload = j + 10;
         } else if (unit[j] == 0x0F) {
             payload = j + 1;
         } else {
             return;
         }
+        // Stuffing must come before the buffer field, and MPEG-1 allows 16 bytes of it.
+        if (stampBytes && !bufferField && stuffing + stampBytes - 1 <= 16) stamp = j;
     }
     if (payload > size) return;
 
     size_t extraHeader = 0;
-    Audio* audio = AudioFor(code, unit + payload, size - payload, extraHeader);
-    if (!audio) return;
-    const int64_t begin = audio->position;
-    const int64_t end = begin + static_cast<int64_t>(size - payload - extraHeader);
+    Tracked* tracked = TrackedFor(code, unit + payload, size - payload, extraHeader);
+    if (!tracked) return;
+    const int64_t end = tracked->position + static_cast<int64_t>(size - payload - extraHeader);
 
-    if (audio->dropNextStamp && stamp != 0) {
+    if (tracked->dropNextStamp && stamp != 0) {
         if (mpeg2) {
             unit[7] = 0x00;
-            std::memset(unit + stamp, 0xFF, 5);
+            std::memset(unit + stamp, 0xFF, stampBytes);
         } else {
-            // Four more stuffing bytes, then the mark of a packet without a time stamp.
-            std::memset(unit + stamp, 0xFF, 4);
-            unit[stamp + 4] = 0x0F;
+            // More stuffing bytes, then the mark of a packet without a time stamp.
+            std::memset(unit + stamp, 0xFF, stampBytes - 1);
+            unit[stamp + stampBytes - 1] = 0x0F;
         }
         ++m_removed;
     }
 
-    int64_t lastStart = -1;
-    while (!audio->starts.empty() && audio->starts.front() < end) {
-        lastStart = audio->starts.front();
-        audio->starts.pop_front();
+    while (!tracked->starts.empty() && tracked->starts.front().start < end) {
+        tracked->current = tracked->starts.front();
+        tracked->starts.pop_front();
     }
-    audio->dropNextStamp = lastStart >= begin && end - lastStart < kHeaderReach;
-    audio->position = end;
+    // The next pack's stamp belongs to the first frame that starts in it; the
+    // reader would give it to this one, whose timing bytes that pack completes.
+    const Frame& current = tracked->current;
+    tracked->dropNextStamp = current.start >= 0 && end < current.timedAt + tracked->headerReach;
+    tracked->position = end;
 }
 
 std::vector<uint8_t> ProgramStreamGuard::Take(const uint8_t* data, int size) {
