@@ -232,6 +232,17 @@ FilterGraphStage& StreamPipeline::Stage() {
 }
 
 bool StreamPipeline::HandleDecoded(AVFrame* frame, std::string& error) {
+    if (!IsVideo()) {
+        const AudioOverlapCut::Outcome outcome = m_overlapCut.Admit(frame);
+        if (outcome == AudioOverlapCut::Outcome::Failed) {
+            error = AvFailure("Error while filtering", AVERROR(ENOMEM));
+            return false;
+        }
+        if (outcome == AudioOverlapCut::Outcome::Drop) {
+            av_frame_unref(frame);
+            return true;
+        }
+    }
     FilterGraphStage& stage = Stage();
     const bool changed =
         stage.Configured() && (IsVideo() ? !m_video.Source().SameInput(*frame) : !m_audio.Source().SameInput(*frame));

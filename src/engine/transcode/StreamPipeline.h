@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/transcode/AudioOverlapCut.h"
 #include "engine/transcode/AudioResampleStage.h"
 #include "engine/transcode/InputDemuxer.h"
 #include "engine/transcode/OutputMuxer.h"
@@ -85,6 +86,7 @@ private:
     StreamEncoder m_encoder;
     VideoFilterStage m_video;
     AudioResampleStage m_audio;
+    AudioOverlapCut m_overlapCut;  // sound of a restarted clock that lies in time already taken
     VideoFrameSync m_sync;
 
     FilterGraphSettings m_filterSettings;
