@@ -17,9 +17,10 @@ AudioOverlapCut::Outcome AudioOverlapCut::Admit(AVFrame* frame) {
         m_sampleRate = frame->sample_rate;
         m_end = AV_NOPTS_VALUE;
     }
-    const int64_t tolerance = static_cast<int64_t>(m_sampleRate) * kOverlapToleranceMs / 1000;
-    if (m_end == AV_NOPTS_VALUE || frame->pts >= m_end - tolerance) {
+    const int64_t tolerance = m_encoderFrame > 0 ? m_encoderFrame : m_lastLength;
+    if (m_end == AV_NOPTS_VALUE || frame->pts > m_end - tolerance) {
         m_end = std::max(m_end == AV_NOPTS_VALUE ? frame->pts : m_end, frame->pts + frame->nb_samples);
+        m_lastLength = frame->nb_samples;
         return Outcome::Keep;
     }
     const int64_t overlap = m_end - frame->pts;
@@ -44,6 +45,7 @@ AudioOverlapCut::Outcome AudioOverlapCut::Admit(AVFrame* frame) {
     av_frame_move_ref(frame, rest.get());
     m_dropped += cut;
     m_end = frame->pts + frame->nb_samples;
+    m_lastLength = frame->nb_samples;
     return Outcome::Keep;
 }
 

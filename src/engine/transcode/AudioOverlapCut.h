@@ -9,9 +9,10 @@
 // time already taken are dropped and one that reaches past it loses its head,
 // so the stream stays continuous and in step with the picture.
 //
-// The few samples that time stamps rounded to milliseconds go back and forth
-// stay as they come (the tool keeps them too): only a step back of more than
-// kOverlapTolerance counts.
+// Stamps that go back and forth by less than one of the encoder's frames (a
+// millisecond clock's rounding, a container's uneven sample counts) stay as
+// they come, as the tool keeps them: a step back that short cannot put two of
+// the encoder's frames at one time. Only a longer one counts as overlap.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +25,12 @@ namespace orbisk {
 
 class AudioOverlapCut {
 public:
-    // Steps back no longer than this are jitter, not a restarted clock; shorter
-    // than any audio encoder's frame, so what passes still reads back in order.
-    static constexpr int kOverlapToleranceMs = 10;
-
     enum class Outcome { Keep, Drop, Failed };
+
+    // The encoder's frame, in samples of the decoded sound. Until it is known
+    // (or for encoders that take frames of any size) the length of the last
+    // frame taken stands for it.
+    void SetEncoderFrame(int64_t samples) { m_encoderFrame = samples; }
 
     // frame: decoded samples stamped in samples (time base 1/sample rate).
     // Keep: pass it on (its head cut where it overlapped); Drop: all of it lies
@@ -40,6 +42,8 @@ public:
 
 private:
     int m_sampleRate = 0;
+    int64_t m_encoderFrame = 0;
+    int64_t m_lastLength = 0;        // samples of the last frame taken
     int64_t m_end = AV_NOPTS_VALUE;  // the time just after the last sample taken
     int64_t m_dropped = 0;
 };

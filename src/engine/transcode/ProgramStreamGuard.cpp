@@ -15,15 +15,13 @@ namespace {
 // cut in two: the AC-3 reader needs 7 header bytes, MPEG audio 4. One byte of
 // margin more costs nothing: a pack without a stamp is always read right.
 constexpr int64_t kAudioHeaderReach = 8;
-// The MPEG video reader times a picture by the pack that holds its picture
-// start code (00 00 01 00), not by the one where the frame begins: a frame
-// whose sequence or group header starts in one pack and whose picture header
-// comes in the next gets the next pack's stamp, which is the next frame's. The
-// start code is read whole, so it too must not be cut. No more than that: a
-// pack without a stamp makes the reader count pictures from the one before,
-// which puts a picture after a frame dropped by the rate conversion early
-// (still in order, never repeated).
-constexpr int64_t kVideoHeaderReach = 4;
+// The MPEG video reader times a picture by the pack that holds the first byte
+// of its picture start code (00 00 01 00), not by the one where the frame
+// begins: a frame whose sequence or group header starts in one pack and whose
+// picture start code starts in the next gets the next pack's stamp, which is
+// the next frame's. A start code cut after its first byte is read right (the
+// picture then goes without a stamp), so such packs keep theirs.
+constexpr int64_t kVideoHeaderReach = 1;
 
 // Where the picture start code is in an MPEG video frame (after the sequence,
 // extension and group headers that may lead it), or 0 when it has none.

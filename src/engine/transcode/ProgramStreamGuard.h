@@ -3,8 +3,8 @@
 // The programme-stream muxer cuts each stream into packs of a fixed size and
 // stamps each pack with the time of the first frame that starts in it, as the
 // standard says. When a frame starts in the last few bytes of a pack, its
-// header (an audio frame header, a picture's start code) is only complete in
-// the next pack, and FFmpeg's reader (and the players built on it) then gives
+// header (an audio frame header; a picture's headers up to its picture start
+// code) is only complete in the next pack, and FFmpeg's reader (and the players built on it) then gives
 // that frame the next pack's time stamp, which belongs to the frame after it.
 // The frames after it are timed from that one until the next stamp, so two
 // frames read back with one time stamp ("non monotonically increasing dts"),

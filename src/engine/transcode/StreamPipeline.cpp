@@ -205,8 +205,11 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         if (!m_encoder.OpenAudio(m_audio.Sink(), m_encoderSettings, error)) return false;
         if (!m_muxer->StreamReady(m_outputIndex, encoder, AVRational{0, 1}, error)) return false;
     }
-    if (!(m_encoder.Codec()->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+    if (!(m_encoder.Codec()->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
         m_audio.SetFrameSize(encoder->frame_size);
+        if (encoder->sample_rate > 0)
+            m_overlapCut.SetEncoderFrame(av_rescale(encoder->frame_size, params.sampleRate, encoder->sample_rate));
+    }
     return true;
 }
 
