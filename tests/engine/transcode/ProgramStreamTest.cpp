@@ -3,6 +3,7 @@
 // stamp of its own, also where a frame's header is cut between two packs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,6 +100,111 @@ TEST(ProgramStreamOutput, MuxDelayAndPreloadAreSetUpAsTheToolDoes) {
         RunCommand("ffmpeg -v quiet -y -i " + ShellQuote(DvdLikeSource()) + " " + options + " " + ShellQuote(tool)), 0);
     EXPECT_EQ(fs::file_size(ours), fs::file_size(tool));
     EXPECT_EQ(test::Probe(ours).Get("format.start_time"), test::Probe(tool).Get("format.start_time"));
+}
+
+// An EBML variable-length number at data[at]: its value and its length.
+std::pair<uint64_t, size_t> ReadVint(const std::vector<unsigned char>& data, size_t at) {
+    size_t length = 1;
+    unsigned mark = 0x80;
+    while (length < 8 && !(data[at] & mark)) {
+        mark >>= 1;
+        ++length;
+    }
+    uint64_t value = data[at] & (mark - 1);
+    for (size_t i = 1; i < length; ++i) value = value << 8 | data[at + i];
+    return {value, length};
+}
+
+// A copy of a Matroska file whose clock restarts part way: every cluster from
+// `afterMs` on is stamped `backMs` earlier, as a file joined from two pieces
+// that kept their own stamps, and the stated duration ends where the stamps
+// now end. The pieces' sound is stamped in whole milliseconds.
+std::string WithRestartedClock(const std::string& source, const std::string& target, uint64_t afterMs,
+                               uint64_t backMs) {
+    std::ifstream in(source, std::ios::binary);
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cluster = "\x1F\x43\xB6\x75";
+    const std::string bytes(d.begin(), d.end());
+    for (size_t at = bytes.find(cluster); at != std::string::npos; at = bytes.find(cluster, at + 4)) {
+        const size_t child = at + 4 + ReadVint(d, at + 4).second;
+        if (d[child] != 0xE7) continue;  // the cluster's time comes first (no checksum written)
+        const auto [size, sizeLength] = ReadVint(d, child + 1);
+        const size_t value = child + 1 + sizeLength;
+        uint64_t time = 0;
+        for (size_t i = 0; i < size; ++i) time = time << 8 | d[value + i];
+        if (time < afterMs) continue;
+        time -= backMs;
+        for (size_t i = size; i-- > 0; time >>= 8) d[value + i] = static_cast<unsigned char>(time & 0xFF);
+    }
+    // The segment's duration, a double in milliseconds.
+    const size_t duration = bytes.find("\x44\x89\x88");
+    if (duration != std::string::npos) {
+        uint64_t bits = 0;
+        for (size_t i = 0; i < 8; ++i) bits = bits << 8 | d[duration + 3 + i];
+        double ms = 0;
+        std::memcpy(&ms, &bits, sizeof ms);
+        ms -= static_cast<double>(backMs);
+        std::memcpy(&bits, &ms, sizeof ms);
+        for (size_t i = 8; i-- > 0; bits >>= 8) d[duration + 3 + i] = static_cast<unsigned char>(bits & 0xFF);
+    }
+    std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), d.size());
+    return target;
+}
+
+// Sources on which the tool's own MPG output, from the option texts the MPG
+// row's Auto gives them, reads back with a time repeated or going backwards.
+struct TrippingSource {
+    const char* name;
+    std::string source;
+    const char* options;  // the MPG row's Auto texts for it
+};
+
+std::vector<TrippingSource> TrippingSources() {
+    // Two pieces joined with their own stamps: the clock goes back 0.7 s.
+    const std::string joined = MakeMedia("joined.mkv",
+                                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 "
+                                         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                                         "-c:v mpeg4 -c:a aac -cluster_time_limit 500 -write_crc32 0");
+    return {
+        {"restarted clock", WithRestartedClock(joined, Target("restarted.mkv"), 1000, 700),
+         "-b:a 64k -b:v 91k -ar 48000 -r 25 -c:a ac3 -c:v mpeg1video -sn"},
+    };
+}
+
+double StreamSeconds(const std::string& path, const char* type) {
+    const std::string text = test::Probe(path).Stream(type, "duration");
+    return text.empty() ? 0 : std::stod(text);
+}
+
+int Pictures(const std::string& path) {
+    std::string out;
+    RunCommand("ffprobe -v error -count_packets -select_streams v -show_entries stream=nb_read_packets -of csv=p=0 " +
+                   ShellQuote(path),
+               &out);
+    return out.empty() ? -1 : std::stoi(out);
+}
+
+TEST(ProgramStreamOutput, SourcesThatTripTheReaderReadBackInOrder) {
+    for (const TrippingSource& c : TrippingSources()) {
+        SCOPED_TRACE(c.name);
+        // The fixture still shows the fault: the tool's output of the same texts has it.
+        const std::string tool = Target(std::string("tool-") + c.name + ".mpg");
+        ASSERT_EQ(RunCommand("ffmpeg -v quiet -y -i " + ShellQuote(c.source) + " " + c.options + " " + ShellQuote(tool)),
+                  0);
+        ASSERT_GT(RepeatedStamps(tool), 0);
+
+        const std::string target = Target(std::string(c.name) + ".mpg");
+        const TranscodeResult result = test::RunTranscode(c.source, "", c.options, target).result;
+        ASSERT_TRUE(result.completed) << result.error;
+        EXPECT_EQ(RepeatedStamps(target), 0);
+        // Every picture is still there, and the sound keeps step with them.
+        EXPECT_EQ(Pictures(target), Pictures(tool));
+        const double picture = StreamSeconds(target, "video");
+        EXPECT_GT(picture, 1.5);
+        if (test::Probe(c.source).StreamCount("audio") > 0) {
+            EXPECT_NEAR(StreamSeconds(target, "audio"), picture, 0.1);
+        }
+    }
 }
 
 // A copy of an MPEG-1 programme stream with the time stamps taken out of every
