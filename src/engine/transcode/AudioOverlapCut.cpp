@@ -17,10 +17,8 @@ AudioOverlapCut::Outcome AudioOverlapCut::Admit(AVFrame* frame) {
         m_sampleRate = frame->sample_rate;
         m_end = AV_NOPTS_VALUE;
     }
-    const int64_t tolerance = m_encoderFrame > 0 ? m_encoderFrame : m_lastLength;
-    if (m_end == AV_NOPTS_VALUE || frame->pts > m_end - tolerance) {
+    if (m_encoderFrame <= 0 || m_end == AV_NOPTS_VALUE || frame->pts > m_end - m_encoderFrame) {
         m_end = std::max(m_end == AV_NOPTS_VALUE ? frame->pts : m_end, frame->pts + frame->nb_samples);
-        m_lastLength = frame->nb_samples;
         return Outcome::Keep;
     }
     const int64_t overlap = m_end - frame->pts;
@@ -45,7 +43,6 @@ AudioOverlapCut::Outcome AudioOverlapCut::Admit(AVFrame* frame) {
     av_frame_move_ref(frame, rest.get());
     m_dropped += cut;
     m_end = frame->pts + frame->nb_samples;
-    m_lastLength = frame->nb_samples;
     return Outcome::Keep;
 }
 

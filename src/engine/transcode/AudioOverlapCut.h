@@ -27,9 +27,10 @@ class AudioOverlapCut {
 public:
     enum class Outcome { Keep, Drop, Failed };
 
-    // The encoder's frame, in samples of the decoded sound. Until it is known
-    // (or for encoders that take frames of any size) the length of the last
-    // frame taken stands for it.
+    // The encoder's frame, in samples of the decoded sound. Until it is known,
+    // and for encoders that take frames of any size (PCM: each packet is a
+    // frame as it comes, and the muxer's repair keeps them in order, as the
+    // tool does), every frame passes as it comes.
     void SetEncoderFrame(int64_t samples) { m_encoderFrame = samples; }
 
     // frame: decoded samples stamped in samples (time base 1/sample rate).
@@ -43,7 +44,6 @@ public:
 private:
     int m_sampleRate = 0;
     int64_t m_encoderFrame = 0;
-    int64_t m_lastLength = 0;        // samples of the last frame taken
     int64_t m_end = AV_NOPTS_VALUE;  // the time just after the last sample taken
     int64_t m_dropped = 0;
 };

@@ -62,9 +62,9 @@ TEST(AudioOverlapCut, StepsBackShorterThanTheEncodersFramePassAndLongerOnesAreCu
                            {3000, 1024, O::Keep, 3000, 1024}}},
         // Exactly one encoder frame back is a repeated time: cut.
         {"one frame back", 1024, {{0, 1024, O::Keep, 0, 1024}, {0, 2048, O::Keep, 1024, 1024}}},
-        // Without the encoder's frame, the last frame's length stands for it.
-        {"unknown frame", 0, {{0, 960, O::Keep, 0, 960}, {500, 960, O::Keep, 500, 960},
-                              {400, 1500, O::Keep, 1460, 1500 - 1060}}},
+        // Without a fixed encoder frame everything passes as it comes.
+        {"frames of any size", 0, {{0, 960, O::Keep, 0, 960}, {2000, 960, O::Keep, 2000, 960},
+                                   {0, 1500, O::Keep, 0, 1500}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
