@@ -28,6 +28,8 @@ bool CheckPictureSize(const AVCodecParameters& par, std::string& error) {
 
 }  // namespace
 
+StreamPipeline::~StreamPipeline() { m_lane.thread.reset(); }
+
 std::string StreamPipeline::NothingReachedText(bool video) {
     return video ? "No picture reached the output, so it would have no video; the source may be damaged, or its "
                    "picture ends before the part converted."
@@ -179,6 +181,7 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
             return false;
         if (reopen) return true;
         if (!m_encoder.OpenVideo(m_video.Sink(), frame, m_encoderSettings, error)) return false;
+        m_encoderBase = encoder->time_base;
         VideoFrameSync::Clock clock;
         clock.encoderBase = encoder->time_base;
         clock.outputRate = m_encoder.FrameRate();
@@ -190,6 +193,9 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         if (FillsGaps(m_syncMode, m_muxer->Format()))
             clock.gapLimit = av_rescale_q(kLongestRepeatSeconds, AVRational{1, 1}, encoder->time_base);
         m_sync.Init(m_syncMode, clock);
+        // The header goes out as the last stream opens; the packets before it
+        // reach the muxer first, as they do encoding serially.
+        if (m_order && !m_order->Drain(true, error)) return false;
         return m_muxer->StreamReady(m_outputIndex, encoder, m_encoder.FrameRate(), error);
     }
 
@@ -203,6 +209,8 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
     if (!m_audio.Configure(params, m_filterSettings, formats, error)) return false;
     if (!reopen) {
         if (!m_encoder.OpenAudio(m_audio.Sink(), m_encoderSettings, error)) return false;
+        m_encoderBase = encoder->time_base;
+        if (m_order && !m_order->Drain(true, error)) return false;
         if (!m_muxer->StreamReady(m_outputIndex, encoder, AVRational{0, 1}, error)) return false;
     }
     if (!(m_encoder.Codec()->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
@@ -295,7 +303,7 @@ bool StreamPipeline::DrainFilter(std::string& error) {
 }
 
 bool StreamPipeline::EncodeAudio(AVFrame* frame, std::string& error) {
-    const AVRational base = m_encoder.Context()->time_base;
+    const AVRational base = m_encoderBase;
     if (frame->pts != AV_NOPTS_VALUE)
         frame->pts =
             av_rescale_q(frame->pts, m_audio.SinkTimeBase(), base) - av_rescale_q(m_outputStart, AV_TIME_BASE_Q, base);
@@ -317,21 +325,13 @@ int StreamPipeline::Encode(AVFrame* frame) {
         m_encodeError.clear();  // stopped, not failed
         return AVERROR_EXIT;
     }
+    if (m_order) return EncodeOnThread(frame);
     int ret = m_encoder.Send(frame);
     if (ret < 0 && ret != AVERROR_EOF) {
         m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
         return ret;
     }
-    if (frame) m_encodedAny = true;
-    if (frame && IsVideo()) {
-        ++m_framesEncoded;
-        const AVRational base = m_encoder.Context()->time_base;
-        const AVRational rate = m_encoder.FrameRate();
-        int64_t end = av_rescale_q(frame->pts, base, AV_TIME_BASE_Q);
-        if (rate.num > 0 && rate.den > 0) end += av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
-        m_videoEnd = std::max(m_videoEnd, end);
-    }
-    const AVRational base = m_encoder.Context()->time_base;
+    NoteEncoded(frame);
     for (;;) {
         ret = m_encoder.Receive(m_packet.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return 0;
@@ -339,12 +339,49 @@ int StreamPipeline::Encode(AVFrame* frame) {
             m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
             return ret;
         }
-        if (!m_muxer->Write(m_outputIndex, m_packet.get(), base, m_encodeError)) {
+        if (!MuxPacket(m_packet.get(), m_encodeError)) {
             av_packet_unref(m_packet.get());
             return AVERROR_EXTERNAL;
         }
-        ++m_packetsMuxed;
     }
+}
+
+int StreamPipeline::EncodeOnThread(AVFrame* frame) {
+    FramePtr copy;
+    if (frame) {
+        copy = MakeFrame();
+        const int ret = copy ? av_frame_ref(copy.get(), frame) : AVERROR(ENOMEM);
+        if (ret < 0) {
+            m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
+            return ret;
+        }
+    }
+    if (!m_lane.thread) {
+        // From here on the encoder's context is its thread's.
+        m_lane.mux = [this](AVPacket* packet, std::string& error) { return MuxPacket(packet, error); };
+        m_lane.thread = std::make_unique<EncoderThread>(m_encoder, m_stop);
+    }
+    if (!m_order->Submit(m_lane, std::move(copy), m_encodeError)) return AVERROR_EXTERNAL;
+    NoteEncoded(frame);
+    return 0;
+}
+
+void StreamPipeline::NoteEncoded(const AVFrame* frame) {
+    if (!frame) return;
+    m_encodedAny = true;
+    if (!IsVideo()) return;
+    ++m_framesEncoded;
+    const AVRational base = m_encoderBase;
+    const AVRational rate = m_encoder.FrameRate();
+    int64_t end = av_rescale_q(frame->pts, base, AV_TIME_BASE_Q);
+    if (rate.num > 0 && rate.den > 0) end += av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+    m_videoEnd = std::max(m_videoEnd, end);
+}
+
+bool StreamPipeline::MuxPacket(AVPacket* packet, std::string& error) {
+    if (!m_muxer->Write(m_outputIndex, packet, m_encoderBase, error)) return false;
+    ++m_packetsMuxed;
+    return true;
 }
 
 bool StreamPipeline::Finish(std::string& error) {

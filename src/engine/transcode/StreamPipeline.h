@@ -8,6 +8,7 @@
 // rebuilds the graph and keeps the encoder as it is.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "engine/transcode/AudioOverlapCut.h"
 #include "engine/transcode/AudioResampleStage.h"
+#include "engine/transcode/EncoderThreads.h"
 #include "engine/transcode/InputDemuxer.h"
 #include "engine/transcode/OutputMuxer.h"
 #include "engine/transcode/StreamDecoder.h"
@@ -26,6 +28,12 @@ namespace orbisk {
 
 class StreamPipeline {
 public:
+    StreamPipeline() = default;
+    StreamPipeline(const StreamPipeline&) = delete;
+    StreamPipeline& operator=(const StreamPipeline&) = delete;
+    // Joins the encoder's thread before the encoder it uses goes.
+    ~StreamPipeline();
+
     // Opens the decoder, finds the encoder and adds the output stream.
     bool Init(InputDemuxer& demuxer, int inputIndex, OutputMuxer& muxer, const InputSpec& input,
               const OutputSpec& output, const RoutedOptions& outputOptions, std::string& error);
@@ -40,6 +48,16 @@ public:
     // Asked before every frame is encoded; false stops the pipeline there (a
     // packet may expand into thousands of frames). The failure then has no text.
     void SetFrameCheck(std::function<bool()> check) { m_frameCheck = std::move(check); }
+
+    // Encodes on a thread of its own from the first frame on, its packets
+    // muxed in the order the task's PacketOrder keeps (shared by every stream
+    // of the task, which outlives the pipeline's use of it). stop is the
+    // task's stop flag. Without this call the stream encodes on the calling
+    // thread, as the serial engine does.
+    void EncodeOnThread(PacketOrder* order, const std::atomic<bool>* stop) {
+        m_order = order;
+        m_stop = stop;
+    }
 
     // Decodes a packet of this stream and carries everything it yields through
     // to the muxer. Damaged packets are skipped.
@@ -75,6 +93,12 @@ private:
     bool DrainFilter(std::string& error);
     bool EncodeAudio(AVFrame* frame, std::string& error);
     int Encode(AVFrame* frame);
+    // Encode's threaded way: hands a reference to the frame to the encoder's
+    // thread and muxes what is ready.
+    int EncodeOnThread(AVFrame* frame);
+    // What the run learns from a frame handed to the encoder.
+    void NoteEncoded(const AVFrame* frame);
+    bool MuxPacket(AVPacket* packet, std::string& error);
     bool Finish(std::string& error);
 
     AVMediaType m_type = AVMEDIA_TYPE_UNKNOWN;
@@ -109,6 +133,11 @@ private:
     FramePtr m_silence;         // the format of the silence; no samples
     int64_t m_silenceNext = 0;  // next sample of silence
     std::string m_encodeError;  // set by Encode, which runs inside the frame sync
+
+    PacketOrder* m_order = nullptr;  // null: encoding on the calling thread
+    const std::atomic<bool>* m_stop = nullptr;
+    AVRational m_encoderBase{0, 1};  // the open encoder's time base, read off its context once
+    EncodeLane m_lane;               // its thread starts with the first frame
 };
 
 }  // namespace orbisk

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -95,6 +96,7 @@ struct TaskStages {
     InputDemuxer demuxer;
     TranscodeProgress report;
     OutputMuxer muxer;
+    std::unique_ptr<PacketOrder> order;  // encoders on threads of their own; null: all on this thread
     std::vector<std::unique_ptr<StreamPipeline>> pipelines;
     std::vector<StreamPipeline*> byInputIndex;  // the pipeline an input stream feeds, if any
     const StreamPipeline* video = nullptr;
@@ -167,6 +169,10 @@ std::optional<TranscodeResult> BuildStages(const InputSpec& input, const OutputS
         stages.silence = pipeline.get();
         stages.pipelines.push_back(std::move(pipeline));
     }
+    if (Transcoder::ThreadedEncoding()) {
+        stages.order = std::make_unique<PacketOrder>();
+        for (const auto& pipeline : stages.pipelines) pipeline->EncodeOnThread(stages.order.get(), control.StopFlag());
+    }
     demuxer.DiscardUnused(videoIndex, audioIndex);
     demuxer.SeekToStart();
 
@@ -228,6 +234,8 @@ TranscodeResult DriveStages(const InputSpec& input, const OutputSpec& output, Ta
     }
     if (stages.silence && !(stages.FillSilence(error) && stages.silence->Flush(error)))
         return control.StopRequested() ? Stopped() : Failure(error);
+    // Every packet still on its way reaches the file before it is judged.
+    if (stages.order && !stages.order->Drain(true, error)) return control.StopRequested() ? Stopped() : Failure(error);
     const auto& pipelines = stages.pipelines;
     if (std::none_of(pipelines.begin(), pipelines.end(), [](const auto& each) { return each->EncodedAny(); }))
         return Failure(kNothingConverted);
@@ -269,6 +277,11 @@ bool Transcoder::ProbeInput(const InputSpec& input, std::string& error) {
     // peak memory that of the run alone.
     malloc_trim(0);
     return ok;
+}
+
+bool Transcoder::ThreadedEncoding() {
+    const char* setting = std::getenv("ORBISK_ENCODER_THREADS");
+    return !(setting && std::strcmp(setting, "0") == 0);
 }
 
 bool Transcoder::CheckOutput(const OutputSpec& output, std::string& error) {

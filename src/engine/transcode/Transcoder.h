@@ -1,7 +1,10 @@
 // One task's transcoding run: demux, decode, filter, encode, mux.
 //
 // Threads: Run executes on the calling (worker) thread until the task ends;
-// TaskControl is the only object other threads touch while it runs.
+// TaskControl is the only object other threads touch while it runs. Each
+// output stream's encoder runs on a thread Run starts and joins before it
+// returns (EncoderThreads.h); the file is the same as with every stage on the
+// calling thread.
 // Failures: reported in TranscodeResult::error, led by the cause in plain words
 // where it is a common one, with FFmpeg's own text (av_strerror and what it
 // logged, from any of the task's threads) in parentheses.
@@ -95,6 +98,12 @@ public:
 
     // Whether the source has a sound track (false when it cannot be opened).
     static bool HasSound(const InputSpec& input);
+
+    // Whether each output stream encodes on a thread of its own (the file is
+    // the same either way): yes, unless the environment sets
+    // ORBISK_ENCODER_THREADS=0, which keeps every stage on the task's thread
+    // (for comparisons and measurements).
+    static bool ThreadedEncoding();
 
     // Runs one task to its end. progress is called once as soon as the output's
     // partial file exists (the final name in outputFile, nothing written yet),

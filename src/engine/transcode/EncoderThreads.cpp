@@ -1,0 +1,157 @@
+#include "engine/transcode/EncoderThreads.h"
+
+#include "engine/ffmpeg/AvError.h"
+#include "engine/transcode/StreamEncoder.h"
+
+namespace orbisk {
+
+namespace {
+
+// The memory a frame holds on to: its buffers, which the filters' pools keep
+// alive while it waits.
+int64_t FrameBytes(const AVFrame* frame) {
+    if (!frame) return 0;
+    int64_t bytes = 0;
+    for (const AVBufferRef* buffer : frame->buf)
+        if (buffer) bytes += static_cast<int64_t>(buffer->size);
+    for (int i = 0; i < frame->nb_extended_buf; ++i) bytes += static_cast<int64_t>(frame->extended_buf[i]->size);
+    return bytes;
+}
+
+}  // namespace
+
+EncoderThread::EncoderThread(StreamEncoder& encoder, const std::atomic<bool>* stop)
+    : m_encoder(encoder), m_stop(stop), m_thread([this] { Run(); }) {}
+
+EncoderThread::~EncoderThread() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_framesChanged.notify_all();
+    m_thread.join();
+}
+
+bool EncoderThread::HasRoom() const {
+    std::lock_guard lock(m_mutex);
+    if (m_sizes.empty()) return true;
+    return static_cast<int64_t>(m_sizes.size()) < kFrameLimit && m_bytes < kByteLimit;
+}
+
+void EncoderThread::Push(FramePtr frame) {
+    const int64_t bytes = FrameBytes(frame.get());
+    {
+        std::lock_guard lock(m_mutex);
+        m_frames.push_back(std::move(frame));
+        m_sizes.push_back(bytes);
+        m_bytes += bytes;
+    }
+    m_framesChanged.notify_one();
+}
+
+bool EncoderThread::Take(EncodedBatch& batch, bool wait) {
+    std::unique_lock lock(m_mutex);
+    if (wait) m_batchesChanged.wait(lock, [this] { return !m_batches.empty() || m_ended; });
+    if (m_batches.empty()) return false;
+    batch = std::move(m_batches.front());
+    m_batches.pop_front();
+    m_bytes -= m_sizes.front();
+    m_sizes.pop_front();
+    return true;
+}
+
+void EncoderThread::Run() {
+    AVPacket* packet = av_packet_alloc();
+    for (bool last = false; !last;) {
+        FramePtr frame;
+        {
+            std::unique_lock lock(m_mutex);
+            m_framesChanged.wait(lock, [this] { return m_quit || !m_frames.empty(); });
+            if (m_quit) break;
+            frame = std::move(m_frames.front());
+            m_frames.pop_front();
+        }
+        // A stop ends the task: what is queued is dropped, nothing is flushed.
+        if (m_stop && m_stop->load()) break;
+        EncodedBatch batch;
+        last = EncodeOne(frame.get(), packet, batch);
+        frame.reset();  // its buffers go back to the filters' pool now
+        {
+            std::lock_guard lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+        }
+        m_batchesChanged.notify_all();
+    }
+    av_packet_free(&packet);
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_batchesChanged.notify_all();
+}
+
+bool EncoderThread::EncodeOne(AVFrame* frame, AVPacket*& packet, EncodedBatch& batch) {
+    const std::string failure = std::string("Error while encoding with ") + m_encoder.Codec()->name;
+    if (!packet) {
+        batch.error = AvFailure(failure, AVERROR(ENOMEM));
+        return true;
+    }
+    int ret = m_encoder.Send(frame);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        batch.error = AvFailure(failure, ret);
+        return true;
+    }
+    for (;;) {
+        ret = m_encoder.Receive(packet);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return !frame;
+        if (ret < 0) {
+            batch.error = AvFailure(failure, ret);
+            return true;
+        }
+        batch.packets.emplace_back(packet);
+        packet = av_packet_alloc();
+        if (!packet) {
+            batch.error = AvFailure(failure, AVERROR(ENOMEM));
+            return true;
+        }
+    }
+}
+
+bool PacketOrder::Submit(EncodeLane& lane, FramePtr frame, std::string& error) {
+    while (!lane.thread->HasRoom())
+        if (MuxFirst(true, error) == Step::Failed) return false;
+    lane.thread->Push(std::move(frame));
+    m_tickets.push_back(&lane);
+    return Drain(false, error);
+}
+
+bool PacketOrder::Drain(bool wait, std::string& error) {
+    for (;;) {
+        switch (MuxFirst(wait, error)) {
+            case Step::Muxed: continue;
+            case Step::NotReady: return true;
+            case Step::Failed: return false;
+        }
+    }
+}
+
+PacketOrder::Step PacketOrder::MuxFirst(bool wait, std::string& error) {
+    if (m_tickets.empty()) return Step::NotReady;
+    EncodeLane& lane = *m_tickets.front();
+    EncodedBatch batch;
+    if (!lane.thread->Take(batch, wait)) {
+        if (!wait) return Step::NotReady;
+        error.clear();  // the thread stopped before this frame: the task is stopping
+        return Step::Failed;
+    }
+    m_tickets.pop_front();
+    if (!batch.error.empty()) {
+        error = batch.error;
+        return Step::Failed;
+    }
+    for (PacketPtr& packet : batch.packets)
+        if (!lane.mux(packet.get(), error)) return Step::Failed;
+    return Step::Muxed;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,109 @@
+// Encoding off the task's thread: each output stream's encoder runs on a
+// thread of its own (EncoderThread), while demuxing, decoding, filtering and
+// muxing stay on the task's thread. PacketOrder hands the muxer the packets in
+// exactly the order the serial engine does (for each frame, in the order the
+// frames leave the filters, the packets its encoder returned after it), so the
+// file does not depend on thread timing: it is byte for byte the serial one.
+//
+// Threads: every call here is the task's thread's, except what runs inside
+// EncoderThread (its loop, the encoder's Send and Receive). The encoder is
+// opened and configured by the task's thread before its thread starts; from
+// then on only that thread sends frames to it or receives packets from it.
+// No exception crosses: a failure travels back as the text of a batch.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ffmpeg/TranscodeHandles.h"
+
+namespace orbisk {
+
+class StreamEncoder;
+
+// What the encoder returned after one frame (or the flush), in its order.
+struct EncodedBatch {
+    std::vector<PacketPtr> packets;
+    std::string error;  // the encoder refused the frame or failed; nothing follows
+};
+
+class EncoderThread {
+public:
+    // What one stream may hold between the filters and the muxer: frames
+    // queued or encoding plus batches not yet muxed. One frame always fits,
+    // so a picture larger than the byte limit still moves.
+    static constexpr int kFrameLimit = 8;
+    static constexpr int64_t kByteLimit = int64_t{48} << 20;
+
+    // Starts the thread. stop is the task's stop flag: checked between frames,
+    // a stop drops the frames still queued (they are not flushed).
+    EncoderThread(StreamEncoder& encoder, const std::atomic<bool>* stop);
+    // Drops what is queued and joins: the current frame finishes first.
+    ~EncoderThread();
+    EncoderThread(const EncoderThread&) = delete;
+    EncoderThread& operator=(const EncoderThread&) = delete;
+
+    // Whether another frame fits within the limits.
+    bool HasRoom() const;
+    // Queues a frame for the encoder; null flushes it (its last batch).
+    void Push(FramePtr frame);
+    // The next batch, in the order the frames were pushed. With wait it blocks
+    // until that batch is there. False when it is not there (yet), or, with
+    // wait, never will be: the thread stopped before that frame.
+    bool Take(EncodedBatch& batch, bool wait);
+
+private:
+    void Run();
+    // One frame (null: the flush) through the encoder; true when it was the last.
+    bool EncodeOne(AVFrame* frame, AVPacket*& packet, EncodedBatch& batch);
+
+    StreamEncoder& m_encoder;
+    const std::atomic<bool>* m_stop;
+
+    mutable std::mutex m_mutex;               // guards everything below but the thread
+    std::condition_variable m_framesChanged;  // the encoder's thread waits for frames or the end
+    std::condition_variable m_batchesChanged; // the task's thread waits for a batch
+    std::deque<FramePtr> m_frames;            // queued; a null one is the flush
+    std::deque<EncodedBatch> m_batches;       // encoded, not yet taken
+    std::deque<int64_t> m_sizes;              // bytes of each frame pushed and not taken
+    int64_t m_bytes = 0;                      // their sum
+    bool m_quit = false;                      // the owner is going
+    bool m_ended = false;                     // the loop has returned
+    std::thread m_thread;                     // last: starts once the rest exists
+};
+
+// A stream as the order sees it: its encoder's thread and what muxes one of
+// its packets (on the task's thread).
+struct EncodeLane {
+    std::unique_ptr<EncoderThread> thread;
+    std::function<bool(AVPacket*, std::string&)> mux;
+};
+
+// The tickets of frames handed to the encoders, in the order they were
+// handed, and the muxing that follows it.
+class PacketOrder {
+public:
+    // Hands a frame (null: the flush) to its lane's encoder thread. When the
+    // lane is full, first muxes in ticket order, waiting for the oldest batch,
+    // until it has room. Then muxes every batch already there.
+    bool Submit(EncodeLane& lane, FramePtr frame, std::string& error);
+    // Muxes batches in ticket order: as long as the next is there, or, with
+    // wait, every ticket. A failed batch gives its text; a stop gives "".
+    bool Drain(bool wait, std::string& error);
+
+private:
+    enum class Step { Muxed, NotReady, Failed };
+    Step MuxFirst(bool wait, std::string& error);
+
+    std::deque<EncodeLane*> m_tickets;
+};
+
+}  // namespace orbisk
