@@ -1,5 +1,7 @@
 #include "engine/transcode/EncoderThreads.h"
 
+#include <exception>
+
 #include "engine/ffmpeg/AvError.h"
 #include "engine/transcode/StreamEncoder.h"
 
@@ -74,7 +76,14 @@ void EncoderThread::Run() {
         // A stop ends the task: what is queued is dropped, nothing is flushed.
         if (m_stop && m_stop->load()) break;
         EncodedBatch batch;
-        last = EncodeOne(frame.get(), packet, batch);
+        // Nothing may escape this thread: a failure ends it as its batch's text.
+        try {
+            last = EncodeOne(frame.get(), packet, batch);
+        } catch (const std::exception& exception) {
+            batch.packets.clear();
+            batch.error = std::string("Error while encoding: ") + exception.what();
+            last = true;
+        }
         frame.reset();  // its buffers go back to the filters' pool now
         {
             std::lock_guard lock(m_mutex);
