@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "engine/ffmpeg/AvError.h"
-#include "engine/transcode/StreamEncoder.h"
 
 namespace orbisk {
 
@@ -22,8 +21,8 @@ int64_t FrameBytes(const AVFrame* frame) {
 
 }  // namespace
 
-EncoderThread::EncoderThread(StreamEncoder& encoder, const std::atomic<bool>* stop)
-    : m_encoder(encoder), m_stop(stop), m_thread([this] { Run(); }) {}
+EncoderThread::EncoderThread(EncoderCalls encoder, const std::atomic<bool>* stop)
+    : m_encoder(std::move(encoder)), m_stop(stop), m_thread([this] { Run(); }) {}
 
 EncoderThread::~EncoderThread() {
     {
@@ -100,18 +99,18 @@ void EncoderThread::Run() {
 }
 
 bool EncoderThread::EncodeOne(AVFrame* frame, AVPacket*& packet, EncodedBatch& batch) {
-    const std::string failure = std::string("Error while encoding with ") + m_encoder.Codec()->name;
+    const std::string failure = "Error while encoding with " + m_encoder.name;
     if (!packet) {
         batch.error = AvFailure(failure, AVERROR(ENOMEM));
         return true;
     }
-    int ret = m_encoder.Send(frame);
+    int ret = m_encoder.send(frame);
     if (ret < 0 && ret != AVERROR_EOF) {
         batch.error = AvFailure(failure, ret);
         return true;
     }
     for (;;) {
-        ret = m_encoder.Receive(packet);
+        ret = m_encoder.receive(packet);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return !frame;
         if (ret < 0) {
             batch.error = AvFailure(failure, ret);

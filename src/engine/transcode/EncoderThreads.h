@@ -27,12 +27,18 @@
 
 namespace orbisk {
 
-class StreamEncoder;
-
 // What the encoder returned after one frame (or the flush), in its order.
 struct EncodedBatch {
     std::vector<PacketPtr> packets;
     std::string error;  // the encoder refused the frame or failed; nothing follows
+};
+
+// The encoder as its thread uses it: the frame-in, packet-out exchange of an
+// open encoder (StreamEncoder's Send and Receive) and its name for failure texts.
+struct EncoderCalls {
+    std::function<int(AVFrame*)> send;      // null flushes
+    std::function<int(AVPacket*)> receive;  // 0, AVERROR(EAGAIN), AVERROR_EOF or a failure
+    std::string name;
 };
 
 class EncoderThread {
@@ -45,7 +51,7 @@ public:
 
     // Starts the thread. stop is the task's stop flag: checked between frames,
     // a stop drops the frames still queued (they are not flushed).
-    EncoderThread(StreamEncoder& encoder, const std::atomic<bool>* stop);
+    EncoderThread(EncoderCalls encoder, const std::atomic<bool>* stop);
     // Drops what is queued and joins: the current frame finishes first.
     ~EncoderThread();
     EncoderThread(const EncoderThread&) = delete;
@@ -65,7 +71,7 @@ private:
     // One frame (null: the flush) through the encoder; true when it was the last.
     bool EncodeOne(AVFrame* frame, AVPacket*& packet, EncodedBatch& batch);
 
-    StreamEncoder& m_encoder;
+    const EncoderCalls m_encoder;
     const std::atomic<bool>* m_stop;
 
     mutable std::mutex m_mutex;               // guards everything below but the thread

@@ -359,7 +359,11 @@ int StreamPipeline::EncodeOnThread(AVFrame* frame) {
     if (!m_lane.thread) {
         // From here on the encoder's context is its thread's.
         m_lane.mux = [this](AVPacket* packet, std::string& error) { return MuxPacket(packet, error); };
-        m_lane.thread = std::make_unique<EncoderThread>(m_encoder, m_stop);
+        EncoderCalls calls;
+        calls.send = [this](AVFrame* each) { return m_encoder.Send(each); };
+        calls.receive = [this](AVPacket* packet) { return m_encoder.Receive(packet); };
+        calls.name = m_encoder.Codec()->name;
+        m_lane.thread = std::make_unique<EncoderThread>(std::move(calls), m_stop);
     }
     if (!m_order->Submit(m_lane, std::move(copy), m_encodeError)) return AVERROR_EXTERNAL;
     NoteEncoded(frame);
