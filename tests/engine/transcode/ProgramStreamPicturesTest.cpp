@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,7 +190,10 @@ TEST(ProgramStreamPictures, EveryPictureReadsBackWithATimeOfItsOwn) {
     // The second I picture, and the bytes before its picture start code.
     constexpr size_t kPicture = 6;
     const int64_t headers = PictureStartCode(film.pictures[kPicture]);
-    ASSERT_GT(headers, 8) << "the I picture should lead with its sequence and group headers";
+    ASSERT_GT(headers, 8);
+    const std::vector<uint8_t> group(film.pictures[kPicture].begin() + headers - 8,
+                                     film.pictures[kPicture].begin() + headers - 4);
+    ASSERT_EQ(group, (std::vector<uint8_t>{0, 0, 1, 0xB8})) << "the I picture should lead with a group header";
 
     const struct {
         const char* name;
@@ -204,19 +209,28 @@ TEST(ProgramStreamPictures, EveryPictureReadsBackWithATimeOfItsOwn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Pad the picture before until a pack ends at the cut.
+        // Pad the picture before until a pack ends at the cut: each try moves
+        // the cut on to the next pack end, and tries again where the padding
+        // changed the packs' headers (a frame start more or less in a pack).
         std::vector<std::vector<uint8_t>> pictures = film.pictures;
         std::vector<uint8_t> reference;
         bool found = false;
-        for (int padding = 0; padding < 4096 && !found; ++padding) {
+        int tries = 0;
+        for (int64_t padding = 0; tries < 100 && !found; ++tries) {
             pictures[kPicture - 1].resize(film.pictures[kPicture - 1].size() + padding, 0);
             reference = MuxedByFfmpeg(film.par, pictures);
-            int64_t timedAt = headers;
-            for (size_t n = 0; n < kPicture; ++n) timedAt += static_cast<int64_t>(pictures[n].size());
-            for (int64_t end : PackEnds(reference)) found = found || end - timedAt == c.cut;
+            int64_t cutAt = headers + c.cut;
+            for (size_t n = 0; n < kPicture; ++n) cutAt += static_cast<int64_t>(pictures[n].size());
+            int64_t step = 1;
+            for (int64_t end : PackEnds(reference))
+                if (end >= cutAt) {
+                    step = end - cutAt;
+                    break;
+                }
+            found = step == 0;
+            padding += step;
         }
         ASSERT_TRUE(found) << "no padding puts a pack end there";
-
         const std::string plain = test::TempDir() + "/plain.mpg";
         WriteFile(plain, reference);
         const std::string ours = test::TempDir() + "/ours.mpg";
