@@ -8,14 +8,22 @@
 // Usage: bench_DecoderBench [threads...]   each argument "count:type" with type
 // frame, slice or default, e.g. "1:default 0:frame 0:slice", or "default" for the
 // decoder's own choice; without arguments a set runs.
+//        bench_DecoderBench 1080 [runs]   only the preview's figures at 1080p (40 s,
+// 250-frame groups, the decoder's own settings), each printed as min and median:
+// next frame (goal <= 8 ms median), the first step back at a key frame (<= 200 ms
+// median, 400 worst), the largest single step of a backward walk through a group
+// (<= 200 ms), exact seek as the preview does it (<= 250 ms median).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "engine/decoder/MediaDecoder.h"
+#include "source/ClipResolution.h"
 #include "support/MediaFixtures.h"
 
 using namespace orbisk;
@@ -140,6 +148,56 @@ void Run(const std::string& path, const ReaderThreads& threads, const char* labe
         previousKey.Max(), exact.Mean(), exact.Max(), exactFresh.Mean(), exactFresh.Max());
 }
 
+void PrintGoal(const char* name, const std::vector<double>& ms, const char* goal) {
+    std::printf("  %-28s min %7.1f  median %7.1f  max %7.1f ms  (%zu)  %s\n", name, bench::Min(ms), bench::Median(ms),
+                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size(), goal);
+}
+
+// The preview's figures at 1080p with the decoder's own settings.
+void Goals(int runs) {
+    const std::string path =
+        test::MakeMedia("bench-1080p-gop250.mp4",
+                        "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=40 -c:v libx264 -preset veryfast -g 250 "
+                        "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
+    const int64_t second = 1000000;
+    std::vector<double> next, firstBack, walkWorst, exact;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int64_t> inFile(0, 39 * second);
+    for (int run = 0; run < runs; ++run) {
+        {
+            MediaDecoder decoder;
+            decoder.LoadFile(path);
+            Check(decoder.Seek(10 * second, SeekBackward) && decoder.Decode(), decoder, "seek");
+            for (int i = 0; i < 50; ++i) next.push_back(Time([&] { Check(decoder.Decode(), decoder, "next"); }));
+        }
+        // From a key frame back through the whole group before it, as the slider steps.
+        for (int64_t at : {30 * second, 20 * second, 10 * second}) {
+            MediaDecoder decoder;
+            decoder.LoadFile(path);
+            Check(decoder.Seek(at, SeekBackward) && decoder.Decode(), decoder, "seek key");
+            double worst = 0;
+            for (int i = 0; i < 250; ++i) {
+                const double ms = Time([&] { Check(decoder.DecodePreviousFrame(), decoder, "previous"); });
+                if (i == 0) firstBack.push_back(ms);
+                else worst = std::max(worst, ms);
+            }
+            walkWorst.push_back(worst);
+        }
+        // Exact seeks from a cold decoder, as the preview walks to a frame.
+        for (int i = 0; i < 4; ++i) {
+            const int64_t target = inFile(random);
+            MediaDecoder decoder;
+            decoder.LoadFile(path);
+            exact.push_back(Time([&] { Check(WalkToFrame(decoder, target), decoder, "exact"); }));
+        }
+    }
+    std::printf("Times in milliseconds, 1920x1080 H.264, 250-frame groups, the decoder's own settings.\n");
+    PrintGoal("next frame", next, "goal <= 8 median");
+    PrintGoal("first step back at a key", firstBack, "goal <= 200 median, 400 worst");
+    PrintGoal("worst later step of a walk", walkWorst, "goal <= 200");
+    PrintGoal("exact seek (cold)", exact, "goal <= 250 median");
+}
+
 ReaderThreads Parse(const std::string& text) {
     if (text == "default") return DefaultDecoderThreads();
     ReaderThreads threads;
@@ -153,6 +211,10 @@ ReaderThreads Parse(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "1080") {
+        Goals(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+        return 0;
+    }
     const std::string path =
         test::MakeMedia("bench-720p-gop250.mp4",
                         "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=30 -c:v libx264 -preset veryfast -g 250 "

@@ -10,7 +10,8 @@
 //             watermark, a mirror), target <= 15 ms.
 // The source is 720p H.264 at 25 frames per second with a key frame every 250
 // frames (the 1080p one for the look is the same at 1920x1080).
-// Usage: bench_PreviewBench [runs of the jump figure, default 40]
+// Usage: bench_PreviewBench [runs of the jump figure, default 40] [height of the
+// navigation source: 720, default, or 1080]
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,12 +117,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int jumps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    const int height = argc > 2 && std::atoi(argv[2]) == 1080 ? 1080 : 720;
 
     Bench bench;
-    if (!bench.Open(Source(1280, 720))) {
-        std::fprintf(stderr, "cannot open the 720p source\n");
+    if (!bench.Open(Source(height * 16 / 9, height))) {
+        std::fprintf(stderr, "cannot open the %dp source\n", height);
         return 1;
     }
+    std::printf("navigation at %dp\n", height);
     // The figures are of the decoder and the picture, not of a drawn output look.
     Control<QAction>(bench.window, "PM_SourceVideo")->trigger();
 
