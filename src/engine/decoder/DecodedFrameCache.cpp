@@ -28,6 +28,19 @@ CachedFrame MakeEntry(const AVFrame* frame, int64_t time, bool key) {
 
 }  // namespace
 
+DecodedFrameCache::DecodedFrameCache(const CacheBound& bound) : m_bound(bound), m_limit(0) { Grow(0); }
+
+void DecodedFrameCache::Grow(size_t frameBytes) {
+    m_frameBytes = std::max(m_frameBytes, frameBytes);
+    if (m_bound.Frames == 0) {
+        m_limit = m_bound.MostBytes;
+        return;
+    }
+    const size_t wanted = m_frameBytes > m_bound.MostBytes / m_bound.Frames ? m_bound.MostBytes
+                                                                             : m_frameBytes * m_bound.Frames;
+    m_limit = std::min(m_bound.MostBytes, std::max(m_bound.LeastBytes, wanted));
+}
+
 void DecodedFrameCache::Clear() {
     m_first += static_cast<int64_t>(m_frames.size());
     m_frames.clear();
@@ -37,12 +50,14 @@ void DecodedFrameCache::Clear() {
 int64_t DecodedFrameCache::Append(const AVFrame* frame, int64_t time, bool key) {
     CachedFrame entry = MakeEntry(frame, time, key);
     if (!entry.Frame) return -1;
+    if (entry.Bytes > m_frameBytes) Grow(entry.Bytes);
     m_bytes += entry.Bytes;
     m_frames.push_back(std::move(entry));
     return End() - 1;
 }
 
 int64_t DecodedFrameCache::PrependRun(DecodedFrameCache& earlier) {
+    if (earlier.m_frameBytes > m_frameBytes) Grow(earlier.m_frameBytes);
     for (auto it = earlier.m_frames.rbegin(); it != earlier.m_frames.rend(); ++it) {
         m_bytes += it->Bytes;
         m_frames.push_front(std::move(*it));

@@ -8,7 +8,9 @@
 // Each frame has a sequence number that stays valid while the frame is cached;
 // numbers grow towards later frames and survive eviction at either end.
 // When the run holds more bytes than its limit, the frames farthest from a
-// given focus frame are dropped.
+// given focus frame are dropped. The limit is either fixed or counted in frames
+// of the largest picture seen so far (CacheBound), so that a run holds a whole
+// group of pictures whatever the source's size, within a memory bound.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +28,18 @@ struct CachedFrame {
     size_t Bytes = 0;
 };
 
+// How much a run may hold: Frames pictures of the largest one appended so far, but
+// at least LeastBytes and never more than MostBytes. Frames 0: MostBytes alone.
+struct CacheBound {
+    size_t MostBytes = 0;
+    size_t Frames = 0;
+    size_t LeastBytes = 0;
+};
+
 class DecodedFrameCache {
 public:
-    explicit DecodedFrameCache(size_t limitBytes) : m_limit(limitBytes) {}
+    explicit DecodedFrameCache(size_t limitBytes) : m_bound{limitBytes, 0, 0}, m_limit(limitBytes) {}
+    explicit DecodedFrameCache(const CacheBound& bound);
     DecodedFrameCache(const DecodedFrameCache&) = delete;
     DecodedFrameCache& operator=(const DecodedFrameCache&) = delete;
     ~DecodedFrameCache() { Clear(); }
@@ -37,6 +48,8 @@ public:
     bool Empty() const { return m_frames.empty(); }
     size_t Count() const { return m_frames.size(); }
     size_t Bytes() const { return m_bytes; }
+    // The bytes the run may hold now: counted from the largest picture appended so far
+    // (before the first one, as if it had no size).
     size_t Limit() const { return m_limit; }
 
     // Sequence numbers: First() .. End()-1 are cached.
@@ -70,6 +83,10 @@ public:
     size_t DropBack(size_t count);
 
 private:
+    void Grow(size_t frameBytes);
+
+    CacheBound m_bound;
+    size_t m_frameBytes = 0;  // the largest picture appended so far
     std::deque<CachedFrame> m_frames;
     int64_t m_first = int64_t{1} << 40;  // far from 0, so that -1 never names a frame
     size_t m_bytes = 0;

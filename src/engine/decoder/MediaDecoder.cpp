@@ -1,5 +1,7 @@
 #include "engine/decoder/MediaDecoder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -33,13 +35,21 @@ ReaderThreads DefaultDecoderThreads() {
     return threads;
 }
 
+size_t DefaultCacheBytes() {
+    const size_t most = size_t{1} << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return most;
+    return std::min(most, static_cast<size_t>(pages) / 8 * static_cast<size_t>(pageSize));
+}
+
 std::unique_ptr<IDecoder> CreateFfmpegDecoder() { return std::make_unique<MediaDecoder>(); }
 
 std::unique_ptr<IDecoder> CreateFfmpegDecoder(const DecoderSettings& settings) {
     return std::make_unique<MediaDecoder>(settings);
 }
 
-MediaDecoder::MediaDecoder(const DecoderSettings& settings) : m_settings(settings), m_cache(settings.CacheBytes) {}
+MediaDecoder::MediaDecoder(const DecoderSettings& settings) : m_settings(settings), m_cache(Bound()) {}
 
 MediaDecoder::~MediaDecoder() { CloseFile(); }
 
@@ -245,14 +255,25 @@ bool MediaDecoder::DecodePreviousFrame(int stream) {
     // it, else from whatever a seek just before the current frame reaches.
     int64_t key = 0;
     if (!m_walker.Keys().SureAtOrBefore(time - 1, key)) key = time - 1;
-    DecodedFrameCache earlier(m_settings.CacheBytes);
+    // Room for the stretch about to be decoded, within the cache's bound: of the frames
+    // after the current one, which a backward walk needs least, a sixth of the cache stays.
+    if (HasCurrent()) {
+        size_t dropped = 0;
+        while (m_cache.Bytes() > m_cache.Limit() / 6 && m_cache.End() - 1 > m_current) dropped += m_cache.DropBack(1);
+        if (dropped > 0) {
+            m_readerFollows = false;
+            m_runEndsStream = false;
+        }
+    }
+    DecodedFrameCache earlier(HasCurrent() ? m_cache.Limit() - std::min(m_cache.Bytes(), m_cache.Limit())
+                                           : m_cache.Limit());
     bool reachedCurrent = false;
     auto collect = [&](int64_t seq) {
         if (earlier.At(seq).Time < time) return Walk::Keep;
         reachedCurrent = earlier.At(seq).Time == time;
         return Walk::Stop;
     };
-    const int64_t skipBefore = SkipLimit(time, 1);
+    const int64_t skipBefore = SkipLimit(time, earlier.Limit());
     int ret = WalkRun(earlier, key, collect, skipBefore);
     if (skipBefore != VideoReader::kNoSkip && (earlier.Empty() || earlier.Front().Time >= time)) {
         earlier.Clear();  // a gap wider than the limit: decode everything
@@ -314,12 +335,11 @@ int MediaDecoder::WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalke
     return ret;
 }
 
-int64_t MediaDecoder::SkipLimit(int64_t time, int64_t share) const {
-    // How far back from `time` the cache can hold frames; older ones need not all be decoded.
+int64_t MediaDecoder::SkipLimit(int64_t time, size_t bytes) const {
     size_t frameBytes = HasCurrent() ? m_cache.At(m_current).Bytes : 0;
     if (frameBytes == 0 && !m_cache.Empty()) frameBytes = m_cache.Back().Bytes;
     if (frameBytes == 0) return VideoReader::kNoSkip;
-    const int64_t frames = static_cast<int64_t>(m_settings.CacheBytes / frameBytes) / share;
+    const int64_t frames = static_cast<int64_t>(bytes / frameBytes);
     constexpr int64_t kAtLeast = 250000;
     // A stream that claims a rate of one frame in years must not overflow the span.
     const int64_t duration = m_walker.Reader().FrameDuration();
@@ -348,7 +368,7 @@ bool MediaDecoder::RepositionAfterRun() {
             return true;
         }
     }
-    DecodedFrameCache scratch(m_settings.CacheBytes);
+    DecodedFrameCache scratch(0);  // only finds the place: no frame of it is kept
     bool reached = false;
     int ret = WalkRun(scratch, key, [&](int64_t seq) {
         if (scratch.At(seq).Time < last) return Walk::Keep;
@@ -498,7 +518,7 @@ bool MediaDecoder::LandAny(int64_t time) {
     }
     int64_t start = time;
     if (m_walker.Keys().SureAtOrBefore(time, key)) start = key;
-    const int64_t skipBefore = SkipLimit(time, 2);
+    const int64_t skipBefore = SkipLimit(time, m_cache.Limit() / 2);
     StartNewRun();
     int64_t landing = -1;
     const int ret = WalkRun(

@@ -17,7 +17,8 @@
 // after the last key frame it fails.
 //
 // Speed: a window of recently decoded frames around the current one is kept
-// (DecodedFrameCache, up to a memory limit), so single steps back and forth
+// (DecodedFrameCache, sized in frames of the source within a memory bound:
+// DecoderSettings), so single steps back and forth
 // near the current frame decode nothing; a step back that finds nothing cached
 // decodes the stretch before the frame once and caches all of it. Key frames
 // seen so far are remembered (KeyFrameIndex), so seeks go straight to the right
@@ -51,8 +52,24 @@ namespace orbisk {
 // program must feel quick on two cores.
 ReaderThreads DefaultDecoderThreads();
 
+// The memory bound of the frame cache: 1 GiB, or an eighth of the machine's memory
+// where that is less.
+size_t DefaultCacheBytes();
+
+// The frame cache holds CacheFrames pictures of the source's own size: 300 is a whole
+// 250-frame group (ten seconds at 25 fps, the common key-frame distance) plus the
+// frames after it that a backward walk starts from, so that walking back through a
+// group decodes it once. Small pictures get at least CacheLeastBytes (more frames, for
+// longer groups); no source gets more than CacheBytes. At 1080p a 4:2:0 8-bit picture
+// takes about 3.1 MB, so 300 of them (about 940 MB) fit within 1 GiB; 10-bit or 4K
+// pictures get fewer frames. The pictures are kept as decoded (YUV, half the size of
+// the RGB copies). The bound holds at every moment: a step back that decodes the group
+// before the cached run first drops the run's later frames down to a sixth of it.
+// The decoder's own reference pictures come on top.
 struct DecoderSettings {
-    size_t CacheBytes = size_t{256} << 20;  // decoded pictures kept around the current frame
+    size_t CacheBytes = DefaultCacheBytes();
+    size_t CacheFrames = 300;
+    size_t CacheLeastBytes = size_t{256} << 20;
     ReaderThreads Threads = DefaultDecoderThreads();
 };
 
@@ -131,7 +148,9 @@ private:
     // FrameWalker::WalkFrom; a frame lost on its way into m_cache leaves the reader off the run.
     int WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalker::Visitor& visit,
                 int64_t skipBefore = VideoReader::kNoSkip);
-    int64_t SkipLimit(int64_t time, int64_t share) const;
+    // How far back from `time` a run of `bytes` can hold frames; older ones need not all be decoded.
+    int64_t SkipLimit(int64_t time, size_t bytes) const;
+    CacheBound Bound() const { return {m_settings.CacheBytes, m_settings.CacheFrames, m_settings.CacheLeastBytes}; }
 
     DecoderSettings m_settings;
     FrameWalker m_walker;

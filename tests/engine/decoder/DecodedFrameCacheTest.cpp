@@ -1,6 +1,7 @@
 // The run of cached frames: ordering, lookup, joining runs and the memory limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 extern "C" {
@@ -15,18 +16,18 @@ namespace {
 // A tiny grey picture whose first byte carries a marker.
 struct Picture {
     AVFrame* frame = av_frame_alloc();
-    explicit Picture(uint8_t marker) {
+    explicit Picture(uint8_t marker, int side = 16) {
         frame->format = 0;  // AV_PIX_FMT_YUV420P
-        frame->width = 16;
-        frame->height = 16;
+        frame->width = side;
+        frame->height = side;
         av_frame_get_buffer(frame, 0);
         frame->data[0][0] = marker;
     }
     ~Picture() { av_frame_free(&frame); }
 };
 
-size_t OneFrame() {
-    Picture picture(0);
+size_t OneFrame(int side = 16) {
+    Picture picture(0, side);
     return FrameBytes(picture.frame);
 }
 
@@ -104,6 +105,47 @@ TEST(DecodedFrameCache, TrimKeepsTheFocusAndMoreFramesBehindThanAhead) {
     EXPECT_EQ(droppedBack, static_cast<size_t>(seqs[19] - (cache.End() - 1)));
     // The frames left are still one unbroken stretch.
     for (int64_t s = cache.First() + 1; s < cache.End(); ++s) EXPECT_EQ(cache.At(s).Time - cache.At(s - 1).Time, 40000);
+}
+
+// A bound in frames counts pictures of the size appended, within its least and most bytes.
+TEST(DecodedFrameCache, BoundInFramesHoldsThatManyPicturesOfTheirOwnSize) {
+    struct Case {
+        const char* name;
+        int side;
+        CacheBound bound;
+        size_t held;  // frames the run keeps of 60 appended
+    };
+    const size_t small = OneFrame(16);
+    const size_t large = OneFrame(128);
+    ASSERT_GT(large, 4 * small);
+    const Case cases[] = {
+        {"frames", 16, {100 * small, 10, 0}, 10},
+        {"the same count of larger pictures", 128, {100 * large, 10, 0}, 10},
+        {"at least the least bytes", 16, {100 * small, 10, 25 * small}, 25},
+        {"never more than the most bytes", 128, {7 * large, 10, 25 * large}, 7},
+        {"the most bytes alone", 16, {12 * small, 0, 0}, 12},
+    };
+    for (const Case& c : cases) {
+        DecodedFrameCache cache(c.bound);
+        int64_t seq = -1;
+        for (int i = 0; i < 60; ++i) {
+            Picture picture(static_cast<uint8_t>(i), c.side);
+            seq = cache.Append(picture.frame, i * 40000, i % 3 == 0);
+            cache.Trim(seq);
+            ASSERT_LE(cache.Bytes(), std::max(c.bound.MostBytes, 2 * FrameBytes(picture.frame))) << c.name;
+        }
+        EXPECT_EQ(cache.Count(), c.held) << c.name;
+        EXPECT_EQ(cache.Back().Time, 59 * 40000) << c.name;
+    }
+}
+
+TEST(DecodedFrameCache, LargerPicturesRaiseTheBoundOfAFrameCount) {
+    DecodedFrameCache cache(CacheBound{size_t{1} << 30, 10, 0});
+    Fill(cache, 5);
+    EXPECT_EQ(cache.Limit(), 10 * OneFrame(16));
+    Picture larger(0, 128);
+    cache.Append(larger.frame, 1000000, true);
+    EXPECT_EQ(cache.Limit(), 10 * OneFrame(128));
 }
 
 TEST(DecodedFrameCache, ClearReleasesEverything) {

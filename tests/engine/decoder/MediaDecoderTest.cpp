@@ -274,6 +274,30 @@ TEST_F(DecoderWorkTest, StepsBackThroughAGroupDoNotDecodeItForEveryStep) {
     }
 }
 
+// A cache bounded in frames of the source's size: one that holds a group walks back
+// through it after playing into the next one, decoding the group once; half a group
+// decodes part of it again. The bytes stay within the bound all along.
+TEST_F(DecoderWorkTest, ACacheOfAGroupsFramesDecodesItOnceOnTheWayBack) {
+    for (size_t frames : {size_t{kGroup} * 6 / 5 + 2, size_t{kGroup} / 2}) {
+        DecoderSettings settings;
+        settings.CacheFrames = frames;
+        settings.CacheLeastBytes = 0;
+        MediaDecoder decoder(settings);
+        ASSERT_TRUE(decoder.LoadFile(path));
+        for (int i = 0; i < 2 * kGroup + 20; ++i) ASSERT_TRUE(decoder.Decode());
+        const long long before = decoder.DecodedFrameCount();
+        for (int i = 1; i <= kGroup + 19; ++i) {
+            ASSERT_TRUE(decoder.DecodePreviousFrame()) << decoder.LastError();
+            ASSERT_EQ(decoder.FramePTS(), (2 * kGroup + 19 - i) * 40000);
+        }
+        const long long work = decoder.DecodedFrameCount() - before;
+        if (frames > size_t{kGroup})
+            EXPECT_LE(work, kGroup + 1) << "cache of " << frames << " frames";
+        else
+            EXPECT_GT(work, kGroup + 1) << "cache of " << frames << " frames";
+    }
+}
+
 TEST_F(DecoderWorkTest, ExactSeekDecodesAtMostOneGroup) {
     for (int64_t target : {int64_t{1960000}, int64_t{3000000}, int64_t{5480000}}) {
         MediaDecoder decoder;
