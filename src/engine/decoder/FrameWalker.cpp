@@ -112,8 +112,9 @@ int FrameWalker::ScanBackAndReadFirst(int64_t time) {
     return ret >= 0 ? ReadOne() : ret;
 }
 
-int FrameWalker::WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit, int64_t skipBefore) {
+int FrameWalker::WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit, int64_t skipBefore, Pace pace) {
     m_reader.SetSkipBefore(skipBefore);
+    m_reader.UseWalkThreads(pace == Pace::Walk);
     int ret = -1;
     const int64_t position = m_reader.SeeksByBytes() ? m_keys.PositionOf(time) : -1;
     if (position >= 0) {
@@ -140,6 +141,7 @@ int FrameWalker::WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& v
         ret = ReadOne();
     }
     m_reader.SetSkipBefore(VideoReader::kNoSkip);
+    m_reader.UseWalkThreads(false);
     return ret < 0 ? ret : 0;
 }
 

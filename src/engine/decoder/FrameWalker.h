@@ -55,7 +55,11 @@ public:
     // stopped the reading (AVERROR_EOF at the end of the stream, AVERROR(ENOMEM)
     // when a frame could not join the run: the reader then stands one frame past it).
     // Frames shown before skipBefore are left out of the run (and partly not decoded).
-    int WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit, int64_t skipBefore = VideoReader::kNoSkip);
+    // A long walk (Pace::Walk) decodes with the walks' frame threads; reading on after it
+    // stays with them until the next seek.
+    enum class Pace { Step, Walk };
+    int WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit, int64_t skipBefore = VideoReader::kNoSkip,
+                 Pace pace = Pace::Step);
 
     // How far presentation runs behind decoding: the stream's reordering delay.
     int64_t ReorderDelay() const;

@@ -43,6 +43,13 @@ size_t DefaultCacheBytes() {
     return std::min(most, static_cast<size_t>(pages) / 8 * static_cast<size_t>(pageSize));
 }
 
+ReaderThreads DefaultWalkThreads() {
+    ReaderThreads threads;
+    threads.Count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    threads.Type = FF_THREAD_FRAME;
+    return threads;
+}
+
 std::unique_ptr<IDecoder> CreateFfmpegDecoder() { return std::make_unique<MediaDecoder>(); }
 
 std::unique_ptr<IDecoder> CreateFfmpegDecoder(const DecoderSettings& settings) {
@@ -79,7 +86,8 @@ bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& form
     // stored describes what is converted: a cover picture only when there is no film.
     m_videoStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_VIDEO);
     m_audioStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_AUDIO);
-    m_videoError = m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads)
+    m_videoError = m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads,
+                                                                                      m_settings.WalkThreads)
                                       : "no video stream.";
     m_upright = UprightTurnOf(m_walker.Reader().Stream());
     m_sampleAspect = StreamSampleAspect(m_walker.Reader().Format(), m_walker.Reader().Stream());
@@ -274,11 +282,11 @@ bool MediaDecoder::DecodePreviousFrame(int stream) {
         return Walk::Stop;
     };
     const int64_t skipBefore = SkipLimit(time, earlier.Limit());
-    int ret = WalkRun(earlier, key, collect, skipBefore);
+    int ret = WalkRun(earlier, key, collect, skipBefore, FrameWalker::Pace::Walk);
     if (skipBefore != VideoReader::kNoSkip && (earlier.Empty() || earlier.Front().Time >= time)) {
         earlier.Clear();  // a gap wider than the limit: decode everything
         reachedCurrent = false;
-        ret = WalkRun(earlier, key, collect, VideoReader::kNoSkip);
+        ret = WalkRun(earlier, key, collect, VideoReader::kNoSkip, FrameWalker::Pace::Walk);
     }
     m_readerFollows = false;
     if (earlier.Empty() || earlier.Front().Time >= time) {
@@ -328,8 +336,9 @@ int MediaDecoder::PullNext(int64_t& seq) {
     return AVERROR(ENOMEM);
 }
 
-int MediaDecoder::WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalker::Visitor& visit, int64_t skipBefore) {
-    const int ret = m_walker.WalkFrom(run, time, visit, skipBefore);
+int MediaDecoder::WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalker::Visitor& visit, int64_t skipBefore,
+                          FrameWalker::Pace pace) {
+    const int ret = m_walker.WalkFrom(run, time, visit, skipBefore, pace);
     // A frame lost on its way into the cache leaves the reader one frame ahead of it.
     if (ret == AVERROR(ENOMEM) && &run == &m_cache) m_readerFollows = false;
     return ret;
@@ -370,11 +379,14 @@ bool MediaDecoder::RepositionAfterRun() {
     }
     DecodedFrameCache scratch(0);  // only finds the place: no frame of it is kept
     bool reached = false;
-    int ret = WalkRun(scratch, key, [&](int64_t seq) {
-        if (scratch.At(seq).Time < last) return Walk::Keep;
-        reached = scratch.At(seq).Time == last;
-        return Walk::Stop;
-    });
+    int ret = WalkRun(
+        scratch, key,
+        [&](int64_t seq) {
+            if (scratch.At(seq).Time < last) return Walk::Keep;
+            reached = scratch.At(seq).Time == last;
+            return Walk::Stop;
+        },
+        VideoReader::kNoSkip, FrameWalker::Pace::Walk);
     if (!reached) return ret < 0 ? FailDecode(ret) : Fail(DecodeMessage("the stream cannot be read again."));
     m_readerFollows = true;
     return true;
@@ -528,7 +540,7 @@ bool MediaDecoder::LandAny(int64_t time) {
             landing = seq;
             return Walk::Keep;
         },
-        skipBefore);
+        skipBefore, FrameWalker::Pace::Walk);
     if (ret == AVERROR_EOF) m_runEndsStream = true;
     if (landing < 0 || !m_cache.Has(landing)) landing = m_cache.Empty() ? -1 : m_cache.First();
     if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("nothing to show."));

@@ -51,6 +51,10 @@ namespace orbisk {
 // key-frame seek. Four made walks faster still but key-frame seeks slower, and the
 // program must feel quick on two cores.
 ReaderThreads DefaultDecoderThreads();
+// Walks (a step back that decodes the group before, an exact seek) decode many frames
+// in a row, where only throughput counts: a frame thread for each core, up to eight
+// (with 8 the first step back at a 1080p key frame takes about half as long as with 2).
+ReaderThreads DefaultWalkThreads();
 
 // The memory bound of the frame cache: 1 GiB, or an eighth of the machine's memory
 // where that is less.
@@ -71,6 +75,7 @@ struct DecoderSettings {
     size_t CacheFrames = 300;
     size_t CacheLeastBytes = size_t{256} << 20;
     ReaderThreads Threads = DefaultDecoderThreads();
+    ReaderThreads WalkThreads = DefaultWalkThreads();
 };
 
 std::unique_ptr<IDecoder> CreateFfmpegDecoder();
@@ -147,7 +152,7 @@ private:
     bool LandOnKnownKey(int64_t key);
     // FrameWalker::WalkFrom; a frame lost on its way into m_cache leaves the reader off the run.
     int WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalker::Visitor& visit,
-                int64_t skipBefore = VideoReader::kNoSkip);
+                int64_t skipBefore = VideoReader::kNoSkip, FrameWalker::Pace pace = FrameWalker::Pace::Step);
     // How far back from `time` a run of `bytes` can hold frames; older ones need not all be decoded.
     int64_t SkipLimit(int64_t time, size_t bytes) const;
     CacheBound Bound() const { return {m_settings.CacheBytes, m_settings.CacheFrames, m_settings.CacheLeastBytes}; }

@@ -20,6 +20,8 @@ int64_t ClampMediaTime(int64_t time) {
 
 void VideoReader::Close() {
     // The decoder goes before the demuxer whose stream it was made for.
+    m_active = nullptr;
+    m_walkCodec.reset();
     m_codec.reset();
     m_packet.reset();
     m_format.reset();
@@ -47,14 +49,9 @@ std::string VideoReader::Open(const std::string& fileName, const std::string& fo
     return {};
 }
 
-std::string VideoReader::SelectVideoStream(int stream, const ReaderThreads& threads) {
-    m_codec.reset();
-    m_stream = -1;
-    if (!m_format || stream < 0 || stream >= static_cast<int>(m_format->nb_streams)) return "no video stream.";
-    AVStream* st = m_format->streams[stream];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) return std::string("no decoder for codec ") + avcodec_get_name(st->codecpar->codec_id) + ".";
-    // Made aside and kept only once open: the reading calls take m_codec as "a stream is selected".
+namespace {
+
+std::string OpenDecoder(const AVStream* st, const AVCodec* codec, const ReaderThreads& threads, CodecContextPtr& out) {
     CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) return "out of memory.";
     int ret = avcodec_parameters_to_context(context.get(), st->codecpar);
@@ -66,8 +63,32 @@ std::string VideoReader::SelectVideoStream(int stream, const ReaderThreads& thre
     ret = avcodec_open2(context.get(), codec, nullptr);
     if (ret < 0)
         return AvFailure(std::string("Could not open the video decoder ") + codec->name, ret) + reason.Detail();
+    out = std::move(context);
+    return {};
+}
+
+}  // namespace
+
+std::string VideoReader::SelectVideoStream(int stream, const ReaderThreads& threads, const ReaderThreads& walkThreads) {
+    m_active = nullptr;
+    m_walkCodec.reset();
+    m_codec.reset();
+    m_stream = -1;
+    if (!m_format || stream < 0 || stream >= static_cast<int>(m_format->nb_streams)) return "no video stream.";
+    AVStream* st = m_format->streams[stream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return std::string("no decoder for codec ") + avcodec_get_name(st->codecpar->codec_id) + ".";
+    // Made aside and kept only once open: the reading calls take m_codec as "a stream is selected".
+    CodecContextPtr context;
+    const std::string error = OpenDecoder(st, codec, threads, context);
+    if (!error.empty()) return error;
     m_codec = std::move(context);
+    m_active = m_codec.get();
     m_stream = stream;
+    const bool sameThreads = walkThreads.Count == threads.Count && walkThreads.Type == threads.Type;
+    // Without a decoder of their own, walks are only slower.
+    if (walkThreads.Count != 1 && !sameThreads && !OpenDecoder(st, codec, walkThreads, m_walkCodec).empty())
+        m_walkCodec.reset();
     if (m_format->start_time == AV_NOPTS_VALUE && st->start_time != AV_NOPTS_VALUE)
         m_origin = ClampMediaTime(av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
     m_inputDone = false;
@@ -77,7 +98,7 @@ std::string VideoReader::SelectVideoStream(int stream, const ReaderThreads& thre
 int VideoReader::ReadFrame(AVFrame* frame) {
     if (!m_codec) return AVERROR(EINVAL);
     for (;;) {
-        int ret = avcodec_receive_frame(m_codec.get(), frame);
+        int ret = avcodec_receive_frame(m_active, frame);
         if (ret == 0) {
             m_lastTime = NextFrameTime(frame);
             const AVStream* st = Stream();
@@ -90,7 +111,7 @@ int VideoReader::ReadFrame(AVFrame* frame) {
         if (m_inputDone) return AVERROR_EOF;
         ret = av_read_frame(m_format.get(), m_packet.get());
         if (ret == AVERROR_EOF || (ret < 0 && avio_feof(m_format->pb))) {
-            avcodec_send_packet(m_codec.get(), nullptr);
+            avcodec_send_packet(m_active, nullptr);
             m_inputDone = true;
             continue;
         }
@@ -100,8 +121,8 @@ int VideoReader::ReadFrame(AVFrame* frame) {
             bool skip = false;
             if (m_skipBefore != kNoSkip && m_packet->pts != AV_NOPTS_VALUE)
                 skip = ToMediaTime(m_packet->pts) < m_skipBefore;
-            m_codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-            ret = avcodec_send_packet(m_codec.get(), m_packet.get());
+            m_active->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            ret = avcodec_send_packet(m_active, m_packet.get());
             // A damaged packet only costs its own picture; the next ones decode again.
             if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
                 av_packet_unref(m_packet.get());
@@ -115,7 +136,11 @@ int VideoReader::ReadFrame(AVFrame* frame) {
 void VideoReader::ResetDecoding(int64_t landing) {
     // Also after a refused seek: the caller then no longer trusts the position,
     // and a decoder left half-way through a drain would hand out nothing more.
-    avcodec_flush_buffers(m_codec.get());
+    AVCodecContext* next = m_wantWalk && m_walkCodec ? m_walkCodec.get() : m_codec.get();
+    // The decoder left lets go of its pictures too.
+    if (next != m_active) avcodec_flush_buffers(m_active);
+    m_active = next;
+    avcodec_flush_buffers(m_active);
     m_inputDone = false;
     m_lastTime = kNoRunTime;
     m_lastDuration = 0;

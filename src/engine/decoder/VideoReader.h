@@ -40,11 +40,18 @@ public:
     AVFormatContext* Format() const { return m_format.get(); }
     std::string FormatName() const;
 
-    // Chooses the video stream to decode and opens its decoder; "" on success.
-    std::string SelectVideoStream(int stream, const ReaderThreads& threads);
+    // Chooses the video stream to decode and opens its decoder; "" on success. Walks
+    // (UseWalkThreads) get a decoder of their own with walkThreads where those differ;
+    // when that one cannot be opened, walks use the first.
+    std::string SelectVideoStream(int stream, const ReaderThreads& threads, const ReaderThreads& walkThreads = {});
     int VideoStream() const { return m_stream; }
     AVStream* Stream() const { return m_stream >= 0 ? m_format->streams[m_stream] : nullptr; }
-    const AVCodecContext* Codec() const { return m_codec.get(); }
+    const AVCodecContext* Codec() const { return m_active; }
+    // From the next seek on, frames come from the walks' decoder (true) or the single
+    // steps' one: a decoder changes only where decoding starts afresh. Frame threads do
+    // not change the pictures, only how many frames are in flight.
+    void UseWalkThreads(bool walk) { m_wantWalk = walk; }
+    bool DecodesWithWalkThreads() const { return m_active && m_active == m_walkCodec.get(); }
 
     // Next decoded frame in presentation order: 0, AVERROR_EOF at the end, or an FFmpeg error.
     // FrameTime() then tells its media time.
@@ -93,7 +100,10 @@ private:
     int64_t NextFrameTime(const AVFrame* frame) const;
 
     InputContextPtr m_format;
-    CodecContextPtr m_codec;
+    CodecContextPtr m_codec;      // single steps: few frame threads, little delay after a seek
+    CodecContextPtr m_walkCodec;  // walks: more frame threads; null when they would be the same
+    AVCodecContext* m_active = nullptr;
+    bool m_wantWalk = false;
     PacketPtr m_packet;
     int m_stream = -1;
     int64_t m_origin = 0;

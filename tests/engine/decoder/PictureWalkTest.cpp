@@ -88,9 +88,10 @@ protected:
         ASSERT_TRUE(decoder->LoadFile(path, "")) << decoder->LastError();
     }
 
-    std::string Shown() {
+    std::string Shown() { return ShownBy(*decoder); }
+    static std::string ShownBy(MediaDecoder& d) {
         Bitmap bitmap;
-        EXPECT_TRUE(decoder->CopyFrameToBitmap(bitmap)) << decoder->LastError();
+        EXPECT_TRUE(d.CopyFrameToBitmap(bitmap)) << d.LastError();
         return Md5(bitmap);
     }
 
@@ -158,6 +159,45 @@ TEST_P(PictureWalkTest, JumpsLandOnThePictureOfTheirTime) {
         if (i + 1 < count) {
             ASSERT_TRUE(decoder->Decode(-1));
             EXPECT_EQ(Shown(), expected[i + 1]) << "step after frame " << i;
+        }
+    }
+}
+
+// A cache of a few pictures makes every step back past it and every far jump a walk,
+// decoded on the walks' own frame threads (single steps on one thread): the pictures
+// are those of the tool all the same.
+TEST_P(PictureWalkTest, WalksOnTheirOwnThreadsShowTheSamePictures) {
+    // Bare MPEG-2 finds no earlier frame by seeking: only a cache of the whole source steps back in it.
+    if (std::string(GetParam().name) == "Mpeg2Elementary") GTEST_SKIP() << "walks back in bare MPEG-2";
+    std::vector<int64_t> times;
+    std::vector<std::string> pictures;
+    WalkForward(times, pictures);
+    ASSERT_EQ(pictures.size(), expected.size());
+    DecoderSettings settings;
+    settings.CacheFrames = 8;
+    settings.CacheLeastBytes = 0;
+    settings.Threads = ReaderThreads{1, 0};
+    settings.WalkThreads = ReaderThreads{4, FF_THREAD_FRAME};
+    MediaDecoder walker(settings);
+    ASSERT_TRUE(walker.LoadFile(path, "")) << walker.LastError();
+
+    ASSERT_TRUE(walker.Seek(times.back(), SeekAny));
+    ASSERT_TRUE(walker.Decode(-1));
+    std::vector<std::string> backward{ShownBy(walker)};
+    while (walker.DecodePreviousFrame(-1)) backward.push_back(ShownBy(walker));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, expected);
+
+    const int count = static_cast<int>(times.size());
+    const int order[] = {count / 2, 5, count - 1, 30, 29, count / 3};
+    for (int i : order) {
+        ASSERT_TRUE(walker.Seek(times[i], SeekAny)) << walker.LastError();
+        ASSERT_TRUE(walker.Decode(-1)) << walker.LastError();
+        EXPECT_EQ(walker.FramePTS(), times[i]) << "jump to frame " << i;
+        EXPECT_EQ(ShownBy(walker), expected[i]) << "jump to frame " << i;
+        for (int step = 1; step <= 3 && i + step < count; ++step) {
+            ASSERT_TRUE(walker.Decode(-1));
+            EXPECT_EQ(ShownBy(walker), expected[i + step]) << "step " << step << " after frame " << i;
         }
     }
 }
