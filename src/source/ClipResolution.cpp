@@ -10,7 +10,9 @@ bool WalkToFrame(IDecoder& decoder, int64_t time) {
     // A start is usable only when it puts a frame at or before the target in hand,
     // so that walking forward cannot skip the frame at the target.
     bool started = false;
-    for (int flags : {SeekForward, SeekBackward, SeekAny}) {
+    // The frame on show at the target first: the decoder walks there in one go (the
+    // pictures nothing refers to left out before it, on the walks' threads).
+    for (int flags : {SeekAny, SeekForward, SeekBackward}) {
         if (decoder.Seek(time, flags) && decoder.Decode(-1) && decoder.FramePTS() <= time) {
             started = true;
             break;

@@ -41,6 +41,11 @@ void DecodedFrameCache::Grow(size_t frameBytes) {
     m_limit = std::min(m_bound.MostBytes, std::max(m_bound.LeastBytes, wanted));
 }
 
+void DecodedFrameCache::CountFrom(size_t frameBytes) {
+    m_frameBytes = 0;
+    Grow(frameBytes);
+}
+
 void DecodedFrameCache::Clear() {
     m_first += static_cast<int64_t>(m_frames.size());
     m_frames.clear();

@@ -51,6 +51,10 @@ public:
     // The bytes the run may hold now: counted from the largest picture appended so far
     // (before the first one, as if it had no size).
     size_t Limit() const { return m_limit; }
+    // Counts the bound from pictures of this size until a larger one comes (a new
+    // source: its size as the stream states it, 0 when unknown).
+    void CountFrom(size_t frameBytes);
+    size_t PictureBytes() const { return m_frameBytes; }
 
     // Sequence numbers: First() .. End()-1 are cached.
     int64_t First() const { return m_first; }

@@ -11,6 +11,10 @@
 #include "engine/ffmpeg/FailureText.h"
 #include "engine/ffmpeg/SourceOpener.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 namespace orbisk {
 
 namespace {
@@ -92,6 +96,13 @@ bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& form
     m_upright = UprightTurnOf(m_walker.Reader().Stream());
     m_sampleAspect = StreamSampleAspect(m_walker.Reader().Format(), m_walker.Reader().Stream());
     m_duration = FindDuration(m_walker.Reader().Format(), m_videoStream, fileName, formatName, m_interrupt);
+    // Before the first picture, the stream's own size tells how much the cache will hold
+    // and how many frames before a target an exact seek may leave undecoded.
+    if (const AVStream* video = m_walker.Reader().Stream()) {
+        const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(video->codecpar->format),
+                                                   video->codecpar->width, video->codecpar->height, 1);
+        m_cache.CountFrom(bytes > 0 ? static_cast<size_t>(bytes) : 0);
+    }
     m_lastError.clear();
     return true;
 }
@@ -102,6 +113,7 @@ void MediaDecoder::CloseFile() {
     m_sampleAspect = Rational{1, 1};
     m_duration = DurationFinding();
     m_cache.Clear();
+    m_cache.CountFrom(0);
     m_converter.Reset();
     m_forcedFormat.clear();
     m_videoStream = -1;
@@ -347,6 +359,7 @@ int MediaDecoder::WalkRun(DecodedFrameCache& run, int64_t time, const FrameWalke
 int64_t MediaDecoder::SkipLimit(int64_t time, size_t bytes) const {
     size_t frameBytes = HasCurrent() ? m_cache.At(m_current).Bytes : 0;
     if (frameBytes == 0 && !m_cache.Empty()) frameBytes = m_cache.Back().Bytes;
+    if (frameBytes == 0) frameBytes = m_cache.PictureBytes();
     if (frameBytes == 0) return VideoReader::kNoSkip;
     const int64_t frames = static_cast<int64_t>(bytes / frameBytes);
     constexpr int64_t kAtLeast = 250000;
@@ -530,17 +543,23 @@ bool MediaDecoder::LandAny(int64_t time) {
     }
     int64_t start = time;
     if (m_walker.Keys().SureAtOrBefore(time, key)) start = key;
-    const int64_t skipBefore = SkipLimit(time, m_cache.Limit() / 2);
-    StartNewRun();
+    int64_t skipBefore = SkipLimit(time, m_cache.Limit() / 2);
     int64_t landing = -1;
-    const int ret = WalkRun(
-        m_cache, start,
-        [&](int64_t seq) {
-            if (m_cache.At(seq).Time > time) return Walk::Stop;
-            landing = seq;
-            return Walk::Keep;
-        },
-        skipBefore, FrameWalker::Pace::Walk);
+    int ret = 0;
+    for (;;) {
+        StartNewRun();
+        ret = WalkRun(
+            m_cache, start,
+            [&](int64_t seq) {
+                if (m_cache.At(seq).Time > time) return Walk::Stop;
+                landing = seq;
+                return Walk::Keep;
+            },
+            skipBefore, FrameWalker::Pace::Walk);
+        // A target far past the last frame leaves every frame before the skip limit: decode them all.
+        if (!m_cache.Empty() || skipBefore == VideoReader::kNoSkip || (ret < 0 && ret != AVERROR_EOF)) break;
+        skipBefore = VideoReader::kNoSkip;
+    }
     if (ret == AVERROR_EOF) m_runEndsStream = true;
     if (landing < 0 || !m_cache.Has(landing)) landing = m_cache.Empty() ? -1 : m_cache.First();
     if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("nothing to show."));

@@ -298,6 +298,31 @@ TEST_F(DecoderWorkTest, ACacheOfAGroupsFramesDecodesItOnceOnTheWayBack) {
     }
 }
 
+// Pictures nothing refers to are decoded before an exact seek's target only as far back
+// as the cache keeps frames, from the first seek of a decoder just opened on.
+TEST_F(DecoderWorkTest, ExactSeekLeavesOutPicturesTheCacheCannotKeep) {
+    for (size_t frames : {size_t{1000}, size_t{8}}) {
+        DecoderSettings settings;
+        settings.CacheFrames = frames;
+        settings.CacheLeastBytes = 0;
+        MediaDecoder decoder(settings);
+        ASSERT_TRUE(decoder.LoadFile(path));
+        const int64_t target = (kGroup + 45) * 40000;
+        ASSERT_TRUE(decoder.Seek(target, SeekAny));
+        ASSERT_TRUE(decoder.Decode());
+        EXPECT_EQ(decoder.FramePTS(), target);
+        if (frames > size_t{kGroup})
+            EXPECT_GE(decoder.DecodedFrameCount(), 46) << "cache of " << frames << " frames";
+        else
+            EXPECT_LE(decoder.DecodedFrameCount(), 40) << "cache of " << frames << " frames";
+        // Back over the frames left out, each picture its own time.
+        for (int i = 1; i <= 20; ++i) {
+            ASSERT_TRUE(decoder.DecodePreviousFrame()) << decoder.LastError();
+            EXPECT_EQ(decoder.FramePTS(), target - i * 40000);
+        }
+    }
+}
+
 TEST_F(DecoderWorkTest, ExactSeekDecodesAtMostOneGroup) {
     for (int64_t target : {int64_t{1960000}, int64_t{3000000}, int64_t{5480000}}) {
         MediaDecoder decoder;
