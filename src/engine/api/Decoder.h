@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/api/EngineTypes.h"
@@ -79,6 +80,27 @@ public:
     // portrait clip comes out portrait) and stretched to the width it plays at
     // (a widescreen DVD comes out wide), so its size is GetVideoStreamInfo's.
     virtual bool CopyFrameToBitmap(Bitmap& bitmap) = 0;
+    // The same picture for the screen: 32-bit pixels, each the word 0xffRRGGBB (a
+    // QImage's RGB32; Stride at least 4 x Width), converted in one pass with the
+    // display's rounding, so colours may differ slightly from CopyFrameToBitmap's
+    // (most where they change sharply). This default widens CopyFrameToBitmap's copy.
+    virtual bool CopyFrameToScreen(Bitmap& bitmap) {
+        Bitmap rgb;
+        const bool copied = CopyFrameToBitmap(rgb);
+        bitmap.Width = rgb.Width;
+        bitmap.Height = rgb.Height;
+        bitmap.Stride = rgb.Width * 4;
+        bitmap.Pixels.resize(static_cast<size_t>(bitmap.Stride) * rgb.Height);
+        for (int y = 0; y < rgb.Height; ++y) {
+            const uint8_t* from = rgb.Pixels.data() + static_cast<size_t>(y) * rgb.Stride;
+            uint8_t* to = bitmap.Pixels.data() + static_cast<size_t>(y) * bitmap.Stride;
+            for (int x = 0; x < rgb.Width; ++x, from += 3, to += 4) {
+                const uint32_t word = 0xff000000u | uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 | from[2];
+                std::memcpy(to, &word, 4);
+            }
+        }
+        return copied;
+    }
 
     virtual std::string LastError() const = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/decoder/FrameConverter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 extern "C" {
@@ -13,17 +14,21 @@ extern "C" {
 
 namespace orbisk {
 
+namespace {
+
+constexpr size_t kScreenSlack = 64;
+
+}  // namespace
+
 void FrameConverter::Reset() {
-    m_scaler.reset();
-    m_width = m_height = m_outWidth = 0;
-    m_format = -1;
-    m_bt709 = false;
+    for (Scaler& scaler : m_scalers) scaler = Scaler();
     m_toneMap.Reset();
     m_mapped.reset();
 }
 
-bool FrameConverter::ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, std::string& error) {
-    if (!IsHdrFrame(frame) || frame->width <= 0 || frame->height <= 0) return Convert(frame, sar, false, bitmap, error);
+bool FrameConverter::ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, std::string& error, Target target) {
+    if (!IsHdrFrame(frame) || frame->width <= 0 || frame->height <= 0)
+        return Convert(frame, sar, false, target, bitmap, error);
     if (!m_mapped) m_mapped = MakeFrame();
     if (!m_mapped) {
         error = "out of memory.";
@@ -33,40 +38,49 @@ bool FrameConverter::ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, s
     if (!m_toneMap.Map(frame, m_mapped.get(), error)) {
         bitmap.Width = DisplayedWidth(frame->width, sar);
         bitmap.Height = frame->height;
-        bitmap.Stride = bitmap.Width * 3;
+        bitmap.Stride = bitmap.Width * (target == Target::Screen ? 4 : 3);
         bitmap.Pixels.assign(static_cast<size_t>(bitmap.Stride) * frame->height, 0);
         return false;
     }
     // The mapped picture is BT.709: its colours are read with that matrix.
-    const bool converted = Convert(m_mapped.get(), sar, true, bitmap, error);
+    const bool converted = Convert(m_mapped.get(), sar, true, target, bitmap, error);
     av_frame_unref(m_mapped.get());
     return converted;
 }
 
-bool FrameConverter::Convert(const AVFrame* frame, Rational sar, bool bt709, Bitmap& bitmap, std::string& error) {
+bool FrameConverter::Convert(const AVFrame* frame, Rational sar, bool bt709, Target target, Bitmap& bitmap,
+                             std::string& error) {
+    const bool screen = target == Target::Screen;
     const int width = std::max(frame->width, 0);
     const int height = std::max(frame->height, 0);
     const int outWidth = DisplayedWidth(width, sar);
     bitmap.Width = outWidth;
     bitmap.Height = height;
-    bitmap.Stride = outWidth * 3;
+    // The scaler's fast paths write whole runs of pixels, as FFmpeg's own pictures
+    // allow: rows of whole 64 bytes, and room after the last one.
+    bitmap.Stride = screen ? (outWidth + 15) / 16 * 16 * 4 : outWidth * 3;
     // The scaler writes every byte, so only a failure needs the black fill: a
     // bitmap reused frame after frame is not cleared for nothing each time.
-    bitmap.Pixels.resize(static_cast<size_t>(bitmap.Stride) * height);
+    bitmap.Pixels.resize(static_cast<size_t>(bitmap.Stride) * height + (screen ? kScreenSlack : 0));
     if (width == 0 || height == 0) {
         error = "the picture has no size.";
         return false;
     }
-    if (!m_scaler || width != m_width || height != m_height || outWidth != m_outWidth || frame->format != m_format ||
-        bt709 != m_bt709) {
+    Scaler& scaler = m_scalers[screen ? 1 : 0];
+    if (!scaler.Context || width != scaler.Width || height != scaler.Height || outWidth != scaler.OutWidth ||
+        frame->format != scaler.Format || bt709 != scaler.Bt709) {
         // Only the scaler: the tone map and its frame may be in use right now.
-        m_scaler.reset();
+        scaler.Context.reset();
         // Square pixels keep the size: the scaler only converts colours, so the
         // interpolation chosen never shows, only the rounding of the colours does.
-        // Other pixels are stretched to the width the picture plays at.
-        m_scaler.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), outWidth, height,
-                                      AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-        if (!m_scaler) {
+        // Other pixels are stretched to the width the picture plays at. The screen's
+        // words (native ARGB, alpha opaque) come from the scaler's fast paths: the
+        // accurate rounding costs it a third of a 1080p frame's time on screen.
+        scaler.Context.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), outWidth, height,
+                                            screen ? AV_PIX_FMT_RGB32 : AV_PIX_FMT_RGB24,
+                                            screen ? SWS_BILINEAR : SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
+                                            nullptr));
+        if (!scaler.Context) {
             std::fill(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0);
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
             error = std::string("cannot convert pixel format ") + (name ? name : "unknown") + " to RGB.";
@@ -74,17 +88,17 @@ bool FrameConverter::Convert(const AVFrame* frame, Rational sar, bool bt709, Bit
         }
         if (bt709) {
             const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(m_scaler.get(), coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+            sws_setColorspaceDetails(scaler.Context.get(), coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
         }
-        m_width = width;
-        m_height = height;
-        m_outWidth = outWidth;
-        m_format = frame->format;
-        m_bt709 = bt709;
+        scaler.Width = width;
+        scaler.Height = height;
+        scaler.OutWidth = outWidth;
+        scaler.Format = frame->format;
+        scaler.Bt709 = bt709;
     }
     uint8_t* planes[4] = {bitmap.Pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {bitmap.Stride, 0, 0, 0};
-    int rows = sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, height, planes, strides);
+    int rows = sws_scale(scaler.Context.get(), frame->data, frame->linesize, 0, height, planes, strides);
     if (rows != height) {
         std::fill(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0);
         error = rows < 0 ? AvFailure("picture conversion failed", rows) : "picture conversion failed.";
@@ -97,11 +111,13 @@ void FrameConverter::TurnUpright(Bitmap& bitmap, UprightTurn turn) {
     if (turn == UprightTurn::None || turn == UprightTurn::OddAngle) return;
     const int w = bitmap.Width;
     const int h = bitmap.Height;
+    if (w <= 0 || h <= 0) return;
+    const int size = bitmap.Stride >= 4 * w ? 4 : 3;  // bytes a pixel
     const bool swap = SwapsSides(turn);
     Bitmap turned;
     turned.Width = swap ? h : w;
     turned.Height = swap ? w : h;
-    turned.Stride = turned.Width * 3;
+    turned.Stride = turned.Width * size;
     turned.Pixels.resize(static_cast<size_t>(turned.Stride) * turned.Height);
     for (int y = 0; y < turned.Height; ++y) {
         for (int x = 0; x < turned.Width; ++x) {
@@ -133,11 +149,9 @@ void FrameConverter::TurnUpright(Bitmap& bitmap, UprightTurn turn) {
                 case UprightTurn::MirrorTopBottom: sy = h - 1 - y; break;
                 default: break;
             }
-            const uint8_t* from = bitmap.Pixels.data() + static_cast<size_t>(sy) * bitmap.Stride + sx * 3;
-            uint8_t* to = turned.Pixels.data() + static_cast<size_t>(y) * turned.Stride + x * 3;
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
+            const uint8_t* from = bitmap.Pixels.data() + static_cast<size_t>(sy) * bitmap.Stride + sx * size;
+            uint8_t* to = turned.Pixels.data() + static_cast<size_t>(y) * turned.Stride + x * size;
+            std::memcpy(to, from, static_cast<size_t>(size));
         }
     }
     bitmap = std::move(turned);

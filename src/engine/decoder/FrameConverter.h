@@ -19,26 +19,38 @@ public:
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
 
-    // RGB24 copy of the frame, rows packed (Stride = 3 x Width), as wide as it
-    // plays with sample aspect sar (DisplayedWidth) and as high as it is stored;
-    // an HDR picture is tone-mapped first. On failure the bitmap has that size,
-    // is black, and error says why. The frame itself is left as it is.
-    bool ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, std::string& error);
+    // Rgb24: packed RGB24 rows (Stride = 3 x Width) with accurate rounding, as the
+    // ffmpeg tool converts. Screen: the 32-bit words 0xffRRGGBB (rows of whole
+    // 64 bytes, Stride >= 4 x Width) a screen shows without converting again, with
+    // the scaler's fast rounding.
+    enum class Target { Rgb24, Screen };
+
+    // Copy of the frame, as wide as it plays with sample aspect sar (DisplayedWidth)
+    // and as high as it is stored; an HDR picture is tone-mapped first. On failure
+    // the bitmap has that size, is black, and error says why. The frame itself is
+    // left as it is.
+    bool ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, std::string& error, Target target = Target::Rgb24);
     void Reset();
 
-    // Turns an RGB bitmap as the stream asks, so the preview shows it upright
+    // Turns a bitmap (of either target) as the stream asks, so the preview shows it upright
     // (an odd angle stays as decoded: only the transcoder's filter can turn it).
     static void TurnUpright(Bitmap& bitmap, UprightTurn turn);
 
 private:
-    bool Convert(const AVFrame* frame, Rational sar, bool bt709, Bitmap& bitmap, std::string& error);
+    // A scaler context and what it was made for; one for each target, so that the
+    // screen's copies and the accurate ones do not rebuild each other's.
+    struct Scaler {
+        ScalerPtr Context;
+        int Width = 0;
+        int Height = 0;
+        int OutWidth = 0;
+        int Format = -1;
+        bool Bt709 = false;
+    };
 
-    ScalerPtr m_scaler;
-    int m_width = 0;
-    int m_height = 0;
-    int m_outWidth = 0;
-    int m_format = -1;
-    bool m_bt709 = false;
+    bool Convert(const AVFrame* frame, Rational sar, bool bt709, Target target, Bitmap& bitmap, std::string& error);
+
+    Scaler m_scalers[2];
     DisplayToneMap m_toneMap;
     FramePtr m_mapped;
 };

@@ -218,6 +218,15 @@ bool MediaDecoder::CopyFrameToBitmap(Bitmap& bitmap) {
     return true;
 }
 
+bool MediaDecoder::CopyFrameToScreen(Bitmap& bitmap) {
+    if (!HasCurrent()) return Fail("picture not ready, please decode first");
+    std::string error;
+    if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), m_sampleAspect, bitmap, error, FrameConverter::Target::Screen))
+        return Fail(error);
+    FrameConverter::TurnUpright(bitmap, m_upright);
+    return true;
+}
+
 // ---- Seeking --------------------------------------------------------------------------------
 
 bool MediaDecoder::Seek(int64_t time, int flags) {

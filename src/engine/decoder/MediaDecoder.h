@@ -111,6 +111,7 @@ public:
     bool SeekPreviousKeyFrame(int stream = -1) override;
 
     bool CopyFrameToBitmap(Bitmap& bitmap) override;
+    bool CopyFrameToScreen(Bitmap& bitmap) override;
 
     std::string LastError() const override { return m_lastError; }
 

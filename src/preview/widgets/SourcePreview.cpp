@@ -25,13 +25,12 @@ namespace {
 
 QString Text(int64_t time) { return QString::fromStdString(TimeText(time)); }
 
-// The frame in the format the screen and the output look draw fastest: one
-// pass that copies and widens the decoder's pixels, after which neither the
-// paint nor the look converts the picture again.
+// The frame in the format the screen and the output look draw fastest, as the
+// decoder converted it: the image's own copy (the bitmap is reused frame after
+// frame), after which neither the paint nor the look converts the picture again.
 QImage ImageOf(const Bitmap& bitmap) {
     if (bitmap.Width <= 0 || bitmap.Height <= 0) return {};
-    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Stride, QImage::Format_RGB888)
-        .convertToFormat(QImage::Format_RGB32);
+    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Stride, QImage::Format_RGB32).copy();
 }
 
 }  // namespace
@@ -100,7 +99,7 @@ void SourcePreview::ShowCurrentFrame() {
             }
         }
 
-        if (m_decoder->CopyFrameToBitmap(m_bitmap)) {
+        if (m_decoder->CopyFrameToScreen(m_bitmap)) {
             m_frameBitmap = ImageOf(m_bitmap);
             m_pane.m_pictureFrame->show();
             UpdatePreview();

@@ -3,6 +3,11 @@
 // shows the clip: the quarters of the picture are where they belong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "engine/decoder/MediaDecoder.h"
 #include "support/MediaFixtures.h"
 
@@ -90,6 +95,63 @@ TEST(AnamorphicSource, SizeAndPictureAsItPlays) {
         for (int i = 0; i < length; ++i)
             red += ColourAt(bitmap, c.across ? c.width / 2 : i, c.across ? i : c.height / 2) == "255,0,0";
         EXPECT_NEAR(red, 160, 4) << "the band as wide as it plays (120 as stored)";
+    }
+}
+
+// The screen's copy is the same picture, turned and stretched alike, in opaque
+// 0xffRRGGBB words, every pixel of every row written; only its rounding of the
+// colours differs a little (most at sharp changes of colour).
+TEST(ScreenCopy, SamePictureAsTheAccurateCopyInScreenWords) {
+    const std::string anamorphic = test::MakeMedia(
+        "dec-anamorphic.mp4",
+        "-f lavfi -i \"color=c=red:s=120x360:d=1[a];color=c=lime:s=360x360:d=1[b];[a][b]hstack,setsar=4/3\" "
+        "-c:v libx264 -pix_fmt yuv420p");
+    std::vector<std::string> paths = {test::PhoneClip(0), test::PhoneClip(90), test::PhoneClip(270), anamorphic};
+    // Rows of whole and of broken runs of pixels.
+    for (int width : {176, 178, 186})
+        paths.push_back(test::MakeMedia("dec-screen-" + std::to_string(width) + ".mp4",
+                                        "-f lavfi -i testsrc2=size=" + std::to_string(width) +
+                                            "x144:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        MediaDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(path, "")) << decoder.LastError();
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(decoder.Decode(-1)) << decoder.LastError();
+        Bitmap rgb;
+        Bitmap screen;
+        ASSERT_TRUE(decoder.CopyFrameToBitmap(rgb)) << decoder.LastError();
+        ASSERT_TRUE(decoder.CopyFrameToScreen(screen)) << decoder.LastError();
+        ASSERT_EQ(screen.Width, rgb.Width);
+        ASSERT_EQ(screen.Height, rgb.Height);
+        ASSERT_GE(screen.Stride, 4 * screen.Width);
+        ASSERT_GE(screen.Pixels.size(), static_cast<size_t>(screen.Stride) * screen.Height);
+        // Where the picture is flat, only the rounding differs (a few steps); at sharp edges the colour
+        // halves are spread differently, so only flat places are compared. A row or
+        // column written wrong or not at all, or turned wrong, shows in them.
+        auto channel = [&](int x, int y, int c) {
+            return static_cast<int>(rgb.Pixels[static_cast<size_t>(y) * rgb.Stride + 3 * x + c]);
+        };
+        auto flat = [&](int x, int y) {
+            for (int v = std::max(0, y - 2); v <= std::min(rgb.Height - 1, y + 2); ++v)
+                for (int u = std::max(0, x - 2); u <= std::min(rgb.Width - 1, x + 2); ++u)
+                    for (int c = 0; c < 3; ++c)
+                        if (std::abs(channel(u, v, c) - channel(x, y, c)) > 3) return false;
+            return true;
+        };
+        long compared = 0;
+        for (int y = 0; y < rgb.Height; ++y) {
+            for (int x = 0; x < rgb.Width; ++x) {
+                uint32_t word = 0;
+                std::memcpy(&word, screen.Pixels.data() + static_cast<size_t>(y) * screen.Stride + 4 * x, 4);
+                ASSERT_EQ(word >> 24, 0xffu) << x << "," << y;
+                if (!flat(x, y)) continue;
+                ++compared;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_LE(std::abs(static_cast<int>((word >> (16 - 8 * c)) & 0xff) - channel(x, y, c)), 6)
+                        << x << "," << y << " channel " << c;
+            }
+        }
+        EXPECT_GT(compared, static_cast<long>(rgb.Width) * rgb.Height / 5) << "flat enough to judge";
     }
 }
 
