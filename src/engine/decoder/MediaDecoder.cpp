@@ -552,7 +552,11 @@ bool MediaDecoder::LandAny(int64_t time) {
     }
     int64_t start = time;
     if (m_walker.Keys().SureAtOrBefore(time, key)) start = key;
-    int64_t skipBefore = SkipLimit(time, m_cache.Limit() / 2);
+    // A sixth of the cache (two seconds at 1080p) before the target is decoded whole, for
+    // the steps back from it; before that only what later pictures refer to. A step back
+    // further decodes the rest on the walks' threads; every picture kept is memory
+    // first touched, which costs as much as decoding it.
+    int64_t skipBefore = SkipLimit(time, m_cache.Limit() / 6);
     int64_t landing = -1;
     int ret = 0;
     for (;;) {
