@@ -237,6 +237,14 @@ bool StreamPipeline::Feed(const AVPacket* packet, std::string& error) {
     }
 }
 
+bool StreamPipeline::TakeDecoded(AVFrame* frame, std::string& error) {
+    if (m_finished) {
+        av_frame_unref(frame);
+        return true;
+    }
+    return HandleDecoded(frame, error);
+}
+
 FilterGraphStage& StreamPipeline::Stage() {
     if (IsVideo()) return m_video;
     return m_audio;
@@ -406,9 +414,9 @@ bool StreamPipeline::Finish(std::string& error) {
     return true;
 }
 
-bool StreamPipeline::Flush(std::string& error) {
+bool StreamPipeline::Flush(std::string& error, bool decoderDrained) {
     if (m_finished) return true;
-    if (!m_silence && !Feed(nullptr, error)) return false;
+    if (!m_silence && !decoderDrained && !Feed(nullptr, error)) return false;
     if (m_finished) return true;
     // A stream that never yielded a frame still gets its encoder, so the file
     // has every stream it announced (the tool does the same).

@@ -63,10 +63,20 @@ public:
     // to the muxer. Damaged packets are skipped.
     bool Feed(const AVPacket* packet, std::string& error);
 
-    // End of input: drains decoder, filters and encoder.
-    bool Flush(std::string& error);
+    // End of input: drains decoder, filters and encoder. decoderDrained: the
+    // decoder's last frames have already come through TakeDecoded.
+    bool Flush(std::string& error, bool decoderDrained = false);
+
+    // The decoder, for a thread that decodes ahead (DecodeThread): it then
+    // sends the packets and the frames come back through TakeDecoded.
+    StreamDecoder& Decoder() { return m_decoder; }
+    // A frame the decoder gave, carried through to the muxer (the frame is
+    // left empty). Once Finished, frames are dropped, as Feed leaves them.
+    bool TakeDecoded(AVFrame* frame, std::string& error);
 
     bool IsVideo() const { return m_type == AVMEDIA_TYPE_VIDEO; }
+    // The input stream it converts; -1 for silence.
+    int InputIndex() const { return m_inputStream ? m_inputStream->index : -1; }
     // No more output will come (a trim or -t ended it); its packets can be skipped.
     bool Finished() const { return m_finished; }
     int64_t FramesEncoded() const { return m_framesEncoded; }

@@ -16,6 +16,7 @@
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FailureText.h"
 #include "engine/ffmpeg/FfmpegLog.h"
+#include "engine/transcode/DecodeThread.h"
 #include "engine/transcode/InputDemuxer.h"
 #include "engine/transcode/OutputMuxer.h"
 #include "engine/transcode/StreamPipeline.h"
@@ -101,6 +102,9 @@ struct TaskStages {
     std::vector<StreamPipeline*> byInputIndex;  // the pipeline an input stream feeds, if any
     const StreamPipeline* video = nullptr;
     StreamPipeline* silence = nullptr;  // a silent track the format wants, fed to the picture's length
+    // Demuxing and decoding on a thread of their own (null: on this thread).
+    // Last, so it is joined before the pipelines and the demuxer it uses go.
+    std::unique_ptr<DecodeThread> ahead;
 
     void SendProgress(const ProgressSink& progress) {
         if (!progress) return;
@@ -113,6 +117,23 @@ struct TaskStages {
     }
 
     bool FillSilence(std::string& error) { return !silence || silence->FillSilenceTo(video->VideoEnd(), error); }
+
+    // Every stream reached its planned end: nothing more need be read.
+    bool AllFinished() const {
+        for (const auto& each : pipelines)
+            if (!each->Finished() && each.get() != silence) return false;
+        return true;
+    }
+
+    // A frame the decode thread handed over, carried to its stream's
+    // pipeline; the thread learns when that stream takes no more.
+    bool TakeFrame(DecodeEvent& event, std::string& error) {
+        StreamPipeline* pipeline = byInputIndex[event.stream];
+        if (!pipeline) return true;
+        if (!pipeline->TakeDecoded(event.frame.get(), error)) return false;
+        if (pipeline->Finished()) ahead->MarkFinished(event.stream);
+        return true;
+    }
 };
 
 // Opens the source and the output and builds a pipeline for each stream the
@@ -181,6 +202,102 @@ std::optional<TranscodeResult> BuildStages(const InputSpec& input, const OutputS
     return std::nullopt;
 }
 
+// How the end of the read (AVERROR_EOF, damage, a failure, a stop) ends the
+// task: nothing when the input simply ended.
+std::optional<TranscodeResult> ReadEnded(int ret, const InputSpec& input, TaskControl& control) {
+    // The end, or damage the demuxer cannot read past, ends the input like
+    // the tool does: what was read so far still makes a whole file. A disk
+    // that fails is no such end.
+    if (ret == AVERROR_EXIT && control.StopRequested()) return Stopped();
+    if (IsReadFailure(ret)) return Failure(AvFailure("Reading " + input.fileName + " failed", ret));
+    return std::nullopt;
+}
+
+// Reads and decodes on this thread until the input or every stream ends.
+// Returns how the task ends when it ends here.
+std::optional<TranscodeResult> ReadHere(const InputSpec& input, TaskControl& control, const ProgressSink& progress,
+                                        TaskStages& stages, bool& inputEnded) {
+    std::string error;
+    PacketPtr packet = MakePacket();
+    if (!packet) return Failure(AvFailure("Conversion", AVERROR(ENOMEM)));
+    for (;;) {
+        if (!control.Checkpoint()) return Stopped();
+        int ret = stages.demuxer.ReadPacket(packet.get());
+        if (ret < 0) {
+            if (auto ended = ReadEnded(ret, input, control)) return ended;
+            inputEnded = true;
+            return std::nullopt;
+        }
+        StreamPipeline* pipeline = stages.byInputIndex[packet->stream_index];
+        bool ok = !pipeline || pipeline->Feed(packet.get(), error);
+        av_packet_unref(packet.get());
+        ok = ok && stages.FillSilence(error);
+        if (!ok) return control.StopRequested() ? Stopped() : Failure(error);
+        if (stages.AllFinished()) return std::nullopt;
+        if (!control.StopRequested()) stages.SendProgress(progress);
+    }
+}
+
+// The same loop over what the decode thread hands over: its frames and the
+// ends of its packets come in the order ReadHere meets them.
+std::optional<TranscodeResult> ReadAhead(const InputSpec& input, TaskControl& control, const ProgressSink& progress,
+                                         TaskStages& stages, bool& inputEnded) {
+    std::string error;
+    for (;;) {
+        if (!control.Checkpoint()) return Stopped();
+        DecodeEvent event = stages.ahead->Next();
+        switch (event.kind) {
+            case DecodeEvent::Kind::Frame:
+                if (!stages.TakeFrame(event, error)) return control.StopRequested() ? Stopped() : Failure(error);
+                break;
+            case DecodeEvent::Kind::PacketDone:
+                if (!stages.FillSilence(error)) return control.StopRequested() ? Stopped() : Failure(error);
+                if (stages.AllFinished()) {
+                    stages.ahead.reset();  // what it decoded past the end goes unused
+                    return std::nullopt;
+                }
+                if (!control.StopRequested()) stages.SendProgress(progress);
+                break;
+            case DecodeEvent::Kind::InputEnded:
+                if (auto ended = ReadEnded(event.code, input, control)) return ended;
+                inputEnded = true;
+                return std::nullopt;
+            case DecodeEvent::Kind::DecoderDrained:
+                break;  // only after the input's end
+            case DecodeEvent::Kind::Stopped:
+                return Stopped();
+            case DecodeEvent::Kind::Failed:
+                return control.StopRequested() ? Stopped() : Failure(event.error);
+        }
+    }
+}
+
+// Takes what the decode thread hands over until this stream's decoder is
+// drained, as Flush drains it on this thread.
+std::optional<TranscodeResult> TakeDrained(const StreamPipeline& pipeline, TaskControl& control,
+                                           TaskStages& stages) {
+    std::string error;
+    for (;;) {
+        if (!control.Checkpoint()) return Stopped();
+        DecodeEvent event = stages.ahead->Next();
+        switch (event.kind) {
+            case DecodeEvent::Kind::Frame:
+                if (!stages.TakeFrame(event, error)) return control.StopRequested() ? Stopped() : Failure(error);
+                break;
+            case DecodeEvent::Kind::DecoderDrained:
+                if (event.stream == pipeline.InputIndex()) return std::nullopt;
+                break;
+            case DecodeEvent::Kind::Stopped:
+                return Stopped();
+            case DecodeEvent::Kind::Failed:
+                return control.StopRequested() ? Stopped() : Failure(event.error);
+            case DecodeEvent::Kind::PacketDone:
+            case DecodeEvent::Kind::InputEnded:
+                break;  // not after the input's end
+        }
+    }
+}
+
 // Feeds the source's packets through the stages until the input or every
 // stream ends, then flushes them and finishes the output.
 TranscodeResult DriveStages(const InputSpec& input, const OutputSpec& output, TaskControl& control,
@@ -195,33 +312,17 @@ TranscodeResult DriveStages(const InputSpec& input, const OutputSpec& output, Ta
             return true;
         });
 
-    PacketPtr packet = MakePacket();
-    if (!packet) return Failure(AvFailure("Conversion", AVERROR(ENOMEM)));
-    bool inputEnded = false;  // rather than every stream reaching its planned end
-    for (;;) {
-        if (!control.Checkpoint()) return Stopped();
-        int ret = stages.demuxer.ReadPacket(packet.get());
-        // The end, or damage the demuxer cannot read past, ends the input like
-        // the tool does: what was read so far still makes a whole file. A disk
-        // that fails is no such end.
-        if (ret == AVERROR_EXIT && control.StopRequested()) return Stopped();
-        if (ret < 0 && IsReadFailure(ret)) return Failure(AvFailure("Reading " + input.fileName + " failed", ret));
-        if (ret < 0) {
-            inputEnded = true;
-            break;
-        }
-        StreamPipeline* pipeline = stages.byInputIndex[packet->stream_index];
-        bool ok = !pipeline || pipeline->Feed(packet.get(), error);
-        av_packet_unref(packet.get());
-        ok = ok && stages.FillSilence(error);
-        if (!ok) return control.StopRequested() ? Stopped() : Failure(error);
-
-        bool allFinished = true;
-        for (const auto& each : stages.pipelines)
-            allFinished = allFinished && (each->Finished() || each.get() == stages.silence);
-        if (allFinished) break;
-        if (!control.StopRequested()) stages.SendProgress(progress);
+    if (Transcoder::ThreadedDecoding()) {
+        std::vector<DecodeThread::Stream> decoded;  // in the order they are flushed
+        for (const auto& pipeline : stages.pipelines)
+            if (pipeline.get() != stages.silence)
+                decoded.push_back({pipeline->InputIndex(), &pipeline->Decoder()});
+        stages.ahead = std::make_unique<DecodeThread>(stages.demuxer, std::move(decoded), control);
     }
+    bool inputEnded = false;  // rather than every stream reaching its planned end
+    auto ended = stages.ahead ? ReadAhead(input, control, progress, stages, inputEnded)
+                              : ReadHere(input, control, progress, stages, inputEnded);
+    if (ended) return *ended;
 
     if (inputEnded) {
         const std::string early = CheckSourceEnd(stages.demuxer, input, output);
@@ -230,8 +331,12 @@ TranscodeResult DriveStages(const InputSpec& input, const OutputSpec& output, Ta
 
     for (const auto& pipeline : stages.pipelines) {
         if (pipeline.get() == stages.silence) continue;
-        if (!pipeline->Flush(error)) return control.StopRequested() ? Stopped() : Failure(error);
+        if (stages.ahead && !pipeline->Finished())
+            if (auto drained = TakeDrained(*pipeline, control, stages)) return *drained;
+        if (!pipeline->Flush(error, stages.ahead != nullptr))
+            return control.StopRequested() ? Stopped() : Failure(error);
     }
+    stages.ahead.reset();
     if (stages.silence && !(stages.FillSilence(error) && stages.silence->Flush(error)))
         return control.StopRequested() ? Stopped() : Failure(error);
     // Every packet still on its way reaches the file before it is judged.
@@ -282,6 +387,11 @@ bool Transcoder::ProbeInput(const InputSpec& input, std::string& error) {
 bool Transcoder::ThreadedEncoding() {
     const char* setting = std::getenv("ORBISK_ENCODER_THREADS");
     return !(setting && std::strcmp(setting, "0") == 0);
+}
+
+bool Transcoder::ThreadedDecoding() {
+    const char* setting = std::getenv("ORBISK_DECODE_THREAD");
+    return ThreadedEncoding() && !(setting && std::strcmp(setting, "0") == 0);
 }
 
 bool Transcoder::CheckOutput(const OutputSpec& output, std::string& error) {

@@ -1,10 +1,11 @@
 // One task's transcoding run: demux, decode, filter, encode, mux.
 //
 // Threads: Run executes on the calling (worker) thread until the task ends;
-// TaskControl is the only object other threads touch while it runs. Each
-// output stream's encoder runs on a thread Run starts and joins before it
-// returns (EncoderThreads.h); the file is the same as with every stage on the
-// calling thread.
+// TaskControl is the only object other threads touch while it runs. Demuxing
+// and decoding run on a thread of their own (DecodeThread.h), and each output
+// stream's encoder on another (EncoderThreads.h); Run starts and joins them
+// before it returns. The file is the same as with every stage on the calling
+// thread.
 // Failures: reported in TranscodeResult::error, led by the cause in plain words
 // where it is a common one, with FFmpeg's own text (av_strerror and what it
 // logged, from any of the task's threads) in parentheses.
@@ -104,6 +105,11 @@ public:
     // ORBISK_ENCODER_THREADS=0, which keeps every stage on the task's thread
     // (for comparisons and measurements).
     static bool ThreadedEncoding();
+
+    // Whether demuxing and decoding run ahead on a thread of their own (the
+    // file is the same either way): with threaded encoding, unless
+    // ORBISK_DECODE_THREAD=0 keeps them on the task's thread.
+    static bool ThreadedDecoding();
 
     // Runs one task to its end. progress is called once as soon as the output's
     // partial file exists (the final name in outputFile, nothing written yet),
