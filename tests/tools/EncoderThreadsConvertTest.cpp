@@ -1,7 +1,7 @@
-// Encoding each stream on a thread of its own must not change a single byte:
-// every catalogue row converted with the encoders on their threads and with
-// every stage on the task's thread (ORBISK_ENCODER_THREADS=0) gives the same
-// file. Matroska writes random identifiers into every file unless told to be
+// Decoding ahead and encoding each stream on threads of their own must not
+// change a single byte: every catalogue row converted with the decoders and
+// the encoders on their threads and with every stage on the task's thread
+// (ORBISK_ENCODER_THREADS=0) gives the same file. Matroska writes random identifiers into every file unless told to be
 // bit-exact, so its row runs the row's planned option texts through --raw
 // with "-fflags +bitexact" added.
 #include <gtest/gtest.h>
