@@ -136,4 +136,18 @@ void FfmpegLogCapture::ClaimContext(AVFormatContext* context) {
     if (context) context->opaque = &t_thread;
 }
 
+// Under the lock: the context's own threads may be logging through it.
+FfmpegLogContextLoan::FfmpegLogContextLoan(AVCodecContext* context) : m_context(context), m_before(nullptr) {
+    if (!context) return;
+    std::lock_guard lock(g_mutex);
+    m_before = context->opaque;
+    context->opaque = &t_thread;
+}
+
+FfmpegLogContextLoan::~FfmpegLogContextLoan() {
+    if (!m_context) return;
+    std::lock_guard lock(g_mutex);
+    m_context->opaque = m_before;
+}
+
 }  // namespace orbisk

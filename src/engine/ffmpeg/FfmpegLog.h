@@ -50,6 +50,21 @@ private:
     FfmpegLogCapture* m_outer;
 };
 
+// While one lives, a codec context is the calling thread's (as ClaimContext
+// makes it); then it goes back to the thread that held it before. For a
+// context another thread uses for a while (a decoder on a decode thread).
+class FfmpegLogContextLoan {
+public:
+    explicit FfmpegLogContextLoan(AVCodecContext* context);
+    ~FfmpegLogContextLoan();
+    FfmpegLogContextLoan(const FfmpegLogContextLoan&) = delete;
+    FfmpegLogContextLoan& operator=(const FfmpegLogContextLoan&) = delete;
+
+private:
+    AVCodecContext* m_context;
+    void* m_before;
+};
+
 // While one lives, what FFmpeg logs on this thread is neither captured nor
 // printed: trial openings, whose refusals are the expected answer.
 class FfmpegLogSilence {

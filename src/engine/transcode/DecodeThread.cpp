@@ -116,7 +116,9 @@ void DecodeThread::Run() {
     // What these decoders' own threads log belongs to this thread: a damaged
     // packet is skipped, and its complaints are no reason for a later failure.
     FfmpegLogCapture skipped;
-    for (const Stream& stream : m_streams) FfmpegLogCapture::ClaimContext(stream.decoder->Context());
+    std::vector<std::unique_ptr<FfmpegLogContextLoan>> loans;
+    for (const Stream& stream : m_streams)
+        loans.push_back(std::make_unique<FfmpegLogContextLoan>(stream.decoder->Context()));
     // Nothing may escape this thread: a failure ends it as its last event.
     try {
         Read();
