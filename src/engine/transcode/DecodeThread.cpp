@@ -6,6 +6,11 @@
 #include "engine/ffmpeg/AvError.h"
 #include "engine/ffmpeg/FfmpegLog.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/samplefmt.h>
+}
+
 namespace orbisk {
 
 namespace {
@@ -21,12 +26,17 @@ bool Terminal(DecodeEvent::Kind kind) {
 }  // namespace
 
 int64_t DecodeThread::FrameBytes(const AVFrame* frame) {
+    // From the frame's own description, never its buffers' records: those
+    // belong to the decoder's threads, which hand them over in ways a race
+    // checker cannot follow. Padding aside, it is what the buffers hold.
     if (!frame) return 0;
-    int64_t bytes = 0;
-    for (const AVBufferRef* buffer : frame->buf)
-        if (buffer) bytes += static_cast<int64_t>(buffer->size);
-    for (int i = 0; i < frame->nb_extended_buf; ++i) bytes += static_cast<int64_t>(frame->extended_buf[i]->size);
-    return bytes;
+    int size = 0;
+    if (frame->nb_samples > 0)
+        size = av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples,
+                                          static_cast<AVSampleFormat>(frame->format), 1);
+    else if (frame->width > 0 && frame->height > 0)
+        size = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame->format), frame->width, frame->height, 1);
+    return size > 0 ? size : 0;
 }
 
 DecodeThread::DecodeThread(InputDemuxer& demuxer, std::vector<Stream> streams, TaskControl& control)

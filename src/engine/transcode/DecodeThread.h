@@ -85,7 +85,7 @@ public:
     };
     Waiting Queued() const;
 
-    // The memory a frame holds on to (its buffers).
+    // The memory a frame holds on to: the bytes of its picture or samples.
     static int64_t FrameBytes(const AVFrame* frame);
 
 private:

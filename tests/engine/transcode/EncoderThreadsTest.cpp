@@ -42,8 +42,14 @@ std::string ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// This process's threads: FFmpeg's pools and ours alike.
+// This process's threads: FFmpeg's pools and ours alike. A race checker's
+// helper thread starts with the first thread made; one made and joined
+// first has it counted before any figure is taken.
 long ThreadCount() {
+    [[maybe_unused]] static const bool first = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
     return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
 }
 
