@@ -51,7 +51,7 @@ public:
     // their bytes), and events of any kind. One frame always fits, so a
     // picture larger than the byte limit still moves.
     static constexpr int kFrameLimit = 32;
-    static constexpr int64_t kByteLimit = int64_t{24} << 20;
+    static constexpr int64_t kByteLimit = int64_t{16} << 20;
     static constexpr int kEventLimit = 512;
 
     struct Stream {
