@@ -68,6 +68,7 @@ bool DecodeThread::Stopping() const { return m_control.StopFlag()->load(); }
 
 DecodeEvent DecodeThread::Next() {
     DecodeEvent event;
+    bool wake = false;
     {
         std::unique_lock lock(m_mutex);
         while (m_events.empty()) {
@@ -79,7 +80,9 @@ DecodeEvent DecodeThread::Next() {
                 event.kind = DecodeEvent::Kind::Stopped;
                 return event;
             }
+            m_takerWaits = true;
             m_eventsChanged.wait_for(lock, kStopPoll);
+            m_takerWaits = false;
         }
         event = std::move(m_events.front());
         m_events.pop_front();
@@ -87,8 +90,9 @@ DecodeEvent DecodeThread::Next() {
             --m_frames;
             m_bytes -= FrameBytes(event.frame.get());
         }
+        wake = m_posterWaits;
     }
-    m_roomChanged.notify_one();
+    if (wake) m_roomChanged.notify_one();
     return event;
 }
 
@@ -96,6 +100,7 @@ bool DecodeThread::Post(DecodeEvent event) {
     const bool frame = event.kind == DecodeEvent::Kind::Frame;
     const int64_t bytes = FrameBytes(event.frame.get());
     bool goOn = false;
+    bool wake = false;
     {
         std::unique_lock lock(m_mutex);
         const auto room = [&] {
@@ -103,7 +108,11 @@ bool DecodeThread::Post(DecodeEvent event) {
             if (static_cast<int>(m_events.size()) >= kEventLimit) return false;
             return !frame || m_frames == 0 || (m_frames < kFrameLimit && m_bytes < kByteLimit);
         };
-        while (!m_quit && !Stopping() && !room()) m_roomChanged.wait_for(lock, kStopPoll);
+        while (!m_quit && !Stopping() && !room()) {
+            m_posterWaits = true;
+            m_roomChanged.wait_for(lock, kStopPoll);
+            m_posterWaits = false;
+        }
         if (m_quit) return false;
         if (Stopping() && event.kind != DecodeEvent::Kind::Failed) {
             DecodeEvent stopped;
@@ -117,8 +126,9 @@ bool DecodeThread::Post(DecodeEvent event) {
             m_events.push_back(std::move(event));
         }
         goOn = !Terminal(m_events.back().kind);
+        wake = m_takerWaits;
     }
-    m_eventsChanged.notify_one();
+    if (wake) m_eventsChanged.notify_one();
     return goOn;
 }
 

@@ -112,6 +112,10 @@ private:
     std::deque<DecodeEvent> m_events;
     int m_frames = 0;      // frames among them
     int64_t m_bytes = 0;   // their bytes
+    // A side waits on its condition: only then does the other wake it, which
+    // saves two system calls for each of thousands of events.
+    bool m_takerWaits = false;
+    bool m_posterWaits = false;
     bool m_quit = false;   // the owner is going
     bool m_ended = false;  // the loop has returned; its last event is queued
     std::thread m_thread;  // last: starts once the rest exists
