@@ -30,7 +30,14 @@ int FilterGraphStage::Pull(AVFrame* frame) {
     // While input flows, take only what the pushes produced. After the end,
     // ask for more: filters that keep a tail (the resampler's delay, a partial
     // encoder frame) release it only when a frame is requested from them.
-    return av_buffersink_get_frame_flags(m_sink, frame, m_closed ? 0 : AV_BUFFERSINK_FLAG_NO_REQUEST);
+    int ret = av_buffersink_get_frame_flags(m_sink, frame, m_closed ? 0 : AV_BUFFERSINK_FLAG_NO_REQUEST);
+    // An output -t ends the stream inside the graph: its trim drops what comes
+    // after and tells only a filter that asks. Asking, once nothing more is
+    // waiting, brings that end to the sink as soon as it happens, so the rest
+    // of the source need not be read. The trim sits right before the sink, so
+    // the frames and their order are those the end of the input would give.
+    if (ret == AVERROR(EAGAIN) && m_askForEnd && !m_closed) ret = av_buffersink_get_frame_flags(m_sink, frame, 0);
+    return ret;
 }
 
 AVRational FilterGraphStage::SinkTimeBase() const { return av_buffersink_get_time_base(m_sink); }
@@ -39,6 +46,9 @@ bool FilterGraphStage::BeginGraph(const FilterGraphSettings& settings, std::stri
     m_graph.reset(avfilter_graph_alloc());
     m_source = m_sink = m_last = nullptr;
     m_closed = false;
+    // An input -t trims first, where the user's filters may read when their
+    // input ended: its end is left to come with the end of the input.
+    m_askForEnd = settings.outputDuration != kNoTime && settings.inputDuration == kNoTime;
     m_lastPad = 0;
     if (!m_graph) {
         error = AvFailure("Filter graph", AVERROR(ENOMEM));

@@ -38,7 +38,8 @@ public:
     int Push(AVFrame* frame);
 
     // A filtered frame when one is ready: 0, AVERROR(EAGAIN), or AVERROR_EOF once
-    // everything (including a trim's end) has come out.
+    // everything (including a trim's end) has come out. The end of an output
+    // -t comes as soon as its trim has dropped the first frame past it.
     int Pull(AVFrame* frame);
 
     bool Configured() const { return m_graph != nullptr; }
@@ -76,6 +77,7 @@ private:
     int m_count = 0;                    // numbers filter instance names
     int64_t m_endPts = AV_NOPTS_VALUE;  // end of the last frame pushed, source time base
     bool m_closed = false;              // the end of the input was pushed
+    bool m_askForEnd = false;           // Pull asks whether the output-side trim has ended
 };
 
 }  // namespace orbisk
