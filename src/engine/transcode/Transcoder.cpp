@@ -228,6 +228,7 @@ std::optional<TranscodeResult> ReadHere(const InputSpec& input, TaskControl& con
             inputEnded = true;
             return std::nullopt;
         }
+        ++stages.report.packetsRead;
         StreamPipeline* pipeline = stages.byInputIndex[packet->stream_index];
         bool ok = !pipeline || pipeline->Feed(packet.get(), error);
         av_packet_unref(packet.get());
@@ -251,6 +252,7 @@ std::optional<TranscodeResult> ReadAhead(const InputSpec& input, TaskControl& co
                 if (!stages.TakeFrame(event, error)) return control.StopRequested() ? Stopped() : Failure(error);
                 break;
             case DecodeEvent::Kind::PacketDone:
+                ++stages.report.packetsRead;
                 if (!stages.FillSilence(error)) return control.StopRequested() ? Stopped() : Failure(error);
                 if (stages.AllFinished()) {
                     stages.ahead.reset();  // what it decoded past the end goes unused

@@ -283,6 +283,7 @@ TEST(DecodeThread, TheFileIsTheSerialOneWhateverCutsTheRead) {
         EXPECT_TRUE(ReadAll(threaded) == expected) << threaded << " differs from " << serial;
         EXPECT_EQ(two.reports.back().videoFrames, one.reports.back().videoFrames);
         EXPECT_EQ(two.reports.back().outputTime, one.reports.back().outputTime);
+        EXPECT_EQ(two.reports.back().packetsRead, one.reports.back().packetsRead);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "TranscodeRun.h"
@@ -197,6 +199,62 @@ TEST(TranscoderEndings, StopTakesEffectWithinOnePacketsFrames) {
     ASSERT_FALSE(outcome.reports.empty());
     EXPECT_LT(outcome.reports.back().videoFrames, 20) << "frames went on being made after the stop";
     EXPECT_FALSE(fs::exists(target));
+}
+
+// An output -t (how a clip within the first minute reaches the engine) ends
+// the read once every stream has passed it: the source's 20 s are not read
+// and decoded to give 1 s. Each stream's own end counts, picture or sound
+// alone too; serial and threaded engines stop at the same packet and write
+// the same file.
+TEST(TranscoderEndings, AnOutputLengthEndsTheRead) {
+    const std::string longSource =
+        MakeMedia("endings-long.mkv",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=20 "
+                  "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 "
+                  "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a libmp3lame -b:a 32k -shortest");
+    const struct {
+        const char* name;
+        const char* output;
+        const char* kept;  // the stream whose length is judged
+    } cases[] = {
+        {"both.mp4", " -c:v libx264 -preset ultrafast -c:a aac", "video"},
+        {"picture.mp4", " -c:v libx264 -preset ultrafast -an", "video"},
+        {"sound.m4a", " -vn -c:a aac", "audio"},
+    };
+    const auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The whole source, read to its end, for the count of the packets of
+        // the streams converted (the others' are skipped unread).
+        const TranscodeRun whole = RunTranscode(longSource, "", c.output, OutputPath(std::string("whole-") + c.name));
+        ASSERT_TRUE(whole.result.completed) << whole.result.error;
+        const int64_t allPackets = whole.reports.back().packetsRead;
+        ASSERT_GE(allPackets, 400);  // 500 pictures, some 380 sound packets
+
+        const std::string serial = OutputPath(std::string("serial-1s-") + c.name);
+        const std::string threaded = OutputPath(std::string("threaded-1s-") + c.name);
+        setenv("ORBISK_ENCODER_THREADS", "0", 1);
+        const TranscodeRun one = RunTranscode(longSource, "", std::string(" -t 1") + c.output, serial);
+        unsetenv("ORBISK_ENCODER_THREADS");
+        const TranscodeRun two = RunTranscode(longSource, "", std::string(" -t 1") + c.output, threaded);
+        ASSERT_TRUE(one.result.completed) << one.result.error;
+        ASSERT_TRUE(two.result.completed) << two.result.error;
+
+        // A second is a twentieth of the source; what a decoder holds back
+        // before its first picture adds a few packets, never another second.
+        const int64_t read = one.reports.back().packetsRead;
+        EXPECT_GE(read, allPackets / 25);
+        EXPECT_LT(read, allPackets / 10) << "the read went on past the output's end";
+        EXPECT_EQ(two.reports.back().packetsRead, read);
+
+        EXPECT_NEAR(std::stod(Probe(serial).Stream(c.kept, "duration")), 1.0, 0.1);
+        const std::string bytes = readAll(serial);
+        ASSERT_GT(bytes.size(), 1000u);
+        EXPECT_TRUE(readAll(threaded) == bytes) << threaded << " differs from " << serial;
+    }
 }
 
 TEST(TranscoderEndings, RatesAndThreadCountsBeyondUseAreRefused) {
