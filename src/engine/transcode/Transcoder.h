@@ -74,9 +74,9 @@ struct TranscodeProgress {
     int64_t totalTime = 0;    // expected output length: -t, else input duration less its start offset; 0 unknown
     int64_t videoFrames = 0;  // video frames encoded
     int64_t outputBytes = 0;
-    // Source packets the run has taken so far, of every stream (those of streams
-    // not converted too): where the read stopped. A decode thread may have read
-    // a few more ahead that went unused.
+    // Source packets the run has taken so far, of the streams it converts (the
+    // demuxer skips the others): where the read stopped. A decode thread may
+    // have read a few more ahead that went unused.
     int64_t packetsRead = 0;
     bool hasVideo = false;   // the output has a video stream
     std::string outputFile;  // the file's final name: output.fileName, or the next free number; "" for none
