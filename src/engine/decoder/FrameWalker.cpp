@@ -25,7 +25,7 @@ int FrameWalker::ReadOne() {
         return ret;
     }
     if (ret < 0) return ret;
-    ++m_decodedFrames;
+    m_decodedFrames.fetch_add(1, std::memory_order_relaxed);
     m_frameTime = m_reader.FrameTime();
     m_frameKey = m_frame->key_frame != 0;
     if (m_frameKey) {
@@ -137,6 +137,10 @@ int FrameWalker::WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& v
             const bool stop = visit(seq) == Walk::Stop;
             run.Trim(seq);
             if (stop) break;
+        }
+        if (m_stop && m_stop->load()) {
+            ret = AVERROR_EXIT;
+            break;
         }
         ret = ReadOne();
     }

@@ -5,9 +5,11 @@
 // index; which frames are kept and where a seek lands is the decoder's
 // (MediaDecoder) business.
 //
-// Times are media times (VideoReader). One thread at a time, the decoder's.
+// Times are media times (VideoReader). One thread at a time: the decoder's, or
+// its read-ahead worker while the decoder waits for it (MediaDecoder).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -60,12 +62,15 @@ public:
     enum class Pace { Step, Walk };
     int WalkFrom(DecodedFrameCache& run, int64_t time, const Visitor& visit, int64_t skipBefore = VideoReader::kNoSkip,
                  Pace pace = Pace::Step);
+    // While set, a walk asks `stop` before each frame it reads and ends with AVERROR_EXIT
+    // when it is true, leaving the reader mid-stream (null: walks run to their end).
+    void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
 
     // How far presentation runs behind decoding: the stream's reordering delay.
     int64_t ReorderDelay() const;
 
-    // Frames decoded by FFmpeg since the walker was made.
-    long long DecodedFrames() const { return m_decodedFrames; }
+    // Frames decoded by FFmpeg since the walker was made; may be read from any thread.
+    long long DecodedFrames() const { return m_decodedFrames.load(std::memory_order_relaxed); }
 
 private:
     // Physically seeks to a key frame at or before `time` (stepping further back when the
@@ -82,7 +87,8 @@ private:
     int64_t m_lastKey = kNoTime;
     bool m_fromStart = true;  // no seek since opening: key frames seen are the first ones
     bool m_coarseLanding = false;
-    long long m_decodedFrames = 0;
+    std::atomic<long long> m_decodedFrames{0};
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 }  // namespace orbisk

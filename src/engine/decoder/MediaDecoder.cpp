@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "engine/decoder/DurationProbe.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr const char* kDecodeOperation = "Decode() for video";
 constexpr const char* kPreviousKeyFailure = "Could not seek to the previous key-frame. ";
+// A frame on show at most this many frames after the cached run's start (half a second
+// at 25 fps) is where the user may soon step back past it.
+constexpr int64_t kReadAheadNear = 12;
 
 }  // namespace
 
@@ -108,6 +112,10 @@ bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& form
 }
 
 void MediaDecoder::CloseFile() {
+    m_ahead.Join();
+    m_aheadPending = false;
+    m_aheadRun.reset();
+    m_aheadTried = kNoTime;
     m_walker.Close();
     m_upright = UprightTurn::None;
     m_sampleAspect = Rational{1, 1};
@@ -134,15 +142,22 @@ const AVFormatContext* MediaDecoder::LoadedFormat() const {
     return nullptr;
 }
 
-int MediaDecoder::VideoStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_VIDEO); }
+int MediaDecoder::VideoStreamCount() const {
+    PauseReadAhead(false);  // a demuxer may add streams while it reads
+    return CountStreams(LoadedFormat(), AVMEDIA_TYPE_VIDEO);
+}
 
-int MediaDecoder::AudioStreamCount() const { return CountStreams(LoadedFormat(), AVMEDIA_TYPE_AUDIO); }
+int MediaDecoder::AudioStreamCount() const {
+    PauseReadAhead(false);
+    return CountStreams(LoadedFormat(), AVMEDIA_TYPE_AUDIO);
+}
 
 int MediaDecoder::FirstVideoStream() const { return LoadedFormat() ? m_videoStream : -1; }
 
 int MediaDecoder::FirstAudioStream() const { return LoadedFormat() ? m_audioStream : -1; }
 
 FileStreamInfo MediaDecoder::GetFileStreamInfo() {
+    TakeReadAhead(false);
     FileStreamInfo info = ReadFileStreamInfo(LoadedFormat());
     if (!LoadedFormat()) return info;
     info.DurationMethod = m_duration.Method;
@@ -154,6 +169,7 @@ FileStreamInfo MediaDecoder::GetFileStreamInfo() {
 }
 
 VideoStreamInfo MediaDecoder::GetVideoStreamInfo(int stream) {
+    TakeReadAhead(false);
     std::string error;
     VideoStreamInfo info = ReadVideoStreamInfo(LoadedFormat(), stream, m_videoStream, error);
     if (!error.empty()) m_lastError = error;
@@ -166,6 +182,7 @@ VideoStreamInfo MediaDecoder::GetVideoStreamInfo(int stream) {
 }
 
 AudioStreamInfo MediaDecoder::GetAudioStreamInfo(int stream) {
+    TakeReadAhead(false);
     std::string error;
     AudioStreamInfo info = ReadAudioStreamInfo(LoadedFormat(), stream, m_audioStream, error);
     if (!error.empty()) m_lastError = error;
@@ -230,6 +247,7 @@ bool MediaDecoder::CopyFrameToScreen(Bitmap& bitmap) {
 // ---- Seeking --------------------------------------------------------------------------------
 
 bool MediaDecoder::Seek(int64_t time, int flags) {
+    TakeReadAhead(false);
     ClearCurrent();
     if (!CheckSeekable("Seek()")) return false;
     // Beyond the limit no frame can lie, and the landings subtract margins from time.
@@ -242,6 +260,13 @@ bool MediaDecoder::Seek(int64_t time, int flags) {
 // ---- Stepping -------------------------------------------------------------------------------
 
 bool MediaDecoder::Decode(int stream) {
+    TakeReadAhead(false);
+    if (!DecodeNext(stream)) return false;
+    ScheduleReadAhead();
+    return true;
+}
+
+bool MediaDecoder::DecodeNext(int stream) {
     if (!CheckVideo(kDecodeOperation)) return false;
     if (stream >= 0 && stream != m_walker.Reader().VideoStream())
         return Fail(DecodeMessage("stream #" + std::to_string(stream) + " is not the decoded video stream."));
@@ -260,6 +285,7 @@ bool MediaDecoder::Decode(int stream) {
 }
 
 bool MediaDecoder::SeekNextKeyFrame(int stream) {
+    TakeReadAhead(false);
     const int64_t current = FramePTS();
     const int64_t base = current != kNoTime && current > 0 ? current : 0;
     ClearCurrent();
@@ -269,6 +295,15 @@ bool MediaDecoder::SeekNextKeyFrame(int stream) {
 }
 
 bool MediaDecoder::DecodePreviousFrame(int stream) {
+    (void)stream;
+    // A read-ahead under way decodes the frames this step needs: let it finish.
+    TakeReadAhead(true);
+    if (!StepBack()) return false;
+    ScheduleReadAhead();
+    return true;
+}
+
+bool MediaDecoder::StepBack() {
     if (!CheckVideo("DecodePreviousFrame()")) return false;
     if (HasCurrent() && m_current > m_cache.First()) {
         SetCurrent(m_current - 1);
@@ -277,7 +312,6 @@ bool MediaDecoder::DecodePreviousFrame(int stream) {
     const int64_t time = HasCurrent() ? m_cache.At(m_current).Time : m_lastFrameTime;
     if (time == kNoTime) return Fail("picture not ready, please decode first");
     if (IsStillPictureFormat(FormatName())) return Fail(DecodeMessage("no frame before the current one."));
-    (void)stream;
 
     // Decode the stretch before `time` into a run of its own, then join it to the cached one.
     // From the key frame of the previous frame's group when the index is sure of
@@ -336,6 +370,8 @@ bool MediaDecoder::DecodePreviousFrame(int stream) {
 }
 
 bool MediaDecoder::SeekPreviousKeyFrame(int stream) {
+    // Its key frame is the read-ahead's first one: let a read-ahead under way finish.
+    TakeReadAhead(true);
     const int64_t time = HasCurrent() ? m_cache.At(m_current).Time : m_lastFrameTime;
     if (!CheckVideo("SeekPreviousKeyFrame()")) return Fail(kPreviousKeyFailure + m_lastError);
     if (time == kNoTime) return Fail(std::string(kPreviousKeyFailure) + "picture not ready, please decode first");
@@ -578,6 +614,94 @@ bool MediaDecoder::LandAny(int64_t time) {
     if (landing < 0) return ret < 0 ? FailDecode(ret) : Fail(SeekMessage("nothing to show."));
     m_next = landing;
     return true;
+}
+
+}  // namespace orbisk
+
+namespace orbisk {
+
+// ---- Reading ahead --------------------------------------------------------------------------
+
+void MediaDecoder::ScheduleReadAhead() {
+    if (m_settings.ReadAheadIdleMs < 0 || !HasCurrent() || m_current - m_cache.First() > kReadAheadNear) return;
+    const int64_t front = m_cache.Front().Time;
+    if (front == m_aheadTried || IsStillPictureFormat(FormatName())) return;
+    // Only a source that seeks: a pipe's reads would also keep the owner waiting.
+    const AVFormatContext* format = m_walker.Reader().Format();
+    if (!format || !format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL)) return;
+    // Within the room the cache has left: a step back that finds less makes room itself.
+    const size_t room = m_cache.Limit() - std::min(m_cache.Bytes(), m_cache.Limit());
+    if (room == 0 || room < m_cache.Limit() / 2) return;
+    int64_t key = 0;
+    if (!m_walker.Keys().SureAtOrBefore(front - 1, key)) key = front - 1;
+    m_aheadFront = front;
+    m_aheadKey = key;
+    m_aheadSkip = SkipLimit(front, room);
+    m_aheadRun = std::make_unique<DecodedFrameCache>(room);
+    m_aheadReached = false;
+    m_aheadEnded = false;
+    m_ahead.Schedule(std::chrono::milliseconds(m_settings.ReadAheadIdleMs),
+                     [this](const std::atomic<bool>& cancel) { ReadAhead(cancel); });
+}
+
+void MediaDecoder::PauseReadAhead(bool letFinish) const {
+    if (m_ahead.Settle(letFinish)) m_aheadPending = true;
+}
+
+void MediaDecoder::TakeReadAhead(bool letFinish) {
+    PauseReadAhead(letFinish);
+    if (!m_aheadPending) return;
+    m_aheadPending = false;
+    std::unique_ptr<DecodedFrameCache> run = std::move(m_aheadRun);
+    m_readerFollows = false;  // the walk moved the reader
+    // Nothing touched the cache since the read-ahead was scheduled, but its run must end
+    // with the cache's first frame and hold something before it.
+    const bool joins = run && m_aheadReached && run->Count() >= 2 && run->Back().Time == m_aheadFront &&
+                       !m_cache.Empty() && m_cache.Front().Time == m_aheadFront;
+    if (!joins) {
+        if (m_aheadEnded) m_aheadTried = m_aheadFront;
+        return;
+    }
+    const int64_t front = m_cache.First();
+    run->DropBack(1);
+    m_cache.PrependRun(*run);
+    // The walk stopped at the front frame: the reader goes on after it.
+    m_readerFollows = front == m_cache.End() - 1;
+    if (HasCurrent() && m_cache.Trim(m_current) > 0) {
+        m_readerFollows = false;
+        m_runEndsStream = false;
+    }
+}
+
+void MediaDecoder::ReadAhead(const std::atomic<bool>& cancel) {
+    struct StopGuard {
+        FrameWalker& walker;
+        ~StopGuard() { walker.SetStop(nullptr); }
+    } guard{m_walker};
+    m_walker.SetStop(&cancel);
+    DecodedFrameCache& run = *m_aheadRun;
+    const int64_t front = m_aheadFront;
+    bool reached = false;
+    auto collect = [&](int64_t seq) {
+        if (run.At(seq).Time < front) return Walk::Keep;
+        reached = run.At(seq).Time == front;
+        return Walk::Stop;
+    };
+    int ret = m_walker.WalkFrom(run, m_aheadKey, collect, m_aheadSkip, FrameWalker::Pace::Walk);
+    if (ret != AVERROR_EXIT && m_aheadSkip != VideoReader::kNoSkip && (run.Empty() || run.Front().Time >= front)) {
+        run.Clear();  // a gap wider than the room: decode everything, as a step back would
+        reached = false;
+        ret = m_walker.WalkFrom(run, m_aheadKey, collect, VideoReader::kNoSkip, FrameWalker::Pace::Walk);
+    }
+    m_aheadReached = reached;
+    m_aheadEnded = ret != AVERROR_EXIT;
+}
+
+bool MediaDecoder::WaitForReadAhead() {
+    m_ahead.WaitUntilIdle();
+    const int64_t first = m_cache.Empty() ? 0 : m_cache.First();
+    TakeReadAhead(true);
+    return !m_cache.Empty() && m_cache.First() < first;
 }
 
 }  // namespace orbisk

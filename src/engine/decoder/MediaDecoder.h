@@ -27,6 +27,21 @@
 // Reading, exact physical seeks and walks are FrameWalker's; this class keeps
 // the run of cached frames and decides where each move lands.
 //
+// Reading ahead: while the frame on show lies within a few frames of the cached run's
+// start (just after a key frame), a step back would have to decode the whole group
+// before it. So once the owner has made no call for ReadAheadIdleMs, a worker thread
+// (IdleWorker, one per decoder) decodes that group into a run of its own, within the
+// room the cache has left, and the owner's next call joins it to the cache before
+// anything else. Frames are handed over only on the owner's calls, as before; the
+// worker is started by them, never by a timer. Every call that moves or reads the
+// source first stops the worker: it waits at most for the frame being decoded (tens of
+// milliseconds at 1080p), except DecodePreviousFrame and SeekPreviousKeyFrame, which
+// let a read-ahead under way finish, since it decodes the frames they need and no
+// longer than they would. Calls that only read the current frame (FramePTS,
+// FrameIsKey, the copies, LastError, FormatName, the first stream numbers) neither
+// wait nor restart the delay. A read-ahead that fails or stops is dropped; the owner's
+// own later call reports its own failure. CloseFile and LoadFile join the thread.
+//
 // Stream counts follow FFmpeg's stream list: an MP3's cover art is a video stream.
 // The video stream shown and the audio stream described are those a conversion
 // takes (SourceOpener::ChooseStream): a cover picture is shown only when the
@@ -43,6 +58,7 @@
 #include "engine/decoder/DurationProbe.h"
 #include "engine/decoder/FrameConverter.h"
 #include "engine/decoder/FrameWalker.h"
+#include "engine/decoder/IdleWorker.h"
 
 namespace orbisk {
 
@@ -76,6 +92,9 @@ struct DecoderSettings {
     size_t CacheLeastBytes = size_t{256} << 20;
     ReaderThreads Threads = DefaultDecoderThreads();
     ReaderThreads WalkThreads = DefaultWalkThreads();
+    // How long the owner stays idle before the group before the cached run is read
+    // ahead (see MediaDecoder); negative: never.
+    int ReadAheadIdleMs = 300;
 };
 
 std::unique_ptr<IDecoder> CreateFfmpegDecoder();
@@ -117,6 +136,9 @@ public:
 
     // Diagnostics for tests and benchmarks: frames decoded by FFmpeg since opening.
     long long DecodedFrameCount() const { return m_walker.DecodedFrames(); }
+    // For tests and benchmarks: waits until a read-ahead scheduled by the last call has
+    // run (after its idle delay) and joins its frames to the cache; true when it did.
+    bool WaitForReadAhead();
 
     // The class name that the messages of this decoder begin with.
     static constexpr const char* kClassName = "MediaDecoder";
@@ -139,6 +161,8 @@ private:
     bool HasCurrent() const { return m_current >= 0 && m_cache.Has(m_current); }
     void SetCurrent(int64_t seq);
     void ClearCurrent();
+    bool DecodeNext(int stream);
+    bool StepBack();
     void StartNewRun();
 
     // Reads the frame after the cache's last one and appends it; m_readerFollows must hold.
@@ -156,6 +180,16 @@ private:
                 int64_t skipBefore = VideoReader::kNoSkip, FrameWalker::Pace pace = FrameWalker::Pace::Step);
     // How far back from `time` a run of `bytes` can hold frames; older ones need not all be decoded.
     int64_t SkipLimit(int64_t time, size_t bytes) const;
+    // Reading ahead (see the top of this file), on the owner's thread: schedules it
+    // after a call that left the frame on show near the cached run's start; stops the
+    // worker (a const call leaves what it read for the next call to take); joins
+    // what it read to the cache or drops it.
+    void ScheduleReadAhead();
+    void PauseReadAhead(bool letFinish) const;
+    void TakeReadAhead(bool letFinish);
+    // On the worker's thread: decodes from m_aheadKey up to the cached run's first frame.
+    void ReadAhead(const std::atomic<bool>& cancel);
+
     CacheBound Bound() const { return {m_settings.CacheBytes, m_settings.CacheFrames, m_settings.CacheLeastBytes}; }
 
     DecoderSettings m_settings;
@@ -178,6 +212,18 @@ private:
     int64_t m_lastFrameTime = kNoTime;  // time of the frame that was current last
     bool m_readerFollows = true;        // the reader's next frame succeeds the cache's last frame
     bool m_runEndsStream = false;       // the cache's last frame is the last frame of the stream
+
+    // The read-ahead's job, set by the owner before scheduling it; m_aheadRun and
+    // m_aheadReached are the worker's until the owner settles it.
+    int64_t m_aheadFront = kNoTime;  // time of the cached run's first frame, where the walk ends
+    int64_t m_aheadKey = 0;          // where the walk starts
+    int64_t m_aheadSkip = VideoReader::kNoSkip;
+    int64_t m_aheadTried = kNoTime;  // a front whose read-ahead ended without joining: not again
+    std::unique_ptr<DecodedFrameCache> m_aheadRun;
+    bool m_aheadReached = false;          // the walk reached m_aheadFront
+    bool m_aheadEnded = false;            // the walk was not cancelled
+    mutable bool m_aheadPending = false;  // the worker ran: the reader moved, m_aheadRun waits
+    mutable IdleWorker m_ahead;           // last: joined before the members its job uses go
 };
 
 }  // namespace orbisk

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "engine/decoder/MediaDecoder.h"
 #include "support/MediaFixtures.h"
@@ -331,6 +334,116 @@ TEST_F(DecoderWorkTest, ExactSeekDecodesAtMostOneGroup) {
         ASSERT_TRUE(decoder.Decode());
         EXPECT_EQ(decoder.FramePTS(), target);
         EXPECT_LE(decoder.DecodedFrameCount(), kGroup + 4) << target;
+    }
+}
+
+
+// Reading ahead: once the owner is idle just after a key frame, the group before it
+// is decoded on the decoder's worker, and a step back finds it in the cache.
+class ReadAheadTest : public ::testing::Test {
+protected:
+    static constexpr int kGroup = 60;
+    static constexpr int64_t kFrame = 40000;
+    void SetUp() override {
+        path = test::MakeMedia("gop60.mp4",
+                               "-f lavfi -i testsrc=size=320x240:rate=25:duration=5 -c:v libx264 -bf 2 -g 60 "
+                               "-keyint_min 60 -sc_threshold 0 -pix_fmt yuv420p");
+    }
+    static DecoderSettings WithIdle(int idleMs) {
+        DecoderSettings settings;
+        settings.ReadAheadIdleMs = idleMs;
+        return settings;
+    }
+    // The frame shown by a decoder that never reads ahead, moved straight to `time`.
+    Bitmap Reference(int64_t time) {
+        MediaDecoder reference(WithIdle(-1));
+        EXPECT_TRUE(reference.LoadFile(path));
+        EXPECT_TRUE(reference.Seek(time, SeekAny));
+        EXPECT_TRUE(reference.Decode());
+        Bitmap bitmap;
+        EXPECT_TRUE(reference.CopyFrameToBitmap(bitmap));
+        return bitmap;
+    }
+    static void ExpectSamePicture(MediaDecoder& decoder, const Bitmap& expected, const std::string& context) {
+        Bitmap bitmap;
+        ASSERT_TRUE(decoder.CopyFrameToBitmap(bitmap)) << context;
+        EXPECT_EQ(bitmap.Width, expected.Width) << context;
+        EXPECT_TRUE(bitmap.Pixels == expected.Pixels) << context;
+    }
+    std::string path;
+};
+
+TEST_F(ReadAheadTest, AfterAnIdlePauseStepsBackThroughThePreviousGroupDecodeNothing) {
+    for (int idleMs : {300, -1}) {
+        const std::string context = "idle " + std::to_string(idleMs) + " ms";
+        MediaDecoder decoder(WithIdle(idleMs));
+        ASSERT_TRUE(decoder.LoadFile(path));
+        ASSERT_TRUE(decoder.Seek(kGroup * kFrame, SeekBackward));
+        ASSERT_TRUE(decoder.Decode());
+        ASSERT_TRUE(decoder.Decode());
+        ASSERT_EQ(decoder.FramePTS(), (kGroup + 1) * kFrame);
+        ASSERT_EQ(decoder.WaitForReadAhead(), idleMs >= 0) << context;
+        const long long before = decoder.DecodedFrameCount();
+        for (int i = kGroup; i >= 0; --i) {
+            ASSERT_TRUE(decoder.DecodePreviousFrame()) << decoder.LastError() << " " << context;
+            ASSERT_EQ(decoder.FramePTS(), i * kFrame) << context;
+            // Every step back decodes nothing, the first one past the key frame included.
+            if (idleMs >= 0) {
+                ASSERT_EQ(decoder.DecodedFrameCount(), before) << context << " frame " << i;
+            }
+        }
+        if (idleMs < 0) {
+            EXPECT_GE(decoder.DecodedFrameCount() - before, kGroup) << context;
+        }
+        ExpectSamePicture(decoder, Reference(0), context);
+        EXPECT_FALSE(decoder.DecodePreviousFrame()) << "nothing before the first frame";
+        // Forward again from the cache, then on past it with the reader.
+        for (int i = 1; i <= kGroup + 5; ++i) ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+        EXPECT_EQ(decoder.FramePTS(), (kGroup + 5) * kFrame) << context;
+        ExpectSamePicture(decoder, Reference((kGroup + 5) * kFrame), context);
+    }
+}
+
+// With no idle delay the worker starts at once, so the owner's next call meets it
+// waiting, decoding or done, by chance: every call is answered as without it.
+TEST_F(ReadAheadTest, CallsMetByAReadAheadAreAnsweredRight) {
+    struct Call {
+        const char* name;
+        std::function<bool(MediaDecoder&)> call;
+        int64_t frame;  // where it lands
+    };
+    const Call calls[] = {
+        {"next frame", [](MediaDecoder& d) { return d.Decode(); }, kGroup + 2},
+        {"previous frame", [](MediaDecoder& d) { return d.DecodePreviousFrame(); }, kGroup},
+        {"two frames back, into the group before",
+         [](MediaDecoder& d) { return d.DecodePreviousFrame() && d.DecodePreviousFrame(); }, kGroup - 1},
+        {"exact seek", [](MediaDecoder& d) { return d.Seek(30 * kFrame, SeekAny) && d.Decode(); }, 30},
+        {"previous key frame, twice",
+         [](MediaDecoder& d) { return d.SeekPreviousKeyFrame() && d.SeekPreviousKeyFrame(); }, 0},
+        {"next key frame", [](MediaDecoder& d) { return d.SeekNextKeyFrame(); }, 2 * kGroup},
+        {"stream facts, then back",
+         [](MediaDecoder& d) {
+             return d.GetVideoStreamInfo().Width == 320 && d.VideoStreamCount() == 1 && d.DecodePreviousFrame() &&
+                    d.DecodePreviousFrame() && d.DecodePreviousFrame();
+         },
+         kGroup - 2},
+        {"reopened", [this](MediaDecoder& d) { return d.LoadFile(path) && d.Decode(); }, 0},
+    };
+    for (const Call& call : calls) {
+        for (int pauseMs : {0, 3, 30}) {
+            const std::string context = std::string(call.name) + " after " + std::to_string(pauseMs) + " ms";
+            MediaDecoder decoder(WithIdle(0));
+            ASSERT_TRUE(decoder.LoadFile(path));
+            ASSERT_TRUE(decoder.Seek(kGroup * kFrame, SeekBackward));
+            ASSERT_TRUE(decoder.Decode());
+            ASSERT_TRUE(decoder.Decode());
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            ASSERT_TRUE(call.call(decoder)) << decoder.LastError() << " " << context;
+            EXPECT_EQ(decoder.FramePTS(), call.frame * kFrame) << context;
+            ExpectSamePicture(decoder, Reference(call.frame * kFrame), context);
+            // A decoder closed while its worker may run.
+            if (pauseMs == 3) decoder.CloseFile();
+        }
     }
 }
 
