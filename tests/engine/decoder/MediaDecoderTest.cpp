@@ -374,7 +374,9 @@ protected:
 };
 
 TEST_F(ReadAheadTest, AfterAnIdlePauseStepsBackThroughThePreviousGroupDecodeNothing) {
-    for (int idleMs : {300, -1}) {
+    // A delay long enough for the steps to end before the next read-ahead (of nothing,
+    // before the first frame) would start.
+    for (int idleMs : {1000, -1}) {
         const std::string context = "idle " + std::to_string(idleMs) + " ms";
         MediaDecoder decoder(WithIdle(idleMs));
         ASSERT_TRUE(decoder.LoadFile(path));

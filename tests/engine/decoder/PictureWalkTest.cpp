@@ -202,6 +202,43 @@ TEST_P(PictureWalkTest, WalksOnTheirOwnThreadsShowTheSamePictures) {
     }
 }
 
+// The group before a key frame, read ahead while the owner is idle just after it,
+// holds the tool's pictures: the steps back over it decode nothing. (Where the landing
+// on the key frame already cached that group, as in the program stream, nothing is read.)
+TEST_P(PictureWalkTest, GroupReadAheadShowsTheSamePictures) {
+    if (std::string(GetParam().name) == "Mpeg2Elementary") GTEST_SKIP() << "walks back in bare MPEG-2";
+    DecoderSettings settings;
+    // Long enough for the steps below to end before the next read-ahead starts.
+    settings.ReadAheadIdleMs = 1000;
+    settings.CacheFrames = 30;  // less than the source: the seek below starts a new run
+    settings.CacheLeastBytes = 0;
+    MediaDecoder ahead(settings);
+    ASSERT_TRUE(ahead.LoadFile(path, "")) << ahead.LastError();
+    // A first walk teaches the decoder where the key frames are, as stampless sources need.
+    std::vector<int64_t> times;
+    std::vector<int> keys;
+    while (ahead.Decode(-1)) {
+        if (ahead.FrameIsKey()) keys.push_back(static_cast<int>(times.size()));
+        times.push_back(ahead.FramePTS());
+    }
+    ASSERT_EQ(times.size(), expected.size());
+    const auto key = std::find_if(keys.begin() + 1, keys.end(), [](int index) { return index >= 24; });
+    ASSERT_NE(key, keys.end());
+    const int previousKey = *(key - 1);
+    ASSERT_TRUE(ahead.Seek(times[*key], SeekBackward)) << ahead.LastError();
+    ASSERT_TRUE(ahead.Decode(-1));
+    ASSERT_TRUE(ahead.Decode(-1));
+    ASSERT_EQ(ahead.FramePTS(), times[*key + 1]);
+    ahead.WaitForReadAhead();
+    const long long decoded = ahead.DecodedFrameCount();
+    for (int i = *key; i >= previousKey; --i) {
+        ASSERT_TRUE(ahead.DecodePreviousFrame(-1)) << ahead.LastError();
+        ASSERT_EQ(ahead.FramePTS(), times[i]);
+        EXPECT_EQ(ShownBy(ahead), expected[i]) << "frame " << i;
+    }
+    EXPECT_EQ(ahead.DecodedFrameCount(), decoded);
+}
+
 TEST_P(PictureWalkTest, KeyFrameStepsShowKeyPicturesInOrder) {
     // Known gap: in a bare MPEG-2 stream the key frames found by reading packets
     // after a byte seek are not yet the pictures a walk from the start shows.
