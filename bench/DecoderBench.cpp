@@ -12,13 +12,16 @@
 // 250-frame groups, the decoder's own settings), each printed as min and median:
 // next frame (goal <= 8 ms median), the first step back at a key frame (<= 200 ms
 // median, 400 worst), the largest single step of a backward walk through a group
-// (<= 200 ms), exact seek as the preview does it (<= 250 ms median).
+// (<= 200 ms), exact seek as the preview does it (<= 250 ms median); and the first
+// step back at a key frame after the user paused there for 1.5 s, with the decoder's
+// read-ahead and without it, in alternating pairs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchFigures.h"
@@ -160,7 +163,7 @@ void Goals(int runs) {
                         "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=40 -c:v libx264 -preset veryfast -g 250 "
                         "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
     const int64_t second = 1000000;
-    std::vector<double> next, firstBackCold, firstBack, walkWorst, exact;
+    std::vector<double> next, firstBackCold, firstBack, walkWorst, exact, pausedOn, pausedOff;
     std::mt19937 random(11);
     std::uniform_int_distribution<int64_t> inFile(0, 39 * second);
     for (int run = 0; run < runs; ++run) {
@@ -186,6 +189,21 @@ void Goals(int runs) {
             }
             walkWorst.push_back(worst);
         }
+        // A pause at a key frame before the first step back: the read-ahead's case.
+        DecoderSettings without;
+        without.ReadAheadIdleMs = -1;
+        MediaDecoder on;
+        MediaDecoder off(without);
+        on.LoadFile(path);
+        off.LoadFile(path);
+        for (int64_t at : {30 * second, 20 * second, 10 * second}) {
+            for (MediaDecoder* decoder : {&off, &on}) {
+                Check(decoder->Seek(at, SeekBackward) && decoder->Decode(), *decoder, "seek key");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                const double ms = Time([&] { Check(decoder->DecodePreviousFrame(), *decoder, "previous"); });
+                (decoder == &on ? pausedOn : pausedOff).push_back(ms);
+            }
+        }
         // Exact seeks from a cold decoder, as the preview walks to a frame.
         for (int i = 0; i < 4; ++i) {
             const int64_t target = inFile(random);
@@ -199,6 +217,8 @@ void Goals(int runs) {
     PrintGoal("first step back at a key", firstBack, "goal <= 200 median, 400 worst");
     PrintGoal("  the same, decoder just opened", firstBackCold, "");
     PrintGoal("worst later step of a walk", walkWorst, "goal <= 200");
+    PrintGoal("first step back, 1.5 s paused", pausedOn, "goal <= 200 median, 400 worst");
+    PrintGoal("  the same without read-ahead", pausedOff, "");
     PrintGoal("exact seek (cold)", exact, "goal <= 250 median");
 }
 

@@ -223,11 +223,20 @@ void MediaDecoder::StartNewRun() {
     m_runEndsStream = false;
 }
 
-int64_t MediaDecoder::FramePTS() const { return HasCurrent() ? m_cache.At(m_current).Time : kNoTime; }
+// The calls that only read the frame on show run beside the read-ahead, which may drop
+// frames after it from the cache (under m_cacheMutex).
+int64_t MediaDecoder::FramePTS() const {
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    return HasCurrent() ? m_cache.At(m_current).Time : kNoTime;
+}
 
-bool MediaDecoder::FrameIsKey() const { return HasCurrent() && m_cache.At(m_current).Key; }
+bool MediaDecoder::FrameIsKey() const {
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    return HasCurrent() && m_cache.At(m_current).Key;
+}
 
 bool MediaDecoder::CopyFrameToBitmap(Bitmap& bitmap) {
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (!HasCurrent()) return Fail("picture not ready, please decode first");
     std::string error;
     if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), m_sampleAspect, bitmap, error)) return Fail(error);
@@ -236,6 +245,7 @@ bool MediaDecoder::CopyFrameToBitmap(Bitmap& bitmap) {
 }
 
 bool MediaDecoder::CopyFrameToScreen(Bitmap& bitmap) {
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (!HasCurrent()) return Fail("picture not ready, please decode first");
     std::string error;
     if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), m_sampleAspect, bitmap, error, FrameConverter::Target::Screen))
@@ -629,19 +639,36 @@ void MediaDecoder::ScheduleReadAhead() {
     // Only a source that seeks: a pipe's reads would also keep the owner waiting.
     const AVFormatContext* format = m_walker.Reader().Format();
     if (!format || !format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL)) return;
-    // Within the room the cache has left: a step back that finds less makes room itself.
-    const size_t room = m_cache.Limit() - std::min(m_cache.Bytes(), m_cache.Limit());
-    if (room == 0 || room < m_cache.Limit() / 2) return;
-    int64_t key = 0;
-    if (!m_walker.Keys().SureAtOrBefore(front - 1, key)) key = front - 1;
+    m_aheadKnown = m_walker.Keys().SureAtOrBefore(front - 1, m_aheadKey);
+    if (!m_aheadKnown) m_aheadKey = front - 1;
     m_aheadFront = front;
-    m_aheadKey = key;
-    m_aheadSkip = SkipLimit(front, room);
-    m_aheadRun = std::make_unique<DecodedFrameCache>(room);
+    m_aheadRun.reset();
     m_aheadReached = false;
     m_aheadEnded = false;
+    m_aheadDropped = false;
     m_ahead.Schedule(std::chrono::milliseconds(m_settings.ReadAheadIdleMs),
                      [this](const std::atomic<bool>& cancel) { ReadAhead(cancel); });
+}
+
+bool MediaDecoder::MakeRoomAhead() {
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    // Room for the group, as a step back makes it: of the frames after the one on show,
+    // which a walk back needs least, as many go as the group needs, down to a sixth of
+    // the cache; so the cache and the run stay within the cache's bound together.
+    const size_t frameBytes = m_cache.At(m_current).Bytes > 0 ? m_cache.At(m_current).Bytes : m_cache.PictureBytes();
+    const int64_t duration = m_walker.Reader().FrameDuration();
+    size_t wanted = m_cache.Limit();
+    if (m_aheadKnown && frameBytes > 0 && duration > 0) {
+        const int64_t frames = (m_aheadFront - m_aheadKey) / duration + 2;
+        if (frames < static_cast<int64_t>(m_cache.Limit() / frameBytes)) wanted = static_cast<size_t>(frames) * frameBytes;
+    }
+    auto room = [this] { return m_cache.Limit() - std::min(m_cache.Bytes(), m_cache.Limit()); };
+    while (room() < wanted && m_cache.Bytes() > m_cache.Limit() / 6 && m_cache.End() - 1 > m_current)
+        m_aheadDropped = m_cache.DropBack(1) > 0 || m_aheadDropped;
+    if (room() == 0 || room() < 2 * frameBytes) return false;
+    m_aheadSkip = SkipLimit(m_aheadFront, room());
+    m_aheadRun = std::make_unique<DecodedFrameCache>(room());
+    return true;
 }
 
 void MediaDecoder::PauseReadAhead(bool letFinish) const {
@@ -653,7 +680,11 @@ void MediaDecoder::TakeReadAhead(bool letFinish) {
     if (!m_aheadPending) return;
     m_aheadPending = false;
     std::unique_ptr<DecodedFrameCache> run = std::move(m_aheadRun);
-    m_readerFollows = false;  // the walk moved the reader
+    if (m_aheadDropped) {
+        m_readerFollows = false;
+        m_runEndsStream = false;
+    }
+    if (run) m_readerFollows = false;  // the walk moved the reader
     // Nothing touched the cache since the read-ahead was scheduled, but its run must end
     // with the cache's first frame and hold something before it.
     const bool joins = run && m_aheadReached && run->Count() >= 2 && run->Back().Time == m_aheadFront &&
@@ -679,6 +710,10 @@ void MediaDecoder::ReadAhead(const std::atomic<bool>& cancel) {
         ~StopGuard() { walker.SetStop(nullptr); }
     } guard{m_walker};
     m_walker.SetStop(&cancel);
+    if (!MakeRoomAhead()) {
+        m_aheadEnded = true;
+        return;
+    }
     DecodedFrameCache& run = *m_aheadRun;
     const int64_t front = m_aheadFront;
     bool reached = false;

@@ -30,9 +30,11 @@
 // Reading ahead: while the frame on show lies within a few frames of the cached run's
 // start (just after a key frame), a step back would have to decode the whole group
 // before it. So once the owner has made no call for ReadAheadIdleMs, a worker thread
-// (IdleWorker, one per decoder) decodes that group into a run of its own, within the
-// room the cache has left, and the owner's next call joins it to the cache before
-// anything else. Frames are handed over only on the owner's calls, as before; the
+// (IdleWorker, one per decoder) decodes that group into a run of its own and the
+// owner's next call joins it to the cache before anything else. The cache and the run
+// stay within the cache's bound together: first the worker makes room as a step back
+// would, dropping frames after the one on show (under a lock the calls that only read
+// that frame take too). Frames are handed over only on the owner's calls, as before; the
 // worker is started by them, never by a timer. Every call that moves or reads the
 // source first stops the worker: it waits at most for the frame being decoded (tens of
 // milliseconds at 1080p), except DecodePreviousFrame and SeekPreviousKeyFrame, which
@@ -51,6 +53,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/api/Decoder.h"
@@ -187,7 +190,9 @@ private:
     void ScheduleReadAhead();
     void PauseReadAhead(bool letFinish) const;
     void TakeReadAhead(bool letFinish);
-    // On the worker's thread: decodes from m_aheadKey up to the cached run's first frame.
+    // On the worker's thread: makes room in the cache for the run (false: none to make),
+    // then decodes from m_aheadKey up to the cached run's first frame.
+    bool MakeRoomAhead();
     void ReadAhead(const std::atomic<bool>& cancel);
 
     CacheBound Bound() const { return {m_settings.CacheBytes, m_settings.CacheFrames, m_settings.CacheLeastBytes}; }
@@ -217,11 +222,15 @@ private:
     // m_aheadReached are the worker's until the owner settles it.
     int64_t m_aheadFront = kNoTime;  // time of the cached run's first frame, where the walk ends
     int64_t m_aheadKey = 0;          // where the walk starts
+    bool m_aheadKnown = false;       // m_aheadKey is the index's key frame, so the group's length is known
     int64_t m_aheadSkip = VideoReader::kNoSkip;
     int64_t m_aheadTried = kNoTime;  // a front whose read-ahead ended without joining: not again
     std::unique_ptr<DecodedFrameCache> m_aheadRun;
     bool m_aheadReached = false;          // the walk reached m_aheadFront
     bool m_aheadEnded = false;            // the walk was not cancelled
+    bool m_aheadDropped = false;          // frames after the one on show left the cache to make room
+    // Between the worker's making room and the calls that only read the frame on show.
+    mutable std::mutex m_cacheMutex;
     mutable bool m_aheadPending = false;  // the worker ran: the reader moved, m_aheadRun waits
     mutable IdleWorker m_ahead;           // last: joined before the members its job uses go
 };
