@@ -1,5 +1,6 @@
 #include "engine/decoder/IdleWorker.h"
 
+#include <system_error>
 #include <utility>
 
 namespace orbisk {
@@ -13,7 +14,14 @@ void IdleWorker::Schedule(std::chrono::milliseconds delay, Job job) {
     m_cancel = false;
     if (!m_thread.joinable()) {
         m_quit = false;
-        m_thread = std::thread([this] { Loop(); });
+        try {
+            m_thread = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the job is only ever a saving, the owner goes on without it.
+            m_job = nullptr;
+            m_state = State::Idle;
+            return;
+        }
     }
     m_changed.notify_all();
 }

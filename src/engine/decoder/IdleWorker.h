@@ -30,7 +30,8 @@ public:
     ~IdleWorker() { Join(); }
 
     // Runs `job` on the worker's thread once `delay` has passed without a Settle
-    // (the thread starts on first use). The worker must be settled.
+    // (the thread starts on first use; when none can be started, the job is dropped).
+    // The worker must be settled.
     void Schedule(std::chrono::milliseconds delay, Job job);
     // Returns once no job runs: a job still waiting is dropped; a running one is
     // cancelled, unless `letFinish`, and waited for. True when a job ran (to its end
