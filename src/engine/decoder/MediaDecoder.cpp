@@ -685,8 +685,8 @@ void MediaDecoder::TakeReadAhead(bool letFinish) {
         m_runEndsStream = false;
     }
     if (run) m_readerFollows = false;  // the walk moved the reader
-    // Nothing touched the cache since the read-ahead was scheduled, but its run must end
-    // with the cache's first frame and hold something before it.
+    // Since the read-ahead was scheduled only its making room touched the cache (at its
+    // back); the run must end with the cache's first frame and hold something before it.
     const bool joins = run && m_aheadReached && run->Count() >= 2 && run->Back().Time == m_aheadFront &&
                        !m_cache.Empty() && m_cache.Front().Time == m_aheadFront;
     if (!joins) {
