@@ -100,6 +100,11 @@ std::string TempDir() {
     return root.path.string();
 }
 
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string ProbeResult::Get(const std::string& key) const {
     auto it = values.find(key);
     return it == values.end() ? std::string() : it->second;

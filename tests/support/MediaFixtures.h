@@ -25,6 +25,9 @@ std::string MakeMedia(const std::string& name, const std::string& ffmpegArgs);
 // A fresh empty folder for this test process, removed at exit.
 std::string TempDir();
 
+// The whole of a file as bytes; "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // ffprobe -show_format -show_streams -of flat, as key/value pairs:
 // "format.format_name", "streams.stream.0.codec_name", "streams.stream.0.width" ...
 struct ProbeResult {

@@ -36,11 +36,6 @@ std::set<std::string> Entries(const fs::path& dir) {
     return names;
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // 83 Chinese characters: a 249-byte name, 253 bytes with ".mkv". With
 // "_new001.mp4" it would not fit a folder entry.
 TEST(OutputNames, ALongChineseSourceNameConvertsUnderAShortenedName) {
@@ -73,7 +68,7 @@ TEST(OutputNames, AFileColonOutputWithFaststartIsReadBackFromItself) {
         dir.string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"file:v.mp4", "v.mp4"}));
-    EXPECT_EQ(ReadAll(dir / "v.mp4"), "unrelated");
+    EXPECT_EQ(ReadWholeFile(dir / "v.mp4"), "unrelated");
     const ProbeResult probe = Probe((dir / "file:v.mp4").string());
     ASSERT_TRUE(probe.ok);
     EXPECT_EQ(probe.StreamCount("video"), 1);

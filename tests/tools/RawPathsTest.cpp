@@ -37,11 +37,6 @@ fs::path WorkDir(const std::string& name) {
     return dir;
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every entry under dir, relative to it.
 std::set<std::string> Listing(const fs::path& dir) {
     std::set<std::string> names;
@@ -70,7 +65,7 @@ TEST(RawPaths, OutputFoldersThatReadLikeUrlsAreFolders) {
         ToolResult run = RunConvert({"--raw", Source(), "", output, kOptions}, dir.string());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(run.out.empty()) << "written to standard output";
-        EXPECT_EQ(ReadAll(dir / "x" / "out.mp4"), "keep me");
+        EXPECT_EQ(ReadWholeFile(dir / "x" / "out.mp4"), "keep me");
         EXPECT_EQ(Listing(dir), (std::set<std::string>{c.folder, output, "x", "x/out.mp4"}));
         ProbeResult probe = Probe((dir / output).string());
         EXPECT_EQ(probe.Stream("video", "codec_name"), "h264");
@@ -86,7 +81,7 @@ TEST(RawPaths, AnExistingFileBehindAUrlReadingIsNotWrittenOver) {
     ToolResult run = RunConvert({"--raw", Source(), "", "file:x/out.mp4", kOptions}, dir.string());
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("already exists"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadAll(dir / "file:x" / "out.mp4"), "mine");
+    EXPECT_EQ(ReadWholeFile(dir / "file:x" / "out.mp4"), "mine");
 }
 
 TEST(RawPaths, AWatermarkSourceInsideTheGraphIsAFile) {
@@ -148,7 +143,7 @@ TEST(RawPaths, PictureSequencesAndSelfWritingMuxersAreRefused) {
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("cannot be written"), std::string::npos) << run.err;
         EXPECT_EQ(Listing(dir), std::set<std::string>{"img1.png"});
-        EXPECT_EQ(ReadAll(dir / "img1.png"), "keep me");
+        EXPECT_EQ(ReadWholeFile(dir / "img1.png"), "keep me");
     }
 }
 

@@ -239,18 +239,29 @@ std::optional<TranscodeResult> ReadHere(const InputSpec& input, TaskControl& con
     }
 }
 
+// The decode thread's next event other than a frame, in `event`; the frames
+// before it go through their streams on the way, a stop answered before each.
+// A result when the task ends on the way.
+std::optional<TranscodeResult> NextEventAfterFrames(TaskControl& control, TaskStages& stages, DecodeEvent& event) {
+    std::string error;
+    for (;;) {
+        if (!control.Checkpoint()) return Stopped();
+        event = stages.ahead->Next();
+        if (event.kind != DecodeEvent::Kind::Frame) return std::nullopt;
+        if (!stages.TakeFrame(event, error)) return control.StopRequested() ? Stopped() : Failure(error);
+    }
+}
+
 // The same loop over what the decode thread hands over: its frames and the
 // ends of its packets come in the order ReadHere meets them.
 std::optional<TranscodeResult> ReadAhead(const InputSpec& input, TaskControl& control, const ProgressSink& progress,
                                          TaskStages& stages, bool& inputEnded) {
     std::string error;
     for (;;) {
-        if (!control.Checkpoint()) return Stopped();
-        DecodeEvent event = stages.ahead->Next();
+        DecodeEvent event;
+        if (auto ended = NextEventAfterFrames(control, stages, event)) return ended;
         switch (event.kind) {
-            case DecodeEvent::Kind::Frame:
-                if (!stages.TakeFrame(event, error)) return control.StopRequested() ? Stopped() : Failure(error);
-                break;
+            case DecodeEvent::Kind::Frame: break;  // taken on the way
             case DecodeEvent::Kind::PacketDone:
                 ++stages.report.packetsRead;
                 if (!stages.FillSilence(error)) return control.StopRequested() ? Stopped() : Failure(error);
@@ -264,38 +275,28 @@ std::optional<TranscodeResult> ReadAhead(const InputSpec& input, TaskControl& co
                 if (auto ended = ReadEnded(event.code, input, control)) return ended;
                 inputEnded = true;
                 return std::nullopt;
-            case DecodeEvent::Kind::DecoderDrained:
-                break;  // only after the input's end
-            case DecodeEvent::Kind::Stopped:
-                return Stopped();
-            case DecodeEvent::Kind::Failed:
-                return control.StopRequested() ? Stopped() : Failure(event.error);
+            case DecodeEvent::Kind::DecoderDrained: break;  // only after the input's end
+            case DecodeEvent::Kind::Stopped: return Stopped();
+            case DecodeEvent::Kind::Failed: return control.StopRequested() ? Stopped() : Failure(event.error);
         }
     }
 }
 
 // Takes what the decode thread hands over until this stream's decoder is
 // drained, as Flush drains it on this thread.
-std::optional<TranscodeResult> TakeDrained(const StreamPipeline& pipeline, TaskControl& control,
-                                           TaskStages& stages) {
-    std::string error;
+std::optional<TranscodeResult> TakeDrained(const StreamPipeline& pipeline, TaskControl& control, TaskStages& stages) {
     for (;;) {
-        if (!control.Checkpoint()) return Stopped();
-        DecodeEvent event = stages.ahead->Next();
+        DecodeEvent event;
+        if (auto ended = NextEventAfterFrames(control, stages, event)) return ended;
         switch (event.kind) {
-            case DecodeEvent::Kind::Frame:
-                if (!stages.TakeFrame(event, error)) return control.StopRequested() ? Stopped() : Failure(error);
-                break;
+            case DecodeEvent::Kind::Frame: break;  // taken on the way
             case DecodeEvent::Kind::DecoderDrained:
                 if (event.stream == pipeline.InputIndex()) return std::nullopt;
                 break;
-            case DecodeEvent::Kind::Stopped:
-                return Stopped();
-            case DecodeEvent::Kind::Failed:
-                return control.StopRequested() ? Stopped() : Failure(event.error);
+            case DecodeEvent::Kind::Stopped: return Stopped();
+            case DecodeEvent::Kind::Failed: return control.StopRequested() ? Stopped() : Failure(event.error);
             case DecodeEvent::Kind::PacketDone:
-            case DecodeEvent::Kind::InputEnded:
-                break;  // not after the input's end
+            case DecodeEvent::Kind::InputEnded: break;  // not after the input's end
         }
     }
 }
@@ -317,8 +318,7 @@ TranscodeResult DriveStages(const InputSpec& input, const OutputSpec& output, Ta
     if (Transcoder::ThreadedDecoding()) {
         std::vector<DecodeThread::Stream> decoded;  // in the order they are flushed
         for (const auto& pipeline : stages.pipelines)
-            if (pipeline.get() != stages.silence)
-                decoded.push_back({pipeline->InputIndex(), &pipeline->Decoder()});
+            if (pipeline.get() != stages.silence) decoded.push_back({pipeline->InputIndex(), &pipeline->Decoder()});
         stages.ahead = std::make_unique<DecodeThread>(stages.demuxer, std::move(decoded), control);
     }
     bool inputEnded = false;  // rather than every stream reaching its planned end

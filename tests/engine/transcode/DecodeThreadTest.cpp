@@ -20,6 +20,7 @@
 #include "engine/transcode/DecodeThread.h"
 #include "engine/transcode/TranscodeRun.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessThreads.h"
 #include "support/QuietFfmpeg.h"
 
 namespace orbisk {
@@ -27,8 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::MakeMedia;
+using test::ReadWholeFile;
 using test::RunTranscode;
 using test::TempDir;
+using test::ThreadCount;
 
 std::string Source() {
     return MakeMedia("decode-thread-av.mkv",
@@ -44,22 +47,6 @@ std::string PictureOnly() {
 std::string LargeSource() {
     return MakeMedia("decode-thread-720p.mkv",
                      "-f lavfi -i testsrc=size=1280x720:rate=25:duration=2 -c:v mpeg4 -q:v 5");
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// This process's threads: FFmpeg's pools and ours alike. A race checker's
-// helper thread starts with the first thread made; one made and joined
-// first has it counted before any figure is taken.
-long ThreadCount() {
-    [[maybe_unused]] static const bool first = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
 }
 
 // A source opened with a decoder for each of its streams, video first.
@@ -138,12 +125,8 @@ std::vector<std::string> ThreadTrace(const std::string& file, unsigned seed) {
         if (random() % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         DecodeEvent event = thread.Next();
         switch (event.kind) {
-            case DecodeEvent::Kind::Frame:
-                trace.push_back(FrameEntry(event.stream, event.frame.get()));
-                break;
-            case DecodeEvent::Kind::PacketDone:
-                trace.push_back("packet");
-                break;
+            case DecodeEvent::Kind::Frame: trace.push_back(FrameEntry(event.stream, event.frame.get())); break;
+            case DecodeEvent::Kind::PacketDone: trace.push_back("packet"); break;
             case DecodeEvent::Kind::InputEnded:
                 EXPECT_EQ(event.code, AVERROR_EOF);
                 trace.push_back("end");
@@ -153,9 +136,7 @@ std::vector<std::string> ThreadTrace(const std::string& file, unsigned seed) {
                 ++drained;
                 break;
             case DecodeEvent::Kind::Stopped:
-            case DecodeEvent::Kind::Failed:
-                ADD_FAILURE() << "unexpected end: " << event.error;
-                return trace;
+            case DecodeEvent::Kind::Failed: ADD_FAILURE() << "unexpected end: " << event.error; return trace;
         }
     }
     return trace;
@@ -278,9 +259,9 @@ TEST(DecodeThread, TheFileIsTheSerialOneWhateverCutsTheRead) {
         EXPECT_EQ(ThreadCount(), before);
         ASSERT_TRUE(two.result.completed) << two.result.error;
 
-        const std::string expected = ReadAll(serial);
+        const std::string expected = ReadWholeFile(serial);
         ASSERT_GT(expected.size(), 1000u);
-        EXPECT_TRUE(ReadAll(threaded) == expected) << threaded << " differs from " << serial;
+        EXPECT_TRUE(ReadWholeFile(threaded) == expected) << threaded << " differs from " << serial;
         EXPECT_EQ(two.reports.back().videoFrames, one.reports.back().videoFrames);
         EXPECT_EQ(two.reports.back().outputTime, one.reports.back().outputTime);
         EXPECT_EQ(two.reports.back().packetsRead, one.reports.back().packetsRead);

@@ -20,6 +20,7 @@
 #include "engine/transcode/EncoderThreads.h"
 #include "engine/transcode/TranscodeRun.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessThreads.h"
 #include "support/QuietFfmpeg.h"
 
 namespace orbisk {
@@ -27,30 +28,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::MakeMedia;
+using test::ReadWholeFile;
 using test::RunTranscode;
 using test::TempDir;
+using test::ThreadCount;
 
 std::string Source() {
     return MakeMedia("encoder-threads-av.mkv",
                      "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
                      "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 "
                      "-c:v mpeg4 -q:v 5 -c:a aac -ac 2 -shortest");
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// This process's threads: FFmpeg's pools and ours alike. A race checker's
-// helper thread starts with the first thread made; one made and joined
-// first has it counted before any figure is taken.
-long ThreadCount() {
-    [[maybe_unused]] static const bool first = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
 }
 
 fs::path FreshFolder(const std::string& name) {
@@ -134,7 +121,7 @@ using MuxLog = std::vector<std::string>;
 // frame's packets are taken right after it (the serial engine), on every run.
 TEST(EncoderThreads, PacketsReachTheMuxerInTheSerialOrder) {
     struct Step {
-        int stream;  // 0 video, 1 audio
+        int stream;   // 0 video, 1 audio
         int64_t pts;  // -1 flushes
     };
     std::vector<Step> steps;
@@ -270,9 +257,9 @@ TEST(EncoderThreads, TheFileIsTheSerialOneAndNoThreadOutlivesTheRun) {
         EXPECT_EQ(ThreadCount(), before);
         ASSERT_TRUE(two.result.completed) << two.result.error;
 
-        const std::string expected = ReadAll(serial);
+        const std::string expected = ReadWholeFile(serial);
         ASSERT_GT(expected.size(), 1000u);
-        EXPECT_TRUE(ReadAll(threaded) == expected) << threaded << " differs from " << serial;
+        EXPECT_TRUE(ReadWholeFile(threaded) == expected) << threaded << " differs from " << serial;
         EXPECT_EQ(two.reports.back().videoFrames, one.reports.back().videoFrames);
     }
 }
