@@ -18,12 +18,7 @@ namespace fs = std::filesystem;
 namespace orbisk {
 namespace {
 
-std::string FreshFolder(const std::string& name) {
-    const std::string folder = test::TempDir() + "/scratch-" + name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+std::string FreshFolder(const std::string& name) { return test::FreshTempFolder("scratch-" + name); }
 
 TEST(ScratchFolders, NamesOfScratchFoldersOnly) {
     for (const char* name : {"convert-123-AbC9ef", "window-7-zzzzzz"}) EXPECT_TRUE(IsScratchFolderName(name)) << name;

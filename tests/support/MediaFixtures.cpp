@@ -100,6 +100,13 @@ std::string TempDir() {
     return root.path.string();
 }
 
+std::string FreshTempFolder(const std::string& name) {
+    const fs::path folder = fs::path(TempDir()) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -25,6 +25,9 @@ std::string MakeMedia(const std::string& name, const std::string& ffmpegArgs);
 // A fresh empty folder for this test process, removed at exit.
 std::string TempDir();
 
+// An empty folder `name` under TempDir(), emptied first if it is there.
+std::string FreshTempFolder(const std::string& name);
+
 // The whole of a file as bytes; "" when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 

@@ -28,12 +28,7 @@ std::string SlowSource() {
                      "-c:v mpeg4 -q:v 5 -c:a aac -shortest");
 }
 
-std::string FreshFolder(const std::string& name) {
-    const std::string folder = TempDir() + "/endings-" + name + "/";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+std::string FreshFolder(const std::string& name) { return FreshTempFolder("endings-" + name) + "/"; }
 
 struct SignalCase {
     const char* signal;  // as kill names it

@@ -23,12 +23,7 @@ std::string Source() {
                      "-c:v mpeg4 -c:a pcm_s16le -shortest");
 }
 
-fs::path WorkDir(const std::string& name) {
-    fs::path dir = fs::path(TempDir()) / ("names-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path WorkDir(const std::string& name) { return FreshTempFolder("names-" + name); }
 
 std::set<std::string> Entries(const fs::path& dir) {
     std::set<std::string> names;

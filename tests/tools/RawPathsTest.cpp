@@ -30,12 +30,7 @@ std::string Source() {
 }
 
 // A fresh work folder for one case.
-fs::path WorkDir(const std::string& name) {
-    fs::path dir = fs::path(TempDir()) / ("work-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path WorkDir(const std::string& name) { return FreshTempFolder("work-" + name); }
 
 // Every entry under dir, relative to it.
 std::set<std::string> Listing(const fs::path& dir) {

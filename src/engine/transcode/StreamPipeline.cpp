@@ -336,7 +336,7 @@ int StreamPipeline::Encode(AVFrame* frame) {
     if (m_order) return EncodeOnThread(frame);
     int ret = m_encoder.Send(frame);
     if (ret < 0 && ret != AVERROR_EOF) {
-        m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
+        m_encodeError = EncodeFailure(ret);
         return ret;
     }
     NoteEncoded(frame);
@@ -344,7 +344,7 @@ int StreamPipeline::Encode(AVFrame* frame) {
         ret = m_encoder.Receive(m_packet.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return 0;
         if (ret < 0) {
-            m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
+            m_encodeError = EncodeFailure(ret);
             return ret;
         }
         if (!MuxPacket(m_packet.get(), m_encodeError)) {
@@ -354,13 +354,17 @@ int StreamPipeline::Encode(AVFrame* frame) {
     }
 }
 
+std::string StreamPipeline::EncodeFailure(int code) const {
+    return AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, code);
+}
+
 int StreamPipeline::EncodeOnThread(AVFrame* frame) {
     FramePtr copy;
     if (frame) {
         copy = MakeFrame();
         const int ret = copy ? av_frame_ref(copy.get(), frame) : AVERROR(ENOMEM);
         if (ret < 0) {
-            m_encodeError = AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, ret);
+            m_encodeError = EncodeFailure(ret);
             return ret;
         }
     }

@@ -108,6 +108,8 @@ private:
     int EncodeOnThread(AVFrame* frame);
     // What the run learns from a frame handed to the encoder.
     void NoteEncoded(const AVFrame* frame);
+    // "Error while encoding with <encoder>: <FFmpeg's reason>".
+    std::string EncodeFailure(int code) const;
     bool MuxPacket(AVPacket* packet, std::string& error);
     bool Finish(std::string& error);
 

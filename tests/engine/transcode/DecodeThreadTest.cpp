@@ -241,9 +241,7 @@ TEST(DecodeThread, TheFileIsTheSerialOneWhateverCutsTheRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string source = c.pictureOnly ? PictureOnly() : Source();
-        const fs::path folder = fs::path(TempDir()) / "decode-thread-same";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const fs::path folder = test::FreshTempFolder("decode-thread-same");
         const fs::path serial = folder / (std::string("serial-") + c.name);
         const fs::path threaded = folder / (std::string("threaded-") + c.name);
 
@@ -276,8 +274,7 @@ TEST(DecodeThread, AStopEndsTheRunAtAnyStage) {
     const fs::path folder = fs::path(TempDir()) / "decode-thread-stop";
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        test::FreshTempFolder("decode-thread-stop");
         TaskControl control;
         std::atomic<bool> started{false};
         std::atomic<bool> ended{false};

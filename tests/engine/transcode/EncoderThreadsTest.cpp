@@ -40,12 +40,7 @@ std::string Source() {
                      "-c:v mpeg4 -q:v 5 -c:a aac -ac 2 -shortest");
 }
 
-fs::path FreshFolder(const std::string& name) {
-    const fs::path folder = fs::path(TempDir()) / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path FreshFolder(const std::string& name) { return test::FreshTempFolder(name); }
 
 // A stand-in encoder: each frame's packet (stamped with the frame's pts)
 // comes out `delay` frames later, as from an encoder that looks ahead; the
