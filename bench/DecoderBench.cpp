@@ -14,7 +14,9 @@
 // median, 400 worst), the largest single step of a backward walk through a group
 // (<= 200 ms), exact seek as the preview does it (<= 250 ms median); and the first
 // step back at a key frame after the user paused there for 1.5 s, with the decoder's
-// read-ahead and without it, in alternating pairs.
+// read-ahead and without it, in alternating pairs; and the copies of one frame,
+// alternating on the same frames: the accurate RGB24 one, the screen's whole one
+// and the screen's at the preview's size (436x245).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -164,6 +166,7 @@ void Goals(int runs) {
                         "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
     const int64_t second = 1000000;
     std::vector<double> next, firstBackCold, firstBack, walkWorst, exact, pausedOn, pausedOff;
+    std::vector<double> copyRgb, copyWhole, copyShown;
     std::mt19937 random(11);
     std::uniform_int_distribution<int64_t> inFile(0, 39 * second);
     for (int run = 0; run < runs; ++run) {
@@ -172,6 +175,13 @@ void Goals(int runs) {
             decoder.LoadFile(path);
             Check(decoder.Seek(10 * second, SeekBackward) && decoder.Decode(), decoder, "seek");
             for (int i = 0; i < 50; ++i) next.push_back(Time([&] { Check(decoder.Decode(), decoder, "next"); }));
+            Bitmap rgb, whole, shown;
+            for (int i = 0; i < 20; ++i) {
+                Check(decoder.Decode(), decoder, "next");
+                copyRgb.push_back(Time([&] { Check(decoder.CopyFrameToBitmap(rgb), decoder, "copy"); }));
+                copyWhole.push_back(Time([&] { Check(decoder.CopyFrameToScreen(whole), decoder, "copy"); }));
+                copyShown.push_back(Time([&] { Check(decoder.CopyFrameToScreen(shown, 436, 245), decoder, "copy"); }));
+            }
         }
         // From a key frame back through the whole group before it, as the slider steps:
         // first in a decoder just opened (its memory still new), then in one that walked before.
@@ -220,6 +230,9 @@ void Goals(int runs) {
     PrintGoal("first step back, 1.5 s paused", pausedOn, "goal <= 200 median, 400 worst");
     PrintGoal("  the same without read-ahead", pausedOff, "");
     PrintGoal("exact seek (cold)", exact, "goal <= 250 median");
+    PrintGoal("copy: accurate RGB24", copyRgb, "");
+    PrintGoal("copy: screen, whole", copyWhole, "");
+    PrintGoal("copy: screen, 436x245", copyShown, "");
 }
 
 ReaderThreads Parse(const std::string& text) {

@@ -4,6 +4,10 @@
 //   select:  selecting a row whose source is a 720p H.264 file until its first
 //            frame is on show (the previous task stored, the source probed and
 //            its first frame copied), target <= 100 ms;
+//   select 1080p: selecting a stored row whose source is 1920x1080 H.264 with
+//            250-frame groups and whose last position lies late in a group
+//            (frames 200-245 of one), until that frame is on show (the source
+//            probed, the exact walk to the frame), target <= 300 ms;
 //   drop:    one drop of 100 files until every row is added and probed and the
 //            first dropped one is selected, target <= 3 s.
 // Minimum and median over the runs. The start runs on the offscreen platform, so what a
@@ -193,6 +197,51 @@ int main(int argc, char** argv) {
                     Min(firstSelections), Median(firstSelections));
         std::printf("select 720p H.264, again:    min %8.1f  median %8.1f ms  (target <= 100 ms)\n", Min(reselections),
                     Median(reselections));
+    }
+
+    {
+        // Two 1080p sources, so each selection opens its source afresh; each row
+        // stored at a frame late in a group, as a user leaves a row after stepping
+        // through it (the stored position set directly: a slider jump lands on a key frame).
+        const std::string options =
+            ":rate=25:duration=30 -c:v libx264 -preset veryfast -g 250 -keyint_min 250 -sc_threshold 0 -pix_fmt "
+            "yuv420p";
+        const QString fullHd[] = {QString::fromStdString(test::MakeMedia(
+                                      "bench-select-a.mp4", "-f lavfi -i testsrc2=size=1920x1080" + options)),
+                                  QString::fromStdString(test::MakeMedia(
+                                      "bench-select-b.mp4", "-f lavfi -i smptehdbars=size=1920x1080" + options))};
+        MainWindow window(QString::fromStdString(AppDir()));
+        window.show();
+        if (!window.EnsureLibraries()) return 1;
+        TaskListView& list = *window.TaskList();
+        std::vector<double> selections;
+        std::vector<TaskItem*> rows;
+        for (const QString& file : fullHd) rows.push_back(window.AddTaskRow(file, "MP4 - MPEG-4 Video", {}, {}));
+        list.setCurrentItem(rows[0]);  // stores the second row: both are stored tasks now
+        for (int i = 0; i < runs * 2; ++i) {
+            TaskItem* row = rows[static_cast<size_t>(i) % 2];
+            list.setCurrentItem(rows[static_cast<size_t>(i + 1) % 2]);
+            QCoreApplication::processEvents();
+            // Late in the first, second or third group, a different frame each time.
+            const int late = 250 * (i % 3) + 200 + (i * 7) % 46;
+            const int64_t time = int64_t{late} * 40000;
+            row->Record().PreviewPos = time;
+            row->Record().Slider.Pos = late;
+            QElapsedTimer timer;
+            timer.start();
+            list.setCurrentItem(row);
+            window.repaint();
+            selections.push_back(timer.nsecsElapsed() / 1e6);
+            if (window.Preview()->State().PreviewPosition != time) {
+                std::fprintf(stderr, "the row came back at %lld us, stored at %lld\n",
+                             static_cast<long long>(window.Preview()->State().PreviewPosition),
+                             static_cast<long long>(time));
+                return 1;
+            }
+            QCoreApplication::processEvents();
+        }
+        std::printf("select 1080p, late in group: min %8.1f  median %8.1f ms  (target <= 300 ms)\n", Min(selections),
+                    Median(selections));
     }
 
     const fs::path folder = fs::path(test::TempDir()) / "drop";

@@ -35,7 +35,26 @@ QRect PlacedRect(int W, int H, int pw, int ph, SizeRule rule) {
     return QRect(QPoint((W - size.width()) / 2, (H - size.height()) / 2), size);
 }
 
+// The watermark's place on the source picture; empty when none is drawn.
+QRect WatermarkRect(bool on, double scale, const OutputGeometry& geometry, const QImage& watermark) {
+    if (!on || watermark.isNull()) return {};
+    return QRect(geometry.WatermarkX, geometry.WatermarkY, Rounded(watermark.width() * scale),
+                 Rounded(watermark.height() * scale));
+}
+
+bool KeepsOwnSize(int pw, int ph, const OutputGeometry& geometry) {
+    // An unreadable frame size (0) has nothing to fit into; the picture keeps its size.
+    return geometry.Width <= 0 || geometry.Height <= 0 || (pw == geometry.Width && ph == geometry.Height);
+}
+
 }  // namespace
+
+bool OutputLookKeepsFrame(QSize frame, bool on, double scale, const OutputGeometry& geometry, const QImage& watermark) {
+    const QRect mark = WatermarkRect(on, scale, geometry, watermark);
+    const bool marked = mark.width() > 0 && mark.height() > 0;
+    return !marked && geometry.Flip == FlipMode::None && geometry.Turn % 360 == 0 &&
+           KeepsOwnSize(frame.width(), frame.height(), geometry);
+}
 
 OutputGeometry ComputeOutputGeometry(const OutputLookPanel& panel) {
     OutputGeometry geometry;
@@ -65,10 +84,7 @@ QImage DrawOutputLook(const QImage& source, bool on, double scale, const OutputG
     const int sw = picture.width();
     const int sh = picture.height();
 
-    QRect mark;
-    if (on && !watermark.isNull())
-        mark = QRect(geometry.WatermarkX, geometry.WatermarkY, Rounded(watermark.width() * scale),
-                     Rounded(watermark.height() * scale));
+    const QRect mark = WatermarkRect(on, scale, geometry, watermark);
     const bool marked = mark.width() > 0 && mark.height() > 0;
 
     // Flip, then turn: a map onto the turned picture with its corner at (0, 0).
@@ -80,8 +96,7 @@ QImage DrawOutputLook(const QImage& source, bool on, double scale, const OutputG
     const int pw = turned.width();
     const int ph = turned.height();
 
-    // An unreadable frame size (0) has nothing to fit into; the picture keeps its size.
-    const bool ownSize = geometry.Width <= 0 || geometry.Height <= 0 || (pw == geometry.Width && ph == geometry.Height);
+    const bool ownSize = KeepsOwnSize(pw, ph, geometry);
     const int W = ownSize ? pw : geometry.Width;
     const int H = ownSize ? ph : geometry.Height;
     if (ownSize && !marked && turn.isIdentity()) return picture;

@@ -47,4 +47,9 @@ OutputGeometry ComputeOutputGeometry(const OutputLookPanel& panel);
 QImage DrawOutputLook(const QImage& source, bool on, double scale, const OutputGeometry& geometry,
                       const QImage& watermark);
 
+// Whether DrawOutputLook gives a frame of `frame`'s size back untouched: its own
+// size, neither flipped nor turned, no watermark drawn. The preview then needs
+// the frame only at the size it is shown at, never at the size it plays at.
+bool OutputLookKeepsFrame(QSize frame, bool on, double scale, const OutputGeometry& geometry, const QImage& watermark);
+
 }  // namespace orbisk

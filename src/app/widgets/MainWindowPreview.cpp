@@ -19,7 +19,8 @@ void MainWindow::ConnectPreview() {
     m_navigation = new PreviewNavigation(
         *m_preview, *m_previewPane, *m_clipBar, m_messages, m_updating,
         [this] { m_boxes.ShowNotice(m_messages.Text("MS_InfoSeek"), m_messages.Text("MS_Info")); }, this);
-    m_preview->SetOutputLook([this](const QImage& frame) { return RenderOutputLook(*m_settingsPanel, frame); });
+    m_preview->SetOutputLook([this](const QImage& frame) { return RenderOutputLook(*m_settingsPanel, frame); },
+                             [this](QSize frameSize) { return OutputLookKeepsFrame(*m_settingsPanel, frameSize); });
     connect(m_clipBar, &ClipBar::AutoCutClicked, this, &MainWindow::AutoCutClicked);
 }
 

@@ -83,8 +83,14 @@ public:
     // The same picture for the screen: 32-bit pixels, each the word 0xffRRGGBB (a
     // QImage's RGB32; Stride at least 4 x Width), converted in one pass with the
     // display's rounding, so colours may differ slightly from CopyFrameToBitmap's
-    // (most where they change sharply). This default widens CopyFrameToBitmap's copy.
-    virtual bool CopyFrameToScreen(Bitmap& bitmap) {
+    // (most where they change sharply). width x height (both above 0) asks for the
+    // picture at the size it is shown at, resampled in the same pass, so a 1080p
+    // frame shown small is never made whole first; 0 keeps the size it plays at.
+    // The caller shows whatever size comes back (it may not be the one asked for).
+    // This default widens CopyFrameToBitmap's copy at the size it plays at.
+    virtual bool CopyFrameToScreen(Bitmap& bitmap, int width = 0, int height = 0) {
+        (void)width;
+        (void)height;
         Bitmap rgb;
         const bool copied = CopyFrameToBitmap(rgb);
         bitmap.Width = rgb.Width;

@@ -26,10 +26,14 @@ public:
     enum class Target { Rgb24, Screen };
 
     // Copy of the frame, as wide as it plays with sample aspect sar (DisplayedWidth)
-    // and as high as it is stored; an HDR picture is tone-mapped first. On failure
-    // the bitmap has that size, is black, and error says why. The frame itself is
-    // left as it is.
-    bool ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, std::string& error, Target target = Target::Rgb24);
+    // and as high as it is stored; an HDR picture is tone-mapped first. The screen's
+    // copy may be asked for at another size (width and height above 0: the size it
+    // is shown at, before TurnUpright), resampled in the same pass: a 1080p picture
+    // shown in a small view costs a conversion of the small one, with no copy of
+    // the whole in between. On failure the bitmap has the size it would have had,
+    // is black, and error says why. The frame itself is left as it is.
+    bool ToRgb(const AVFrame* frame, Rational sar, Bitmap& bitmap, std::string& error, Target target = Target::Rgb24,
+               int width = 0, int height = 0);
     void Reset();
 
     // Turns a bitmap (of either target) as the stream asks, so the preview shows it upright
@@ -44,11 +48,18 @@ private:
         int Width = 0;
         int Height = 0;
         int OutWidth = 0;
+        int OutHeight = 0;
         int Format = -1;
         bool Bt709 = false;
     };
 
-    bool Convert(const AVFrame* frame, Rational sar, bool bt709, Target target, Bitmap& bitmap, std::string& error);
+    // The size a copy comes out at: the size asked for, else the size it plays at.
+    struct OutSize {
+        int Width = 0;
+        int Height = 0;
+    };
+    static OutSize SizeOf(const AVFrame* frame, Rational sar, Target target, int width, int height);
+    bool Convert(const AVFrame* frame, OutSize out, bool bt709, Target target, Bitmap& bitmap, std::string& error);
 
     Scaler m_scalers[2];
     DisplayToneMap m_toneMap;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "engine/decoder/DurationProbe.h"
 #include "engine/decoder/StreamInfoReader.h"
@@ -244,11 +245,14 @@ bool MediaDecoder::CopyFrameToBitmap(Bitmap& bitmap) {
     return true;
 }
 
-bool MediaDecoder::CopyFrameToScreen(Bitmap& bitmap) {
+bool MediaDecoder::CopyFrameToScreen(Bitmap& bitmap, int width, int height) {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (!HasCurrent()) return Fail("picture not ready, please decode first");
+    // The size asked for is the upright picture's; the scaler makes it before the turn.
+    if (SwapsSides(m_upright)) std::swap(width, height);
     std::string error;
-    if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), m_sampleAspect, bitmap, error, FrameConverter::Target::Screen))
+    if (!m_converter.ToRgb(m_cache.At(m_current).Frame.get(), m_sampleAspect, bitmap, error,
+                           FrameConverter::Target::Screen, width, height))
         return Fail(error);
     FrameConverter::TurnUpright(bitmap, m_upright);
     return true;

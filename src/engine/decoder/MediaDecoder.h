@@ -133,7 +133,7 @@ public:
     bool SeekPreviousKeyFrame(int stream = -1) override;
 
     bool CopyFrameToBitmap(Bitmap& bitmap) override;
-    bool CopyFrameToScreen(Bitmap& bitmap) override;
+    bool CopyFrameToScreen(Bitmap& bitmap, int width = 0, int height = 0) override;
 
     std::string LastError() const override { return m_lastError; }
 

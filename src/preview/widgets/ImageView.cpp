@@ -24,14 +24,20 @@ void ImageView::ClearPicture() {
     update();
 }
 
+QSize ImageView::ShownSize(QSize picture) const {
+    if (picture.width() > width() || picture.height() > height()) picture.scale(size(), Qt::KeepAspectRatio);
+    return picture;
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kSkyBlue);
     if (m_picture.isNull()) return;
-    QSize size = m_picture.size();
-    if (size.width() > width() || size.height() > height()) size.scale(this->size(), Qt::KeepAspectRatio);
+    const QSize size = ShownSize(m_picture.size());
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // A picture already at its size is copied pixel for pixel; only a larger one
+    // (an output look) is resampled here, on every paint.
+    if (size != m_picture.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_picture);
 }
 

@@ -1,5 +1,6 @@
 // ImagePrev: shows one picture on a sky-blue ground, shrunk to fit when it is
-// larger than the view and centred; never enlarged, never scrolled.
+// larger than the view and centred; never enlarged, never scrolled. A picture
+// handed over at its ShownSize is drawn as it is, without resampling at paint.
 #pragma once
 
 #include <QImage>
@@ -15,6 +16,9 @@ public:
     void SetPicture(const QImage& picture);
     void ClearPicture();
     const QImage& Picture() const { return m_picture; }
+    // The size a picture of `picture`'s size takes on this view: its own when it
+    // fits, else shrunk to fit with its shape kept.
+    QSize ShownSize(QSize picture) const;
 
 signals:
     void Clicked();

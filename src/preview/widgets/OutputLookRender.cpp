@@ -28,4 +28,10 @@ QImage RenderOutputLook(const SettingsPanel& panel, const QImage& frame) {
                           panel.WatermarkImage());
 }
 
+bool OutputLookKeepsFrame(const SettingsPanel& panel, QSize frameSize) {
+    const OutputLookPanel look = ReadOutputLookPanel(panel, frameSize);
+    return OutputLookKeepsFrame(frameSize, look.Watermark.Shown, look.Watermark.Scale, ComputeOutputGeometry(look),
+                                panel.WatermarkImage());
+}
+
 }  // namespace orbisk

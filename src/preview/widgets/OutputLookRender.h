@@ -16,4 +16,7 @@ OutputLookPanel ReadOutputLookPanel(const SettingsPanel& panel, QSize frameSize)
 // RenderOutputLook: OutputGeometry, then DrawOutputLook with the panel's watermark picture.
 QImage RenderOutputLook(const SettingsPanel& panel, const QImage& frame);
 
+// Whether RenderOutputLook would give a frame of frameSize back untouched.
+bool OutputLookKeepsFrame(const SettingsPanel& panel, QSize frameSize);
+
 }  // namespace orbisk

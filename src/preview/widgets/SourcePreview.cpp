@@ -50,8 +50,10 @@ void SourcePreview::SetDecoder(IDecoder* decoder) {
     m_navigator = decoder ? std::make_unique<FrameNavigator>(*decoder) : nullptr;
 }
 
-void SourcePreview::SetOutputLook(std::function<QImage(const QImage&)> outputLook) {
+void SourcePreview::SetOutputLook(std::function<QImage(const QImage&)> outputLook,
+                                  std::function<bool(QSize)> keepsFrame) {
     m_outputLook = std::move(outputLook);
+    m_lookKeepsFrame = std::move(keepsFrame);
 }
 
 SourceProbe SourcePreview::OpenSource(const QString& fileName) {
@@ -61,6 +63,8 @@ SourceProbe SourcePreview::OpenSource(const QString& fileName) {
     if (probe.Outcome != ProbeVideo) return probe;
 
     m_state.TakeProbe(probe);
+    const VideoStreamInfo video = m_decoder->GetVideoStreamInfo(-1);
+    m_playSize = video.Width > 0 && video.Height > 0 ? QSize(video.Width, video.Height) : QSize();
     EnablePreviewControls(true);
     if (probe.FirstFrameDecoded) ShowCurrentFrame();
     SetupTrackScale();
@@ -74,6 +78,9 @@ SourceProbe SourcePreview::OpenSource(const QString& fileName) {
 void SourcePreview::ClosePreview() {
     if (m_decoder) m_decoder->CloseFile();
     m_frameBitmap = QImage();
+    m_frameWhole = false;
+    m_playSize = QSize();
+    m_labelSize = QSize();
     m_pane.m_picture->ClearPicture();
     m_pane.m_pictureFrame->hide();
     m_state.ResetOnClose();
@@ -99,8 +106,7 @@ void SourcePreview::ShowCurrentFrame() {
             }
         }
 
-        if (m_decoder->CopyFrameToScreen(m_bitmap)) {
-            m_frameBitmap = ImageOf(m_bitmap);
+        if (CopyFrame(NeedsWholeFrame())) {
             m_pane.m_pictureFrame->show();
             UpdatePreview();
         }
@@ -108,19 +114,53 @@ void SourcePreview::ShowCurrentFrame() {
     ShowFrameSize();
 }
 
+bool SourcePreview::NeedsWholeFrame() const {
+    if (m_mode == PreviewMode::SourceFrame || !m_outputLook) return false;
+    return !m_lookKeepsFrame || !m_playSize.isValid() || !m_lookKeepsFrame(m_playSize);
+}
+
+bool SourcePreview::CopyFrame(bool whole) {
+    // Without the size it plays at, the size shown is unknown: the whole frame then.
+    if (!m_playSize.isValid()) whole = true;
+    const QSize shown = whole ? QSize(0, 0) : m_pane.m_picture->ShownSize(m_playSize);
+    if (!m_decoder->CopyFrameToScreen(m_bitmap, shown.width(), shown.height())) return false;
+    m_frameBitmap = ImageOf(m_bitmap);
+    if (!m_playSize.isValid() || (whole && m_frameBitmap.size() != m_playSize)) m_playSize = m_frameBitmap.size();
+    m_frameWhole = m_frameBitmap.size() == m_playSize;
+    return true;
+}
+
 void SourcePreview::UpdatePreview() {
     if (m_pane.m_pictureFrame->isHidden()) return;
-    if (m_mode == PreviewMode::SourceFrame || !m_outputLook)
+    const bool whole = NeedsWholeFrame();
+    if (whole != m_frameWhole) {
+        // The mode or the look changed what the frame on show is needed for: the
+        // decoder still holds it (every move of the decoder shows its frame).
+        const bool held = m_decoder && m_decoder->FramePTS() != kNoTime &&
+                          m_decoder->FramePTS() == m_state.PreviewPosition && CopyFrame(whole);
+        // A frame the decoder lost (a failed seek clears it) is stretched back to
+        // the size it plays at, so the look places what it draws where it belongs.
+        if (!held && whole) {
+            m_frameBitmap = m_frameBitmap.scaled(m_playSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_frameWhole = true;
+        }
+    }
+    if (!whole) {
         m_pane.m_picture->SetPicture(m_frameBitmap);
-    else
+        m_labelSize = m_playSize;
+    } else if (m_mode == PreviewMode::SourceFrame || !m_outputLook) {
+        m_pane.m_picture->SetPicture(m_frameBitmap);
+        m_labelSize = m_frameBitmap.size();
+    } else {
         m_pane.m_picture->SetPicture(m_outputLook(m_frameBitmap));
+        m_labelSize = m_pane.m_picture->Picture().size();
+    }
     ShowFrameSize();
 }
 
 void SourcePreview::ShowFrameSize() {
-    const QImage& picture = m_pane.m_picture->Picture();
-    if (picture.isNull()) return;
-    m_pane.m_sizeLabel->setText(QString("%1x%2").arg(picture.width()).arg(picture.height()));
+    if (m_labelSize.isEmpty()) return;
+    m_pane.m_sizeLabel->setText(QString("%1x%2").arg(m_labelSize.width()).arg(m_labelSize.height()));
 }
 
 void SourcePreview::EnablePreviewControls(bool on) {
@@ -204,8 +244,9 @@ PreviewValues SourcePreview::Values() const {
     values.FirstFrameTime = m_state.FirstFrameTime;
     values.CutEnabled = m_clip.m_clipCheck->isEnabled();
     values.CutChecked = m_clip.m_clipCheck->isChecked();
-    values.FrameWidth = m_frameBitmap.width();
-    values.FrameHeight = m_frameBitmap.height();
+    const QSize frame = FrameSize();
+    values.FrameWidth = frame.width();
+    values.FrameHeight = frame.height();
     return values;
 }
 

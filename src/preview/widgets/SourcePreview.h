@@ -50,13 +50,20 @@ public:
     void EnablePreviewControls(bool on);
     void SetupTrackScale();
     void FocusTrackBar();
-    // Puts the frame on show into m_picture as the current mode draws it.
+    // Puts the frame on show into m_picture as the current mode draws it: at the
+    // size the view shows it, converted once by the decoder, unless the output
+    // look changes the frame (a size, a turn, a flip, a watermark) and so needs it
+    // at the size it plays at.
     void UpdatePreview();
     PreviewMode Mode() const { return m_mode; }
     // The mode only; the caller relabels and redraws.
     void SetMode(PreviewMode mode) { m_mode = mode; }
     // Draws the output look of a frame; without one the source frame is shown.
-    void SetOutputLook(std::function<QImage(const QImage&)> outputLook);
+    // keepsFrame says whether the look of a frame of a size leaves it as it is
+    // (then the frame is copied only at the size shown); without it the look
+    // always gets the frame at the size it plays at.
+    void SetOutputLook(std::function<QImage(const QImage&)> outputLook,
+                       std::function<bool(QSize)> keepsFrame = nullptr);
     // The status line again after a language switch: MS_Ready when it shows
     // no file, else the file's name, whatever the language's
     // section wrote into it.
@@ -78,7 +85,12 @@ public:
 
     PreviewState& State() { return m_state; }
     const PreviewState& State() const { return m_state; }
+    // The frame on show as copied: at the size it plays at, or smaller, at the
+    // size the view shows it (FrameIsWhole says which).
     const QImage& FrameBitmap() const { return m_frameBitmap; }
+    bool FrameIsWhole() const { return m_frameWhole; }
+    // The size the frame on show plays at (empty while none is on show).
+    QSize FrameSize() const { return m_frameBitmap.isNull() ? QSize() : m_playSize; }
 
 signals:
     // The clip of the shown task changed: its "Clip Time" text may differ.
@@ -86,6 +98,10 @@ signals:
 
 private:
     void ShowFrameSize();
+    // Whether the current mode needs the frame at the size it plays at.
+    bool NeedsWholeFrame() const;
+    // Copies the decoder's current frame into m_frameBitmap, whole or at the size shown.
+    bool CopyFrame(bool whole);
     void ShowClipLabels();
     void SetReady();
 
@@ -100,11 +116,17 @@ private:
     IDecoder* m_decoder = nullptr;
     std::unique_ptr<FrameNavigator> m_navigator;
     std::function<QImage(const QImage&)> m_outputLook;
+    std::function<bool(QSize)> m_lookKeepsFrame;
     PreviewState m_state;
     // The decoder's copy of the frame, kept between frames: its buffer is
     // reused instead of allocated and cleared for every step.
     Bitmap m_bitmap;
     QImage m_frameBitmap;
+    bool m_frameWhole = false;
+    // The size the source's pictures play at (the stream's, upright and stretched by
+    // the sample aspect), which the size label shows while the look keeps the frame.
+    QSize m_playSize;
+    QSize m_labelSize;
 };
 
 }  // namespace orbisk

@@ -155,6 +155,72 @@ TEST(ScreenCopy, SamePictureAsTheAccurateCopyInScreenWords) {
     }
 }
 
+// The screen's copy asked for at the size shown (smaller than the size it plays
+// at) comes out at that size, upright and stretched as the whole one, with each
+// place of the picture where the accurate copy has it; asking for it leaves the
+// accurate copy as it was (each has a scaler of its own).
+TEST(ScreenCopy, ShrunkToTheSizeShownInOnePass) {
+    const std::string anamorphic = test::MakeMedia(
+        "dec-anamorphic.mp4",
+        "-f lavfi -i \"color=c=red:s=120x360:d=1[a];color=c=lime:s=360x360:d=1[b];[a][b]hstack,setsar=4/3\" "
+        "-c:v libx264 -pix_fmt yuv420p");
+    const struct {
+        std::string path;
+        int width, height;  // asked for, upright
+    } cases[] = {
+        {test::PhoneClip(0), 90, 160},   {test::PhoneClip(90), 90, 160}, {test::PhoneClip(270), 45, 80},
+        {test::PhoneClip(180), 89, 161},  // not the picture's shape: stretched to it all the same
+        {anamorphic, 320, 180},           // 480x360 stored, 640x360 played
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " at " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        MediaDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(c.path, "")) << decoder.LastError();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(decoder.Decode(-1)) << decoder.LastError();
+        Bitmap before, shown, after;
+        ASSERT_TRUE(decoder.CopyFrameToBitmap(before)) << decoder.LastError();
+        ASSERT_TRUE(decoder.CopyFrameToScreen(shown, c.width, c.height)) << decoder.LastError();
+        ASSERT_TRUE(decoder.CopyFrameToBitmap(after)) << decoder.LastError();
+        EXPECT_EQ(after.Width, before.Width);
+        EXPECT_EQ(after.Height, before.Height);
+        EXPECT_TRUE(after.Pixels == before.Pixels) << "the accurate copy changed after a screen copy";
+
+        ASSERT_EQ(shown.Width, c.width);
+        ASSERT_EQ(shown.Height, c.height);
+        ASSERT_GE(shown.Stride, 4 * shown.Width);
+        ASSERT_GE(shown.Pixels.size(), static_cast<size_t>(shown.Stride) * shown.Height);
+        // Every eighth of the way across and down, away from the edges between the
+        // flat areas: the colour the accurate copy has at the same place.
+        int compared = 0;
+        for (int v = 1; v < 8; ++v) {
+            for (int u = 1; u < 8; ++u) {
+                const int x = c.width * u / 8;
+                const int y = c.height * v / 8;
+                const int bx = before.Width * u / 8;
+                const int by = before.Height * v / 8;
+                const int dx = before.Width / 16;
+                const int dy = before.Height / 16;
+                const std::string expected = ColourAt(before, bx, by);
+                bool flat = expected.find('?') == std::string::npos;
+                for (int corner = 0; corner < 4 && flat; ++corner)
+                    flat = ColourAt(before, bx + (corner & 1 ? dx : -dx), by + (corner & 2 ? dy : -dy)) == expected;
+                if (!flat) continue;
+                ++compared;
+                uint32_t word = 0;
+                std::memcpy(&word, shown.Pixels.data() + static_cast<size_t>(y) * shown.Stride + 4 * x, 4);
+                EXPECT_EQ(word >> 24, 0xffu);
+                test::RgbPicture pixel;
+                pixel.width = 1;
+                pixel.height = 1;
+                pixel.pixels = {static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 8),
+                                static_cast<unsigned char>(word)};
+                EXPECT_EQ(pixel.ColourAt(0, 0), expected) << "at " << x << "," << y;
+            }
+        }
+        EXPECT_GE(compared, 20) << "places away from the edges";
+    }
+}
+
 TEST(AnamorphicSource, DisplayedWidthRoundsToEven) {
     const struct {
         int width;

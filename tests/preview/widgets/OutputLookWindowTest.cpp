@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstdlib>
+#include <cstring>
 
 #include "output/FormatCatalogue.h"
 #include "output/widgets/ButtonEdit.h"
@@ -45,6 +47,9 @@ QString AnamorphicSource() {
 }
 
 const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kBlack(0, 0, 0);
+
+// A 16:9 frame in the 436x245 picture area: as high as the area, its width in proportion.
+const QSize kShown16By9(435, 245);
 
 // Lossless media, but a trip through YUV.
 ::testing::AssertionResult Near(const QImage& image, int x, int y, const QColor& expected) {
@@ -118,12 +123,17 @@ TEST_F(OutputLookWindow, AutoSizesOfTheDeviceFormats) {
 TEST_F(OutputLookWindow, AnamorphicSourceShowsAsItPlays) {
     Open(AnamorphicSource());
     EXPECT_EQ(SizeText(), "640x360") << "Auto keeps the size the source plays at";
-    ASSERT_EQ(Picture().size(), QSize(640, 360));
-    EXPECT_TRUE(Near(Picture(), 150, 180, kRed));
-    EXPECT_TRUE(Near(Picture(), 170, 180, kGreen));
+    // The look keeps the frame: it is shown as the view fits it, in the shape it
+    // plays at, its band a quarter of the width (160 of 640: 109 of 435).
+    ASSERT_EQ(Picture().size(), kShown16By9);
+    EXPECT_TRUE(Near(Picture(), 102, 122, kRed));
+    EXPECT_TRUE(Near(Picture(), 116, 122, kGreen));
 
     Find<QAction>("PM_SourceVideo")->trigger();
-    EXPECT_EQ(Picture().size(), QSize(640, 360)) << "the source as it plays, not as stored";
+    EXPECT_EQ(SizeText(), "640x360") << "the source as it plays, not as stored";
+    EXPECT_EQ(Picture().size(), kShown16By9);
+    EXPECT_TRUE(Near(Picture(), 102, 122, kRed));
+    EXPECT_TRUE(Near(Picture(), 116, 122, kGreen));
     Find<QAction>("PM_OutputVideo")->trigger();
 
     FrameSize("320x240");
@@ -173,16 +183,65 @@ TEST_F(OutputLookWindow, SourceModeShowsTheFrameAsDecoded) {
     Find<QAction>("PM_SourceVideo")->trigger();
     EXPECT_EQ(button.text(), "Preview - Source Video");
     EXPECT_EQ(window->Preview()->Mode(), PreviewMode::SourceFrame);
-    EXPECT_EQ(Picture().size(), QSize(1280, 720));
+    EXPECT_EQ(Picture().size(), kShown16By9) << "the frame at the size the view shows it";
     EXPECT_EQ(SizeText(), "1280x720");
     Rule(1);
-    EXPECT_EQ(Picture().size(), QSize(1280, 720)) << "settings do not change the source view";
+    EXPECT_EQ(Picture().size(), kShown16By9) << "settings do not change the source view";
+    EXPECT_EQ(SizeText(), "1280x720");
 
     Find<QAction>("PM_SourceVideo")->trigger();  // the mode on show: nothing changes
     EXPECT_EQ(button.text(), "Preview - Source Video");
     Find<QAction>("PM_OutputVideo")->trigger();
     EXPECT_EQ(button.text(), "Preview - Output Video");
     EXPECT_EQ(SizeText(), "320x240");
+}
+
+// The frame the view shows at a size other than its own is the tool's decoding
+// of it shrunk to that size: colour bars (flat colours side by side, so a wrong
+// matrix, swapped channels, a shifted row or column or a picture cut or
+// squeezed all show), in the source's view and in an output look that keeps the
+// frame; an output look that changes it still gets the frame whole.
+TEST_F(OutputLookWindow, FrameShownAtTheViewsSizeIsTheToolsDecodingShrunk) {
+    const std::string bars = MakeMedia("look-bars.mkv",
+                                       "-f lavfi -i smptehdbars=size=1280x720:rate=5:duration=1 -c:v ffv1 -pix_fmt "
+                                       "yuv420p");
+    Open(QString::fromStdString(bars));
+    const struct {
+        const char* mode;
+        const char* action;
+    } modes[] = {{"output look, Auto", "PM_OutputVideo"}, {"source", "PM_SourceVideo"}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.mode);
+        Find<QAction>(mode.action)->trigger();
+        EXPECT_FALSE(window->Preview()->FrameIsWhole()) << "copied at the size shown, not made whole first";
+        EXPECT_EQ(SizeText(), "1280x720");
+        const QImage shown = Picture().convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(shown.size(), kShown16By9);
+        std::string data;
+        ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(bars) +
+                                 " -vf scale=435:245:flags=area -frames:v 1 -f rawvideo -pix_fmt rgb24 -",
+                             &data),
+                  0);
+        RgbPicture tool;
+        tool.width = 435;
+        tool.height = 245;
+        tool.pixels.assign(data.begin(), data.end());
+        ASSERT_EQ(tool.pixels.size(), 435u * 245u * 3u);
+        RgbPicture ours = tool;
+        for (int y = 0; y < shown.height(); ++y)
+            std::memcpy(ours.pixels.data() + static_cast<size_t>(y) * 435 * 3, shown.constScanLine(y), 435 * 3);
+        // The scalers round and spread the edges between bars a little differently.
+        for (double channel : MeanAbsoluteDifference(ours, tool)) EXPECT_LT(channel, 3.0);
+        int far = 0;
+        for (size_t i = 0; i < ours.pixels.size(); ++i) far += std::abs(ours.pixels[i] - tool.pixels[i]) > 24;
+        EXPECT_LT(far, static_cast<int>(ours.pixels.size() / 100)) << "channel values far from the tool's";
+    }
+
+    Find<QAction>("PM_OutputVideo")->trigger();
+    FrameSize("320x240");  // the look changes the frame: it needs it whole
+    EXPECT_TRUE(window->Preview()->FrameIsWhole());
+    EXPECT_EQ(window->Preview()->FrameBitmap().size(), QSize(1280, 720));
+    EXPECT_EQ(Picture().size(), QSize(320, 240));
 }
 
 }  // namespace
