@@ -188,5 +188,47 @@ TEST(DrawOutputLook, UnreadableSizeKeepsThePictureSize) {
         DrawOutputLook(QImage(), false, 1, {320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}, {}).isNull());
 }
 
+// The preview copies a frame only at the size it is shown at when the look keeps
+// it: the answer must be what drawing the look does, case by case (a frame
+// with its top-left quarter red, so any flip or turn moves pixels).
+TEST(OutputLookKeepsFrame, AgreesWithWhatTheLookDraws) {
+    const QImage frame = MarkedFrame().convertToFormat(QImage::Format_RGB32);
+    QImage mark(100, 40, QImage::Format_ARGB32);
+    mark.fill(kBlue);
+    const struct {
+        const char* name;
+        OutputGeometry geometry;
+        bool on;
+        double scale;
+        QImage watermark;
+        bool keeps;
+    } cases[] = {
+        {"its own size", {640, 480, 0, FlipMode::None, SizeRule::Cut, 0, 0}, false, 1, {}, true},
+        {"unreadable size", {0, 0, 0, FlipMode::None, SizeRule::Fit, 0, 0}, false, 1, {}, true},
+        {"another size", {320, 240, 0, FlipMode::None, SizeRule::Stretch, 0, 0}, false, 1, {}, false},
+        {"same area, other shape", {480, 640, 0, FlipMode::None, SizeRule::Fit, 0, 0}, false, 1, {}, false},
+        {"mirrored", {640, 480, 0, FlipMode::Mirror, SizeRule::Stretch, 0, 0}, false, 1, {}, false},
+        {"upside down", {640, 480, 0, FlipMode::UpsideDown, SizeRule::Stretch, 0, 0}, false, 1, {}, false},
+        {"quarter turn", {480, 640, 90, FlipMode::None, SizeRule::Stretch, 0, 0}, false, 1, {}, false},
+        {"half turn", {640, 480, 180, FlipMode::None, SizeRule::Stretch, 0, 0}, false, 1, {}, false},
+        {"whole turn", {640, 480, 360, FlipMode::None, SizeRule::Stretch, 0, 0}, false, 1, {}, true},
+        {"watermark drawn", {640, 480, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, true, 0.5, mark, false},
+        {"watermark on, no picture", {640, 480, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, true, 0.5, {}, true},
+        {"watermark off", {640, 480, 0, FlipMode::None, SizeRule::Stretch, 10, 6}, false, 0.5, mark, true},
+        {"watermark scaled to nothing",
+         {640, 480, 0, FlipMode::None, SizeRule::Stretch, 10, 6},
+         true,
+         0.001,
+         mark,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OutputLookKeepsFrame(frame.size(), c.on, c.scale, c.geometry, c.watermark), c.keeps);
+        const QImage drawn = DrawOutputLook(frame, c.on, c.scale, c.geometry, c.watermark);
+        EXPECT_EQ(drawn == frame, c.keeps) << "what the look draws";
+    }
+}
+
 }  // namespace
 }  // namespace orbisk
