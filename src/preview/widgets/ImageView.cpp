@@ -29,15 +29,21 @@ QSize ImageView::ShownSize(QSize picture) const {
     return picture;
 }
 
+QSize ImageView::ShownPixels(QSize picture) const {
+    const QSize pixels = (QSizeF(ShownSize(picture)) * devicePixelRatioF()).toSize();
+    return pixels.width() >= picture.width() || pixels.height() >= picture.height() ? picture : pixels;
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kSkyBlue);
     if (m_picture.isNull()) return;
-    const QSize size = ShownSize(m_picture.size());
+    const QSize own = m_picture.deviceIndependentSize().toSize();
+    const QSize size = ShownSize(own);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     // A picture already at its size is copied pixel for pixel; only a larger one
     // (an output look) is resampled here, on every paint.
-    if (size != m_picture.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (size != own) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_picture);
 }
 

@@ -121,12 +121,18 @@ bool SourcePreview::NeedsWholeFrame() const {
 
 bool SourcePreview::CopyFrame(bool whole) {
     // Without the size it plays at, the size shown is unknown: the whole frame then.
-    if (!m_playSize.isValid()) whole = true;
-    const QSize shown = whole ? QSize(0, 0) : m_pane.m_picture->ShownSize(m_playSize);
-    if (!m_decoder->CopyFrameToScreen(m_bitmap, shown.width(), shown.height())) return false;
+    const ImageView& view = *m_pane.m_picture;
+    const QSize pixels = whole || !m_playSize.isValid() ? QSize() : view.ShownPixels(m_playSize);
+    whole = !pixels.isValid() || pixels == m_playSize;
+    if (!m_decoder->CopyFrameToScreen(m_bitmap, whole ? 0 : pixels.width(), whole ? 0 : pixels.height())) return false;
     m_frameBitmap = ImageOf(m_bitmap);
     if (!m_playSize.isValid() || (whole && m_frameBitmap.size() != m_playSize)) m_playSize = m_frameBitmap.size();
     m_frameWhole = m_frameBitmap.size() == m_playSize;
+    // On a screen of a higher pixel ratio the copy has more pixels than the view's
+    // size in points: it is drawn at that ratio, one pixel to one.
+    const QSize shown = view.ShownSize(m_playSize);
+    if (!m_frameWhole && !m_frameBitmap.isNull() && shown.width() > 0)
+        m_frameBitmap.setDevicePixelRatio(static_cast<qreal>(m_frameBitmap.width()) / shown.width());
     return true;
 }
 
@@ -142,6 +148,7 @@ void SourcePreview::UpdatePreview() {
         // the size it plays at, so the look places what it draws where it belongs.
         if (!held && whole) {
             m_frameBitmap = m_frameBitmap.scaled(m_playSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_frameBitmap.setDevicePixelRatio(1);
             m_frameWhole = true;
         }
     }
