@@ -1,5 +1,6 @@
 #include "engine/transcode/EncoderThreads.h"
 
+#include <chrono>
 #include <exception>
 
 #include "engine/ffmpeg/AvError.h"
@@ -35,8 +36,23 @@ EncoderThread::~EncoderThread() {
 
 bool EncoderThread::HasRoom() const {
     std::lock_guard lock(m_mutex);
+    return RoomLocked();
+}
+
+bool EncoderThread::RoomLocked() const {
     if (m_sizes.empty()) return true;
     return static_cast<int64_t>(m_sizes.size()) < kFrameLimit && m_bytes < kByteLimit;
+}
+
+bool EncoderThread::WaitForRoom(const std::function<bool()>& giveUp) {
+    std::unique_lock lock(m_mutex);
+    while (!RoomLocked()) {
+        if (giveUp()) return false;
+        m_pusherWaits = true;
+        m_roomChanged.wait_for(lock, std::chrono::milliseconds(20));
+        m_pusherWaits = false;
+    }
+    return true;
 }
 
 void EncoderThread::Push(FramePtr frame) {
@@ -51,13 +67,18 @@ void EncoderThread::Push(FramePtr frame) {
 }
 
 bool EncoderThread::Take(EncodedBatch& batch, bool wait) {
-    std::unique_lock lock(m_mutex);
-    if (wait) m_batchesChanged.wait(lock, [this] { return !m_batches.empty() || m_ended; });
-    if (m_batches.empty()) return false;
-    batch = std::move(m_batches.front());
-    m_batches.pop_front();
-    m_bytes -= m_sizes.front();
-    m_sizes.pop_front();
+    bool wake = false;
+    {
+        std::unique_lock lock(m_mutex);
+        if (wait) m_batchesChanged.wait(lock, [this] { return !m_batches.empty() || m_ended; });
+        if (m_batches.empty()) return false;
+        batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_bytes -= m_sizes.front();
+        m_sizes.pop_front();
+        wake = m_pusherWaits;
+    }
+    if (wake) m_roomChanged.notify_one();
     return true;
 }
 
@@ -129,7 +150,26 @@ bool PacketOrder::Submit(EncodeLane& lane, FramePtr frame, std::string& error) {
     while (!lane.thread->HasRoom())
         if (MuxFirst(true, error) == Step::Failed) return false;
     lane.thread->Push(std::move(frame));
-    m_tickets.push_back(&lane);
+    Ticket ticket;
+    ticket.encode = &lane;
+    m_tickets.push_back(std::move(ticket));
+    return Drain(false, error);
+}
+
+bool PacketOrder::SubmitFilter(FilterLane& lane, FilterJob job, std::string& error) {
+    while (!lane.thread->HasRoom())
+        if (MuxFirst(true, error) == Step::Failed) return false;
+    lane.thread->Push(std::move(job));
+    Ticket ticket;
+    ticket.filter = &lane;
+    m_tickets.push_back(std::move(ticket));
+    return Drain(false, error);
+}
+
+bool PacketOrder::Call(std::function<bool(std::string&)> step, std::string& error) {
+    Ticket ticket;
+    ticket.call = std::move(step);
+    m_tickets.push_back(std::move(ticket));
     return Drain(false, error);
 }
 
@@ -143,16 +183,13 @@ bool PacketOrder::Drain(bool wait, std::string& error) {
     }
 }
 
-PacketOrder::Step PacketOrder::MuxFirst(bool wait, std::string& error) {
-    if (m_tickets.empty()) return Step::NotReady;
-    EncodeLane& lane = *m_tickets.front();
+PacketOrder::Step PacketOrder::MuxBatch(EncodeLane& lane, bool wait, std::string& error) {
     EncodedBatch batch;
     if (!lane.thread->Take(batch, wait)) {
         if (!wait) return Step::NotReady;
         error.clear();  // the thread stopped before this frame: the task is stopping
         return Step::Failed;
     }
-    m_tickets.pop_front();
     if (!batch.error.empty()) {
         error = batch.error;
         return Step::Failed;
@@ -160,6 +197,58 @@ PacketOrder::Step PacketOrder::MuxFirst(bool wait, std::string& error) {
     for (PacketPtr& packet : batch.packets)
         if (!lane.mux(packet.get(), error)) return Step::Failed;
     return Step::Muxed;
+}
+
+PacketOrder::Step PacketOrder::MuxFirst(bool wait, std::string& error) {
+    if (m_tickets.empty()) return Step::NotReady;
+    Ticket& ticket = m_tickets.front();
+    Step step = Step::Muxed;
+    if (ticket.encode) {
+        step = MuxBatch(*ticket.encode, wait, error);
+    } else if (ticket.filter) {
+        step = MuxFiltered(ticket, wait, error);
+    } else if (!ticket.call(error)) {
+        step = Step::Failed;
+    }
+    if (step != Step::NotReady) m_tickets.pop_front();
+    return step;
+}
+
+PacketOrder::Step PacketOrder::MuxFiltered(Ticket& ticket, bool wait, std::string& error) {
+    FilterLane& lane = *ticket.filter;
+    for (;;) {
+        // The batches of the frames the job handed to the encoder, each in turn.
+        if (ticket.owed > 0) {
+            const Step step = MuxBatch(*lane.encode, wait, error);
+            if (step != Step::Muxed) return step;
+            --ticket.owed;
+            if (m_frameMuxed && !m_frameMuxed()) {
+                error.clear();
+                return Step::Failed;
+            }
+            continue;
+        }
+        FilterStep next;
+        if (!lane.thread->Take(next, wait)) {
+            if (!wait) return Step::NotReady;
+            error.clear();  // the filter thread is stopping: so is the task
+            return Step::Failed;
+        }
+        switch (next.kind) {
+            case FilterStep::Kind::Encoding: ++ticket.owed; break;
+            case FilterStep::Kind::Ready: {
+                const bool ok = next.ready(error);
+                lane.thread->Answer(ok);
+                if (!ok) return Step::Failed;
+                break;
+            }
+            case FilterStep::Kind::Done:
+                if (next.finished) lane.finished = true;
+                if (!next.failed) return Step::Muxed;
+                error = next.error;
+                return Step::Failed;
+        }
+    }
 }
 
 }  // namespace orbisk

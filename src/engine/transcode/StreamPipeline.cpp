@@ -1,8 +1,10 @@
 #include "engine/transcode/StreamPipeline.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/ffmpeg/AvError.h"
+#include "engine/ffmpeg/FfmpegLog.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -26,9 +28,24 @@ bool CheckPictureSize(const AVCodecParameters& par, std::string& error) {
     return false;
 }
 
+// The slice threads of a graph that runs on a thread of its own. There, on
+// pictures up to 720p, they cost more than they save: each frame waits for its
+// slowest slice while the decoder's and the encoder's threads hold the cores,
+// and the graph overlaps with both anyway. A larger picture gets one for each
+// 720p worth of its pixels, within what -threads allows (0: every core).
+int OwnThreadSlices(int width, int height, int threads) {
+    constexpr int64_t k720p = int64_t{1280} * 720;
+    const int64_t slices = (int64_t{width} * height + k720p - 1) / k720p;
+    const int most = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<int>(std::clamp<int64_t>(slices, 1, std::max(most, 1)));
+}
+
 }  // namespace
 
-StreamPipeline::~StreamPipeline() { m_lane.thread.reset(); }
+StreamPipeline::~StreamPipeline() {
+    m_filterThread.reset();  // it hands frames to the encoder's thread
+    m_lane.thread.reset();
+}
 
 std::string StreamPipeline::NothingReachedText(bool video) {
     return video ? "No picture reached the output, so it would have no video; the source may be damaged, or its "
@@ -176,8 +193,10 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         // Once the encoder is open its size is fixed too: a rebuilt graph
         // scales back to it.
         const std::string formats = reopen ? m_encoder.OpenedFormatArgs() : m_formatArgs;
-        if (!m_video.Configure(params, m_filterSettings, formats, reopen ? encoder->width : 0,
-                               reopen ? encoder->height : 0, error))
+        FilterGraphSettings settings = m_filterSettings;
+        if (m_filterOnThread) settings.threads = OwnThreadSlices(params.width, params.height, settings.threads);
+        if (!m_video.Configure(params, settings, formats, reopen ? encoder->width : 0, reopen ? encoder->height : 0,
+                               error))
             return false;
         if (reopen) return true;
         if (!m_encoder.OpenVideo(m_video.Sink(), frame, m_encoderSettings, error)) return false;
@@ -193,10 +212,7 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         if (FillsGaps(m_syncMode, m_muxer->Format()))
             clock.gapLimit = av_rescale_q(kLongestRepeatSeconds, AVRational{1, 1}, encoder->time_base);
         m_sync.Init(m_syncMode, clock);
-        // The header goes out as the last stream opens; the packets before it
-        // reach the muxer first, as they do encoding serially.
-        if (m_order && !m_order->Drain(true, error)) return false;
-        return m_muxer->StreamReady(m_outputIndex, encoder, m_encoder.FrameRate(), error);
+        return AnnounceStream(m_encoder.FrameRate(), error);
     }
 
     AudioSourceParams params =
@@ -206,12 +222,13 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
         return false;
     }
     const std::string formats = reopen ? m_encoder.OpenedFormatArgs() : m_formatArgs;
-    if (!m_audio.Configure(params, m_filterSettings, formats, error)) return false;
+    FilterGraphSettings settings = m_filterSettings;
+    if (m_filterOnThread) settings.threads = 1;  // sound filters have no slices
+    if (!m_audio.Configure(params, settings, formats, error)) return false;
     if (!reopen) {
         if (!m_encoder.OpenAudio(m_audio.Sink(), m_encoderSettings, error)) return false;
         m_encoderBase = encoder->time_base;
-        if (m_order && !m_order->Drain(true, error)) return false;
-        if (!m_muxer->StreamReady(m_outputIndex, encoder, AVRational{0, 1}, error)) return false;
+        if (!AnnounceStream(AVRational{0, 1}, error)) return false;
     }
     if (!(m_encoder.Codec()->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
         m_audio.SetFrameSize(encoder->frame_size);
@@ -219,6 +236,26 @@ bool StreamPipeline::Configure(const AVFrame* frame, std::string& error) {
             m_overlapCut.SetEncoderFrame(av_rescale(encoder->frame_size, params.sampleRate, encoder->sample_rate));
     }
     return true;
+}
+
+bool StreamPipeline::AnnounceStream(AVRational frameRate, std::string& error) {
+    AVCodecContext* encoder = m_encoder.Context();
+    if (!m_filterOnThread) {
+        // The header goes out as the last stream opens; the packets before it
+        // reach the muxer first, as they do encoding serially.
+        if (m_order && !m_order->Drain(true, error)) return false;
+        return m_muxer->StreamReady(m_outputIndex, encoder, frameRate, error);
+    }
+    // The muxer is the task's thread's: it takes the facts there, in ticket
+    // order, while this thread waits (the encoder's thread starts later).
+    const bool ok = m_filterLane.thread->Ready([this, encoder, frameRate](std::string& failure) {
+        // What the encoder's own threads log reaches the task's failure
+        // texts, as when it is opened there.
+        FfmpegLogCapture::ClaimContext(encoder);
+        return m_muxer->StreamReady(m_outputIndex, encoder, frameRate, failure);
+    });
+    if (!ok) error.clear();  // the task's thread has the failure, or it stops
+    return ok;
 }
 
 bool StreamPipeline::Feed(const AVPacket* packet, std::string& error) {
@@ -238,11 +275,53 @@ bool StreamPipeline::Feed(const AVPacket* packet, std::string& error) {
 }
 
 bool StreamPipeline::TakeDecoded(AVFrame* frame, std::string& error) {
-    if (m_finished) {
+    if (m_filterOnThread && !Finished()) {
+        FilterJob job;
+        job.frame = MakeFrame();
+        if (!job.frame) {
+            error = AvFailure("Error while filtering", AVERROR(ENOMEM));
+            return false;
+        }
+        av_frame_move_ref(job.frame.get(), frame);
+        return Dispatch(std::move(job), error);
+    }
+    if (Finished()) {
         av_frame_unref(frame);
         return true;
     }
     return HandleDecoded(frame, error);
+}
+
+bool StreamPipeline::Dispatch(FilterJob job, std::string& error) {
+    if (!m_filterThread) {
+        // From here on the filters, the frame sync and the encoder's opening
+        // are that thread's.
+        m_lane.mux = [this](AVPacket* packet, std::string& failure) { return MuxPacket(packet, failure); };
+        m_filterLane.encode = &m_lane;
+        m_filterThread = std::make_unique<FilterThread>([this](FilterJob& each) { RunJob(each); }, m_stop);
+        m_filterLane.thread = m_filterThread.get();
+    }
+    return m_order->SubmitFilter(m_filterLane, std::move(job), error);
+}
+
+void StreamPipeline::RunJob(FilterJob& job) {
+    std::string error;
+    bool ok = true;
+    {
+        // What the filters and the encoder's opening log on this thread goes
+        // with its failure, as the task's own capture would take it.
+        FfmpegLogCapture reason;
+        if (job.flush)
+            ok = FlushFilters(error);
+        else if (!m_finished)
+            ok = HandleDecoded(job.frame.get(), error);
+        const std::string detail = reason.Detail();
+        if (!ok && !error.empty() && !detail.empty() &&
+            error.find(detail.substr(2, detail.size() - 3)) == std::string::npos)
+            error += detail;
+    }
+    job.frame.reset();
+    m_filterLane.thread->Done(!ok, std::move(error), m_finished);
 }
 
 FilterGraphStage& StreamPipeline::Stage() {
@@ -333,6 +412,7 @@ int StreamPipeline::Encode(AVFrame* frame) {
         m_encodeError.clear();  // stopped, not failed
         return AVERROR_EXIT;
     }
+    if (m_filterOnThread) return EncodeFromFilterThread(frame);
     if (m_order) return EncodeOnThread(frame);
     int ret = m_encoder.Send(frame);
     if (ret < 0 && ret != AVERROR_EOF) {
@@ -358,14 +438,14 @@ std::string StreamPipeline::EncodeFailure(int code) const {
     return AvFailure(std::string("Error while encoding with ") + m_encoder.Codec()->name, code);
 }
 
-int StreamPipeline::EncodeOnThread(AVFrame* frame) {
+FramePtr StreamPipeline::ForEncoderThread(AVFrame* frame) {
     FramePtr copy;
     if (frame) {
         copy = MakeFrame();
         const int ret = copy ? av_frame_ref(copy.get(), frame) : AVERROR(ENOMEM);
         if (ret < 0) {
             m_encodeError = EncodeFailure(ret);
-            return ret;
+            return nullptr;
         }
     }
     if (!m_lane.thread) {
@@ -377,21 +457,40 @@ int StreamPipeline::EncodeOnThread(AVFrame* frame) {
         calls.name = m_encoder.Codec()->name;
         m_lane.thread = std::make_unique<EncoderThread>(std::move(calls), m_stop);
     }
+    return copy;
+}
+
+int StreamPipeline::EncodeOnThread(AVFrame* frame) {
+    FramePtr copy = ForEncoderThread(frame);
+    if (frame && !copy) return AVERROR(ENOMEM);
     if (!m_order->Submit(m_lane, std::move(copy), m_encodeError)) return AVERROR_EXTERNAL;
+    NoteEncoded(frame);
+    return 0;
+}
+
+int StreamPipeline::EncodeFromFilterThread(AVFrame* frame) {
+    FramePtr copy = ForEncoderThread(frame);
+    if (frame && !copy) return AVERROR(ENOMEM);
+    if (!m_lane.thread->WaitForRoom([this] { return m_filterLane.thread->GivingUp(); })) {
+        m_encodeError.clear();  // stopped, not failed
+        return AVERROR_EXIT;
+    }
+    m_lane.thread->Push(std::move(copy));
+    m_filterLane.thread->Encoding();
     NoteEncoded(frame);
     return 0;
 }
 
 void StreamPipeline::NoteEncoded(const AVFrame* frame) {
     if (!frame) return;
-    m_encodedAny = true;
+    m_encodedAny.store(true, std::memory_order_relaxed);
     if (!IsVideo()) return;
-    ++m_framesEncoded;
+    m_framesEncoded.fetch_add(1, std::memory_order_relaxed);
     const AVRational base = m_encoderBase;
     const AVRational rate = m_encoder.FrameRate();
     int64_t end = av_rescale_q(frame->pts, base, AV_TIME_BASE_Q);
     if (rate.num > 0 && rate.den > 0) end += av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
-    m_videoEnd = std::max(m_videoEnd, end);
+    if (end > m_videoEnd.load(std::memory_order_relaxed)) m_videoEnd.store(end, std::memory_order_relaxed);
 }
 
 bool StreamPipeline::MuxPacket(AVPacket* packet, std::string& error) {
@@ -419,8 +518,17 @@ bool StreamPipeline::Finish(std::string& error) {
 }
 
 bool StreamPipeline::Flush(std::string& error, bool decoderDrained) {
-    if (m_finished) return true;
+    if (Finished()) return true;
+    if (m_filterOnThread) {
+        FilterJob job;
+        job.flush = true;
+        return Dispatch(std::move(job), error);
+    }
     if (!m_silence && !decoderDrained && !Feed(nullptr, error)) return false;
+    return FlushFilters(error);
+}
+
+bool StreamPipeline::FlushFilters(std::string& error) {
     if (m_finished) return true;
     // A stream that never yielded a frame still gets its encoder, so the file
     // has every stream it announced (the tool does the same).

@@ -17,6 +17,7 @@
 #include "engine/transcode/AudioOverlapCut.h"
 #include "engine/transcode/AudioResampleStage.h"
 #include "engine/transcode/EncoderThreads.h"
+#include "engine/transcode/FilterThread.h"
 #include "engine/transcode/InputDemuxer.h"
 #include "engine/transcode/OutputMuxer.h"
 #include "engine/transcode/StreamDecoder.h"
@@ -58,6 +59,11 @@ public:
         m_order = order;
         m_stop = stop;
     }
+    // After EncodeOnThread: filters on a thread of its own too, which starts
+    // with the first frame. Each frame taken (and the flush) is then a job for
+    // that thread with a ticket in the order; the frame check runs there.
+    // Finished tells what the muxed accounts have said so far.
+    void FilterOnThread() { m_filterOnThread = true; }
 
     // Decodes a packet of this stream and carries everything it yields through
     // to the muxer. Damaged packets are skipped.
@@ -78,10 +84,10 @@ public:
     // The input stream it converts; -1 for silence.
     int InputIndex() const { return m_inputStream ? m_inputStream->index : -1; }
     // No more output will come (a trim or -t ended it); its packets can be skipped.
-    bool Finished() const { return m_finished; }
-    int64_t FramesEncoded() const { return m_framesEncoded; }
+    bool Finished() const { return m_filterOnThread ? m_filterLane.finished : m_finished; }
+    int64_t FramesEncoded() const { return m_framesEncoded.load(std::memory_order_relaxed); }
     // Any picture or samples went to the encoder.
-    bool EncodedAny() const { return m_encodedAny; }
+    bool EncodedAny() const { return m_encodedAny.load(std::memory_order_relaxed); }
     // The failure of a stream that got nothing from the source (none of its
     // packets decoded, or none inside the part converted): the output would
     // lack the picture or the sound it was meant to have.
@@ -90,7 +96,7 @@ public:
     // leave the output without that picture or sound.
     int64_t PacketsMuxed() const { return m_packetsMuxed; }
     // End of the latest picture encoded, microseconds of output.
-    int64_t VideoEnd() const { return m_videoEnd; }
+    int64_t VideoEnd() const { return m_videoEnd.load(std::memory_order_relaxed); }
 
 private:
     // The encoder, the output stream and the settings they share, for a
@@ -99,6 +105,15 @@ private:
                      const RoutedOptions& outputOptions, std::string& error);
     FilterGraphStage& Stage();
     bool HandleDecoded(AVFrame* frame, std::string& error);
+    // What Flush does once the decoder is drained: the filters' and the encoder's ends.
+    bool FlushFilters(std::string& error);
+    // A job for the filter thread (started with the first one), with its ticket.
+    bool Dispatch(FilterJob job, std::string& error);
+    // One job, on the filter thread: its account ends with Done.
+    void RunJob(FilterJob& job);
+    // The muxer learns the open encoder's facts: on the calling thread, or,
+    // from the filter thread, on the task's thread in ticket order.
+    bool AnnounceStream(AVRational frameRate, std::string& error);
     bool Configure(const AVFrame* frame, std::string& error);
     bool DrainFilter(std::string& error);
     bool EncodeAudio(AVFrame* frame, std::string& error);
@@ -106,6 +121,12 @@ private:
     // Encode's threaded way: hands a reference to the frame to the encoder's
     // thread and muxes what is ready.
     int EncodeOnThread(AVFrame* frame);
+    // The filter thread's way: hands the frame to the encoder's thread once
+    // it has room and tells the account.
+    int EncodeFromFilterThread(AVFrame* frame);
+    // A reference to the frame for the encoder's thread (null for the flush),
+    // the thread started with the first.
+    FramePtr ForEncoderThread(AVFrame* frame);
     // What the run learns from a frame handed to the encoder.
     void NoteEncoded(const AVFrame* frame);
     // "Error while encoding with <encoder>: <FFmpeg's reason>".
@@ -136,11 +157,12 @@ private:
     FramePtr m_filtered = MakeFrame();
     PacketPtr m_packet = MakePacket();
     int64_t m_audioNextPts = 0;  // next audio pts on the encoder clock
-    int64_t m_framesEncoded = 0;
+    // Counted on the filter thread where there is one, read by the task's.
+    std::atomic<int64_t> m_framesEncoded{0};
     int64_t m_packetsMuxed = 0;
     bool m_finished = false;  // also once the filter graph has ended
-    bool m_encodedAny = false;
-    int64_t m_videoEnd = 0;
+    std::atomic<bool> m_encodedAny{false};
+    std::atomic<int64_t> m_videoEnd{0};
     std::function<bool()> m_frameCheck;
     FramePtr m_silence;         // the format of the silence; no samples
     int64_t m_silenceNext = 0;  // next sample of silence
@@ -150,6 +172,12 @@ private:
     const std::atomic<bool>* m_stop = nullptr;
     AVRational m_encoderBase{0, 1};  // the open encoder's time base, read off its context once
     EncodeLane m_lane;               // its thread starts with the first frame
+    bool m_filterOnThread = false;
+    FilterLane m_filterLane;
+    // After the lane: joined before the encoder's thread. The filter thread
+    // reaches itself through m_filterLane.thread, which stays set while the
+    // destructor joins it.
+    std::unique_ptr<FilterThread> m_filterThread;
 };
 
 }  // namespace orbisk

@@ -102,6 +102,10 @@ struct TaskStages {
     std::vector<StreamPipeline*> byInputIndex;  // the pipeline an input stream feeds, if any
     const StreamPipeline* video = nullptr;
     StreamPipeline* silence = nullptr;  // a silent track the format wants, fed to the picture's length
+    // Each stream filters on a thread of its own: what happens at a packet's
+    // end happens when the muxing reaches it, in ticket order.
+    bool filtering = false;
+    bool allFinished = false;  // the muxing reached a packet's end after which no stream takes more
     // Demuxing and decoding on a thread of their own (null: on this thread).
     // Last, so it is joined before the pipelines and the demuxer it uses go.
     std::unique_ptr<DecodeThread> ahead;
@@ -123,6 +127,14 @@ struct TaskStages {
         for (const auto& each : pipelines)
             if (!each->Finished() && each.get() != silence) return false;
         return true;
+    }
+
+    // A packet's end as the serial loop meets it, once the muxing reached it:
+    // counted unless every stream had finished before it.
+    void PacketEnded() {
+        if (allFinished) return;
+        ++report.packetsRead;
+        allFinished = AllFinished();
     }
 
     // A frame the decode thread handed over, carried to its stream's
@@ -193,6 +205,11 @@ std::optional<TranscodeResult> BuildStages(const InputSpec& input, const OutputS
     if (Transcoder::ThreadedEncoding()) {
         stages.order = std::make_unique<PacketOrder>();
         for (const auto& pipeline : stages.pipelines) pipeline->EncodeOnThread(stages.order.get(), control.StopFlag());
+        // Silence is filled to the picture's length at each packet's end,
+        // which a picture filtered ahead would not give as the serial engine does.
+        stages.filtering = Transcoder::ThreadedFiltering() && !stages.silence;
+        if (stages.filtering)
+            for (const auto& pipeline : stages.pipelines) pipeline->FilterOnThread();
     }
     demuxer.DiscardUnused(videoIndex, audioIndex);
     demuxer.SeekToStart();
@@ -263,6 +280,21 @@ std::optional<TranscodeResult> ReadAhead(const InputSpec& input, TaskControl& co
         switch (event.kind) {
             case DecodeEvent::Kind::Frame: break;  // taken on the way
             case DecodeEvent::Kind::PacketDone:
+                if (stages.filtering) {
+                    if (!stages.order->Call(
+                            [&stages](std::string&) {
+                                stages.PacketEnded();
+                                return true;
+                            },
+                            error))
+                        return control.StopRequested() ? Stopped() : Failure(error);
+                    if (stages.allFinished) {
+                        stages.ahead.reset();  // what it decoded past the end goes unused
+                        return std::nullopt;
+                    }
+                    if (!control.StopRequested()) stages.SendProgress(progress);
+                    break;
+                }
                 ++stages.report.packetsRead;
                 if (!stages.FillSilence(error)) return control.StopRequested() ? Stopped() : Failure(error);
                 if (stages.AllFinished()) {
@@ -272,6 +304,11 @@ std::optional<TranscodeResult> ReadAhead(const InputSpec& input, TaskControl& co
                 if (!control.StopRequested()) stages.SendProgress(progress);
                 break;
             case DecodeEvent::Kind::InputEnded:
+                // Whether every stream had finished before the input's end
+                // shows once the muxing has caught up.
+                if (stages.filtering && !stages.order->Drain(true, error))
+                    return control.StopRequested() ? Stopped() : Failure(error);
+                if (stages.allFinished) return std::nullopt;
                 if (auto ended = ReadEnded(event.code, input, control)) return ended;
                 inputEnded = true;
                 return std::nullopt;
@@ -308,9 +345,17 @@ TranscodeResult DriveStages(const InputSpec& input, const OutputSpec& output, Ta
     std::string error;
     // One packet may expand into very many frames (a high -r): a stop is
     // answered at every frame, not only between packets.
+    // A filter thread only answers pause and stop there: the progress is the
+    // task's thread's, at each frame muxed and each packet's end.
     for (const auto& pipeline : stages.pipelines)
         pipeline->SetFrameCheck([&] {
             if (!control.Checkpoint()) return false;
+            if (!stages.filtering) stages.SendProgress(progress);
+            return true;
+        });
+    if (stages.filtering)
+        stages.order->SetFrameMuxed([&] {
+            if (control.StopRequested()) return false;
             stages.SendProgress(progress);
             return true;
         });
@@ -394,6 +439,11 @@ bool Transcoder::ThreadedEncoding() {
 bool Transcoder::ThreadedDecoding() {
     const char* setting = std::getenv("ORBISK_DECODE_THREAD");
     return ThreadedEncoding() && !(setting && std::strcmp(setting, "0") == 0);
+}
+
+bool Transcoder::ThreadedFiltering() {
+    const char* setting = std::getenv("ORBISK_FILTER_THREAD");
+    return ThreadedDecoding() && !(setting && std::strcmp(setting, "0") == 0);
 }
 
 bool Transcoder::CheckOutput(const OutputSpec& output, std::string& error) {

@@ -115,6 +115,11 @@ public:
     // ORBISK_DECODE_THREAD=0 keeps them on the task's thread.
     static bool ThreadedDecoding();
 
+    // Whether each stream's filters run on a thread of their own (the file is
+    // the same either way): with the decode thread, unless
+    // ORBISK_FILTER_THREAD=0 keeps them on the task's thread.
+    static bool ThreadedFiltering();
+
     // Runs one task to its end. progress is called once as soon as the output's
     // partial file exists (the final name in outputFile, nothing written yet),
     // then often (per packet or frame); the caller limits how often it reports.
