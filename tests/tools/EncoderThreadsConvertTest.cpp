@@ -1,6 +1,7 @@
-// Decoding ahead and encoding each stream on threads of their own must not
-// change a single byte: every catalogue row converted with the decoders and
-// the encoders on their threads and with every stage on the task's thread
+// Decoding ahead, filtering and encoding each stream on threads of their own
+// must not change a single byte: every catalogue row converted with the
+// decoders, the filters and the encoders on their threads, with the filters
+// on the task's thread (ORBISK_FILTER_THREAD=0) and with every stage there
 // (ORBISK_ENCODER_THREADS=0) gives the same file. Matroska writes random identifiers into every file unless told to be
 // bit-exact, so its row runs the row's planned option texts through --raw
 // with "-fflags +bitexact" added.
@@ -82,8 +83,11 @@ std::string PlanLine(const std::string& plan, const std::string& label) {
     return {};
 }
 
+// Which stages leave the task's thread.
+enum class Threads { None, AllButFilters, All };
+
 // Converts source into a folder of its own; the one file made there.
-fs::path Convert(const RowCase& c, const std::string& source, const std::string& way, bool serial) {
+fs::path Convert(const RowCase& c, const std::string& source, const std::string& way, Threads threads) {
     const fs::path outDir = fs::path(TempDir()) / ("threads-" + CaseName(c) + "-" + way);
     fs::remove_all(outDir);
     fs::create_directories(outDir);
@@ -96,9 +100,11 @@ fs::path Convert(const RowCase& c, const std::string& source, const std::string&
         args = {"--raw", source, PlanLine(plan.out, "input"), target,
                 PlanLine(plan.out, "output") + " -fflags +bitexact"};
     }
-    if (serial) setenv("ORBISK_ENCODER_THREADS", "0", 1);
+    if (threads == Threads::None) setenv("ORBISK_ENCODER_THREADS", "0", 1);
+    if (threads == Threads::AllButFilters) setenv("ORBISK_FILTER_THREAD", "0", 1);
     ToolResult result = RunConvert(args);
     unsetenv("ORBISK_ENCODER_THREADS");
+    unsetenv("ORBISK_FILTER_THREAD");
     EXPECT_EQ(result.exitCode, 0) << way << ": " << result.err;
     std::vector<fs::path> outputs;
     for (const auto& entry : fs::directory_iterator(outDir)) outputs.push_back(entry.path());
@@ -111,8 +117,8 @@ class EncoderThreadsEveryRow : public ::testing::TestWithParam<RowCase> {};
 TEST_P(EncoderThreadsEveryRow, TheFileIsByteForByteTheSerialOne) {
     const RowCase& c = GetParam();
     const std::string source = MakeSource(c.source);
-    const fs::path serial = Convert(c, source, "serial", true);
-    const fs::path threaded = Convert(c, source, "threaded", false);
+    const fs::path serial = Convert(c, source, "serial", Threads::None);
+    const fs::path threaded = Convert(c, source, "threaded", Threads::All);
     ASSERT_FALSE(serial.empty());
     ASSERT_FALSE(threaded.empty());
     EXPECT_EQ(serial.filename(), threaded.filename());
@@ -122,8 +128,10 @@ TEST_P(EncoderThreadsEveryRow, TheFileIsByteForByteTheSerialOne) {
     EXPECT_EQ(actual.size(), expected.size());
     EXPECT_TRUE(actual == expected) << threaded << " differs from " << serial;
     // And again: the threads' timing never shows in the file.
-    const fs::path again = Convert(c, source, "threaded-again", false);
+    const fs::path again = Convert(c, source, "threaded-again", Threads::All);
     EXPECT_TRUE(Contents(again) == expected) << again << " differs from " << serial;
+    const fs::path filteredHere = Convert(c, source, "filters-on-task-thread", Threads::AllButFilters);
+    EXPECT_TRUE(Contents(filteredHere) == expected) << filteredHere << " differs from " << serial;
 }
 
 INSTANTIATE_TEST_SUITE_P(EncoderThreads, EncoderThreadsEveryRow, ::testing::ValuesIn(kRows),

@@ -101,6 +101,8 @@ bool FilterThread::Ready(std::function<bool(std::string&)> ready) {
 }
 
 void FilterThread::Done(bool failed, std::string error, bool finished) {
+    // The task ends at a failure: the frames queued after it are not filtered.
+    if (failed) m_failed = true;
     FilterStep step;
     step.kind = FilterStep::Kind::Done;
     step.failed = failed;
@@ -114,13 +116,13 @@ void FilterThread::Run() {
         FilterJob job;
         {
             std::unique_lock lock(m_mutex);
-            while (m_jobs.empty() && !GivingUp()) {
+            while (m_jobs.empty() && !GivingUp() && !m_failed) {
                 m_workerWaits = true;
                 m_jobsChanged.wait_for(lock, kStopPoll);
                 m_workerWaits = false;
             }
             // A stop ends the task: what is queued is dropped.
-            if (GivingUp()) break;
+            if (GivingUp() || m_failed) break;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
             m_bytes -= m_sizes.front();

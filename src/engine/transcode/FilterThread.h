@@ -94,6 +94,7 @@ private:
     const Work m_work;
     const std::atomic<bool>* m_stop;
     std::atomic<bool> m_quit{false};  // the owner is going
+    bool m_failed = false;            // a job failed; the thread's own
 
     mutable std::mutex m_mutex;              // guards everything below but the thread
     std::condition_variable m_jobsChanged;   // this thread waits for a job or an answer
