@@ -128,8 +128,12 @@ FfmpegLogSilence::FfmpegLogSilence() {
 
 FfmpegLogSilence::~FfmpegLogSilence() { --t_thread.silenced; }
 
+// Under the lock: an open encoder's own threads may already be logging
+// through it when another thread than the one that opened it claims it.
 void FfmpegLogCapture::ClaimContext(AVCodecContext* context) {
-    if (context) context->opaque = &t_thread;
+    if (!context) return;
+    std::lock_guard lock(g_mutex);
+    context->opaque = &t_thread;
 }
 
 void FfmpegLogCapture::ClaimContext(AVFormatContext* context) {

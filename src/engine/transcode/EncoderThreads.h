@@ -1,15 +1,18 @@
 // Encoding off the task's thread: each output stream's encoder runs on a
-// thread of its own (EncoderThread), while demuxing, decoding, filtering and
-// muxing stay on the task's thread. PacketOrder hands the muxer the packets in
+// thread of its own (EncoderThread), while muxing stays on the task's thread
+// (and demuxing, decoding and filtering either there or on threads of their
+// own: DecodeThread, FilterThread). PacketOrder hands the muxer the packets in
 // exactly the order the serial engine does (for each frame, in the order the
 // frames leave the filters, the packets its encoder returned after it), so the
 // file does not depend on thread timing: it is byte for byte the serial one.
 //
 // Threads: every call here is the task's thread's, except what runs inside
-// EncoderThread (its loop, the encoder's Send and Receive). The encoder is
-// opened and configured by the task's thread before its thread starts; from
-// then on only that thread sends frames to it or receives packets from it.
-// No exception crosses: a failure travels back as the text of a batch.
+// EncoderThread (its loop, the encoder's Send and Receive) and, where a
+// stream filters on a thread of its own, that thread's WaitForRoom and Push
+// (the task's thread then only takes). The encoder is opened and configured
+// by the thread that pushes before its thread starts; from then on only that
+// thread sends frames to it or receives packets from it. No exception
+// crosses: a failure travels back as the text of a batch.
 #pragma once
 
 #include <atomic>

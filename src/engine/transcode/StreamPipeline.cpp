@@ -296,7 +296,6 @@ bool StreamPipeline::Dispatch(FilterJob job, std::string& error) {
     if (!m_filterThread) {
         // From here on the filters, the frame sync and the encoder's opening
         // are that thread's.
-        m_lane.mux = [this](AVPacket* packet, std::string& failure) { return MuxPacket(packet, failure); };
         m_filterLane.encode = &m_lane;
         m_filterThread = std::make_unique<FilterThread>([this](FilterJob& each) { RunJob(each); }, m_stop);
         m_filterLane.thread = m_filterThread.get();
