@@ -158,6 +158,15 @@ void PrintGoal(const char* name, const std::vector<double>& ms, const char* goal
                 ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size(), goal);
 }
 
+// The decoder's own settings; ORBISK_BENCH_FRAME_POOL=0 leaves the pictures to FFmpeg's
+// allocator, for comparisons (alternate runs with and without it).
+DecoderSettings BenchSettings() {
+    DecoderSettings settings;
+    const char* pool = std::getenv("ORBISK_BENCH_FRAME_POOL");
+    if (pool && std::string(pool) == "0") settings.FramePool = false;
+    return settings;
+}
+
 // The preview's figures at 1080p with the decoder's own settings.
 void Goals(int runs) {
     const std::string path =
@@ -171,7 +180,7 @@ void Goals(int runs) {
     std::uniform_int_distribution<int64_t> inFile(0, 39 * second);
     for (int run = 0; run < runs; ++run) {
         {
-            MediaDecoder decoder;
+            MediaDecoder decoder(BenchSettings());
             decoder.LoadFile(path);
             Check(decoder.Seek(10 * second, SeekBackward) && decoder.Decode(), decoder, "seek");
             for (int i = 0; i < 50; ++i) next.push_back(Time([&] { Check(decoder.Decode(), decoder, "next"); }));
@@ -185,7 +194,7 @@ void Goals(int runs) {
         }
         // From a key frame back through the whole group before it, as the slider steps:
         // first in a decoder just opened (its memory still new), then in one that walked before.
-        MediaDecoder walker;
+        MediaDecoder walker(BenchSettings());
         walker.LoadFile(path);
         for (int64_t at : {30 * second, 20 * second, 10 * second}) {
             Check(walker.Seek(at, SeekBackward) && walker.Decode(), walker, "seek key");
@@ -200,9 +209,9 @@ void Goals(int runs) {
             walkWorst.push_back(worst);
         }
         // A pause at a key frame before the first step back: the read-ahead's case.
-        DecoderSettings without;
+        DecoderSettings without = BenchSettings();
         without.ReadAheadIdleMs = -1;
-        MediaDecoder on;
+        MediaDecoder on(BenchSettings());
         MediaDecoder off(without);
         on.LoadFile(path);
         off.LoadFile(path);
@@ -217,12 +226,13 @@ void Goals(int runs) {
         // Exact seeks from a cold decoder, as the preview walks to a frame.
         for (int i = 0; i < 4; ++i) {
             const int64_t target = inFile(random);
-            MediaDecoder decoder;
+            MediaDecoder decoder(BenchSettings());
             decoder.LoadFile(path);
             exact.push_back(Time([&] { Check(WalkToFrame(decoder, target), decoder, "exact"); }));
         }
     }
-    std::printf("Times in milliseconds, 1920x1080 H.264, 250-frame groups, the decoder's own settings.\n");
+    std::printf("Times in milliseconds, 1920x1080 H.264, 250-frame groups, the decoder's own settings%s.\n",
+                BenchSettings().FramePool ? "" : ", without the frame pool");
     PrintGoal("next frame", next, "goal <= 8 median");
     PrintGoal("first step back at a key", firstBack, "goal <= 200 median, 400 worst");
     PrintGoal("  the same, decoder just opened", firstBackCold, "");

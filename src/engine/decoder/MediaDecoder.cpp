@@ -95,9 +95,10 @@ bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& form
     // stored describes what is converted: a cover picture only when there is no film.
     m_videoStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_VIDEO);
     m_audioStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_AUDIO);
-    m_videoError = m_videoStream >= 0 ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads,
-                                                                                      m_settings.WalkThreads)
-                                      : "no video stream.";
+    m_walker.Reader().UseFramePool(m_settings.FramePool);
+    m_videoError = m_videoStream >= 0
+                       ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads, m_settings.WalkThreads)
+                       : "no video stream.";
     m_upright = UprightTurnOf(m_walker.Reader().Stream());
     m_sampleAspect = StreamSampleAspect(m_walker.Reader().Format(), m_walker.Reader().Stream());
     m_duration = FindDuration(m_walker.Reader().Format(), m_videoStream, fileName, formatName, m_interrupt);
@@ -107,9 +108,22 @@ bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& form
         const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(video->codecpar->format),
                                                    video->codecpar->width, video->codecpar->height, 1);
         m_cache.CountFrom(bytes > 0 ? static_cast<size_t>(bytes) : 0);
+        if (FramePool* pool = m_walker.Reader().Pool()) pool->SetLimit(PoolLimit(bytes > 0 ? size_t(bytes) : 0));
     }
     m_lastError.clear();
     return true;
+}
+
+size_t MediaDecoder::PoolLimit(size_t pictureBytes) const {
+    // What the decoders hold on top of the cache: each its references (16 at most in
+    // H.264) and the picture being made, and a picture in flight for each frame thread;
+    // a tenth more for the planes' alignment and padding.
+    auto threads = [](const ReaderThreads& t) {
+        return static_cast<size_t>(t.Count > 0 ? t.Count : std::max(1u, std::thread::hardware_concurrency()));
+    };
+    const size_t own = 2 * (16 + 1) + threads(m_settings.Threads) + threads(m_settings.WalkThreads);
+    const size_t bytes = m_cache.Limit() + own * pictureBytes;
+    return pictureBytes > 0 ? bytes + bytes / 10 : 0;
 }
 
 void MediaDecoder::CloseFile() {
@@ -664,7 +678,8 @@ bool MediaDecoder::MakeRoomAhead() {
     size_t wanted = m_cache.Limit();
     if (m_aheadKnown && frameBytes > 0 && duration > 0) {
         const int64_t frames = (m_aheadFront - m_aheadKey) / duration + 2;
-        if (frames < static_cast<int64_t>(m_cache.Limit() / frameBytes)) wanted = static_cast<size_t>(frames) * frameBytes;
+        if (frames < static_cast<int64_t>(m_cache.Limit() / frameBytes))
+            wanted = static_cast<size_t>(frames) * frameBytes;
     }
     auto room = [this] { return m_cache.Limit() - std::min(m_cache.Bytes(), m_cache.Limit()); };
     while (room() < wanted && m_cache.Bytes() > m_cache.Limit() / 6 && m_cache.End() - 1 > m_current)

@@ -98,6 +98,10 @@ struct DecoderSettings {
     // How long the owner stays idle before the group before the cached run is read
     // ahead (see MediaDecoder); negative: never.
     int ReadAheadIdleMs = 300;
+    // The video decoders take their pictures from a FramePool (memory kept and reused, in
+    // huge pages) that keeps at most the cache's bound plus the decoders' own pictures;
+    // false: FFmpeg's own allocator (for comparisons).
+    bool FramePool = true;
 };
 
 std::unique_ptr<IDecoder> CreateFfmpegDecoder();
@@ -195,6 +199,8 @@ private:
     bool MakeRoomAhead();
     void ReadAhead(const std::atomic<bool>& cancel);
 
+    // How much picture memory the frame pool may keep for pictures of this size (0: unknown, no bound).
+    size_t PoolLimit(size_t pictureBytes) const;
     CacheBound Bound() const { return {m_settings.CacheBytes, m_settings.CacheFrames, m_settings.CacheLeastBytes}; }
 
     DecoderSettings m_settings;
@@ -226,9 +232,9 @@ private:
     int64_t m_aheadSkip = VideoReader::kNoSkip;
     int64_t m_aheadTried = kNoTime;  // a front whose read-ahead ended without joining: not again
     std::unique_ptr<DecodedFrameCache> m_aheadRun;
-    bool m_aheadReached = false;          // the walk reached m_aheadFront
-    bool m_aheadEnded = false;            // the walk was not cancelled
-    bool m_aheadDropped = false;          // frames after the one on show left the cache to make room
+    bool m_aheadReached = false;  // the walk reached m_aheadFront
+    bool m_aheadEnded = false;    // the walk was not cancelled
+    bool m_aheadDropped = false;  // frames after the one on show left the cache to make room
     // Between the worker's making room and the calls that only read the frame on show.
     mutable std::mutex m_cacheMutex;
     mutable bool m_aheadPending = false;  // the worker ran: the reader moved, m_aheadRun waits

@@ -23,6 +23,8 @@ void VideoReader::Close() {
     m_active = nullptr;
     m_walkCodec.reset();
     m_codec.reset();
+    // Frames still referenced elsewhere keep their memory until they go.
+    m_pool.reset();
     m_packet.reset();
     m_format.reset();
     m_stream = -1;
@@ -51,9 +53,11 @@ std::string VideoReader::Open(const std::string& fileName, const std::string& fo
 
 namespace {
 
-std::string OpenDecoder(const AVStream* st, const AVCodec* codec, const ReaderThreads& threads, CodecContextPtr& out) {
+std::string OpenDecoder(const AVStream* st, const AVCodec* codec, const ReaderThreads& threads, FramePool* pool,
+                        CodecContextPtr& out) {
     CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) return "out of memory.";
+    if (pool) pool->Attach(context.get());
     int ret = avcodec_parameters_to_context(context.get(), st->codecpar);
     if (ret < 0) return AvFailure("Could not set up the video decoder", ret);
     context->pkt_timebase = st->time_base;
@@ -73,6 +77,7 @@ std::string VideoReader::SelectVideoStream(int stream, const ReaderThreads& thre
     m_active = nullptr;
     m_walkCodec.reset();
     m_codec.reset();
+    m_pool.reset();
     m_stream = -1;
     if (!m_format || stream < 0 || stream >= static_cast<int>(m_format->nb_streams)) return "no video stream.";
     AVStream* st = m_format->streams[stream];
@@ -80,14 +85,19 @@ std::string VideoReader::SelectVideoStream(int stream, const ReaderThreads& thre
     if (!codec) return std::string("no decoder for codec ") + avcodec_get_name(st->codecpar->codec_id) + ".";
     // Made aside and kept only once open: the reading calls take m_codec as "a stream is selected".
     CodecContextPtr context;
-    const std::string error = OpenDecoder(st, codec, threads, context);
-    if (!error.empty()) return error;
+    if (m_usePool) m_pool = std::make_unique<FramePool>();
+    const std::string error = OpenDecoder(st, codec, threads, m_pool.get(), context);
+    if (!error.empty()) {
+        m_pool.reset();
+        return error;
+    }
     m_codec = std::move(context);
     m_active = m_codec.get();
     m_stream = stream;
     const bool sameThreads = walkThreads.Count == threads.Count && walkThreads.Type == threads.Type;
     // Without a decoder of their own, walks are only slower.
-    if (walkThreads.Count != 1 && !sameThreads && !OpenDecoder(st, codec, walkThreads, m_walkCodec).empty())
+    if (walkThreads.Count != 1 && !sameThreads &&
+        !OpenDecoder(st, codec, walkThreads, m_pool.get(), m_walkCodec).empty())
         m_walkCodec.reset();
     if (m_format->start_time == AV_NOPTS_VALUE && st->start_time != AV_NOPTS_VALUE)
         m_origin = ClampMediaTime(av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));

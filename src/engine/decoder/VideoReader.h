@@ -13,8 +13,10 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
+#include "engine/decoder/FramePool.h"
 #include "engine/ffmpeg/TranscodeHandles.h"
 
 namespace orbisk {
@@ -44,6 +46,11 @@ public:
     // (UseWalkThreads) get a decoder of their own with walkThreads where those differ;
     // when that one cannot be opened, walks use the first.
     std::string SelectVideoStream(int stream, const ReaderThreads& threads, const ReaderThreads& walkThreads = {});
+    // Whether the decoders SelectVideoStream opens next take their pictures from a
+    // FramePool of their own (both decoders share it; it goes with Close).
+    void UseFramePool(bool use) { m_usePool = use; }
+    // The open decoders' pool, null when they have none.
+    FramePool* Pool() const { return m_pool.get(); }
     int VideoStream() const { return m_stream; }
     AVStream* Stream() const { return m_stream >= 0 ? m_format->streams[m_stream] : nullptr; }
     const AVCodecContext* Codec() const { return m_active; }
@@ -100,8 +107,10 @@ private:
     int64_t NextFrameTime(const AVFrame* frame) const;
 
     InputContextPtr m_format;
-    CodecContextPtr m_codec;      // single steps: few frame threads, little delay after a seek
-    CodecContextPtr m_walkCodec;  // walks: more frame threads; null when they would be the same
+    bool m_usePool = true;
+    std::unique_ptr<FramePool> m_pool;  // before the decoders, which call into it until they go
+    CodecContextPtr m_codec;            // single steps: few frame threads, little delay after a seek
+    CodecContextPtr m_walkCodec;        // walks: more frame threads; null when they would be the same
     AVCodecContext* m_active = nullptr;
     bool m_wantWalk = false;
     PacketPtr m_packet;
