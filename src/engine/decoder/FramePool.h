@@ -26,7 +26,10 @@
 // Lifetime: the pool is reference-counted. Each buffer out holds a reference, so a
 // frame kept by anyone stays valid after the pool's owner (and its codecs) are gone;
 // the blocks are unmapped when the owner has let go and the last buffer came back.
-// The pool lives as long as its decoder's source: it is not kept for the next source.
+// The pool lives as long as its decoder's source and is not kept for the next one: a
+// source just selected shows a few pictures first, which fresh huge pages serve quickly,
+// while a pool kept for a source that may never be walked through would hold up to
+// the cache's bound (about 1 GiB at 1080p) for nothing.
 #pragma once
 
 #include <cstddef>

@@ -27,6 +27,14 @@
 // Reading, exact physical seeks and walks are FrameWalker's; this class keeps
 // the run of cached frames and decides where each move lands.
 //
+// Memory: both video decoders take their pictures from the reader's FramePool, which
+// keeps the memory of pictures dropped from the cache for the next ones (in huge pages
+// where the system has them). At 1080p a group of pictures is about 780 MB, and fresh
+// pages cost more to fault in than decoding the pictures: with the pool, a step back
+// that decodes a whole group in a decoder that walked before costs its decoding, and
+// the first one after opening about twice that instead of ten times. The pool keeps at
+// most the cache's bound plus the decoders' own pictures and goes with the source.
+//
 // Reading ahead: while the frame on show lies within a few frames of the cached run's
 // start (just after a key frame), a step back would have to decode the whole group
 // before it. So once the owner has made no call for ReadAheadIdleMs, a worker thread
