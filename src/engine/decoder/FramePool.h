@@ -27,9 +27,11 @@
 // frame kept by anyone stays valid after the pool's owner (and its codecs) are gone;
 // the blocks are unmapped when the owner has let go and the last buffer came back.
 // The pool lives as long as its decoder's source and is not kept for the next one: a
-// source just selected shows a few pictures first, which fresh huge pages serve quickly,
-// while a pool kept for a source that may never be walked through would hold up to
-// the cache's bound (about 1 GiB at 1080p) for nothing.
+// decoder that kept it for a next source of the same size (the next row selected) made
+// that row's exact seek no faster at 1080p (median 294 ms against 272 ms with a fresh
+// pool, 12 seeks each on the decoder bench), since fresh huge pages serve the few dozen
+// pictures a new row shows quickly, while it would hold up to the cache's bound (about
+// 1 GiB at 1080p) for a source that may never be walked through.
 #pragma once
 
 #include <cstddef>
