@@ -16,7 +16,11 @@
 // step back at a key frame after the user paused there for 1.5 s, with the decoder's
 // read-ahead and without it, in alternating pairs; and the copies of one frame,
 // alternating on the same frames: the accurate RGB24 one, the screen's whole one
-// and the screen's at the preview's size (436x245).
+// and the screen's at the preview's size (436x245);
+// the first step back and the exact seek in a decoder that showed a source of the same
+// size before (its picture memory kept, as for the next row), the step back also after
+// closing first (memory let go). ORBISK_BENCH_FRAME_POOL=0 runs it all without the
+// decoder's frame pool.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -174,7 +178,8 @@ void Goals(int runs) {
                         "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=40 -c:v libx264 -preset veryfast -g 250 "
                         "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
     const int64_t second = 1000000;
-    std::vector<double> next, firstBackCold, firstBack, walkWorst, exact, pausedOn, pausedOff;
+    std::vector<double> next, firstBackCold, firstBack, walkWorst, exact, exactNextRow, pausedOn, pausedOff,
+        firstBackReopened, firstBackClosed;
     std::vector<double> copyRgb, copyWhole, copyShown;
     std::mt19937 random(11);
     std::uniform_int_distribution<int64_t> inFile(0, 39 * second);
@@ -208,6 +213,16 @@ void Goals(int runs) {
             }
             walkWorst.push_back(worst);
         }
+        // The same source opened again in that decoder, as when the next row is selected:
+        // straight away (its picture memory kept), and after closing (the memory let go).
+        for (bool closeFirst : {run % 2 == 1, run % 2 == 0}) {
+            if (closeFirst) walker.CloseFile();
+            walker.LoadFile(path);
+            Check(walker.Seek(30 * second, SeekBackward) && walker.Decode(), walker, "seek key");
+            (closeFirst ? firstBackClosed : firstBackReopened).push_back(Time([&] {
+                Check(walker.DecodePreviousFrame(), walker, "previous");
+            }));
+        }
         // A pause at a key frame before the first step back: the read-ahead's case.
         DecoderSettings without = BenchSettings();
         without.ReadAheadIdleMs = -1;
@@ -223,12 +238,18 @@ void Goals(int runs) {
                 (decoder == &on ? pausedOn : pausedOff).push_back(ms);
             }
         }
-        // Exact seeks from a cold decoder, as the preview walks to a frame.
+        // Exact seeks from a cold decoder, as the preview walks to a frame; and in the same
+        // decoder after it opened a source of the same size again, as for the next row.
+        MediaDecoder rows(BenchSettings());
+        rows.LoadFile(path);
+        Check(WalkToFrame(rows, 25 * second), rows, "exact, first row");
         for (int i = 0; i < 4; ++i) {
             const int64_t target = inFile(random);
             MediaDecoder decoder(BenchSettings());
             decoder.LoadFile(path);
             exact.push_back(Time([&] { Check(WalkToFrame(decoder, target), decoder, "exact"); }));
+            rows.LoadFile(path);
+            exactNextRow.push_back(Time([&] { Check(WalkToFrame(rows, target), rows, "exact, next row"); }));
         }
     }
     std::printf("Times in milliseconds, 1920x1080 H.264, 250-frame groups, the decoder's own settings%s.\n",
@@ -236,10 +257,13 @@ void Goals(int runs) {
     PrintGoal("next frame", next, "goal <= 8 median");
     PrintGoal("first step back at a key", firstBack, "goal <= 200 median, 400 worst");
     PrintGoal("  the same, decoder just opened", firstBackCold, "");
+    PrintGoal("  the same, a source reopened", firstBackReopened, "");
+    PrintGoal("  the same, closed and reopened", firstBackClosed, "");
     PrintGoal("worst later step of a walk", walkWorst, "goal <= 200");
     PrintGoal("first step back, 1.5 s paused", pausedOn, "goal <= 200 median, 400 worst");
     PrintGoal("  the same without read-ahead", pausedOff, "");
     PrintGoal("exact seek (cold)", exact, "goal <= 250 median");
+    PrintGoal("  the same, a source reopened", exactNextRow, "");
     PrintGoal("copy: accurate RGB24", copyRgb, "");
     PrintGoal("copy: screen, whole", copyWhole, "");
     PrintGoal("copy: screen, 436x245", copyShown, "");

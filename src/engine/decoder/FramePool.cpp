@@ -110,6 +110,9 @@ struct FramePool::State {
     mutable std::mutex mutex;
     size_t limit = 0;
     size_t slotBytes = 0;
+    int width = 0;  // the picture slotBytes was sized for
+    int height = 0;
+    int format = -1;
     size_t kept = 0;
     std::vector<Block> blocks;
     std::deque<Slot> slots;  // stable addresses: buffers out point at theirs
@@ -133,7 +136,7 @@ struct FramePool::State {
     }
 
     // A slot of at least `bytes`, or null: the caller then leaves the picture to FFmpeg.
-    Slot* Take(size_t bytes) {
+    Slot* Take(size_t bytes, const AVCodecContext* context) {
         std::lock_guard<std::mutex> lock(mutex);
         if (bytes > slotBytes) {
             // Larger pictures than before (the first one, or a source whose size grew):
@@ -141,6 +144,10 @@ struct FramePool::State {
             if (out > 0) return PassOn();
             DropBlocks();
             slotBytes = RoundUp(bytes, kAlign);
+            // As the stream states it (a picture may be asked for larger, coded sizes).
+            width = context->width;
+            height = context->height;
+            format = context->pix_fmt;
         }
         if (free.empty() && !AddBlock()) return PassOn();
         Slot* slot = free.back();
@@ -194,7 +201,7 @@ struct FramePool::State {
             state->PassOn();
             return avcodec_default_get_buffer2(context, frame, flags);
         }
-        Slot* slot = state->Take(layout.bytes);
+        Slot* slot = state->Take(layout.bytes, context);
         if (!slot) return avcodec_default_get_buffer2(context, frame, flags);
         AVBufferRef* buffer = av_buffer_create(slot->data, static_cast<size_t>(layout.bytes), &State::Return, slot, 0);
         if (!buffer) {
@@ -238,6 +245,9 @@ FramePool::Figures FramePool::Count() const {
     Figures figures;
     figures.KeptBytes = m_state->kept;
     figures.SlotBytes = m_state->slotBytes;
+    figures.Width = m_state->width;
+    figures.Height = m_state->height;
+    figures.Format = m_state->format;
     figures.BuffersOut = m_state->out;
     figures.Served = m_state->served;
     figures.PassedOn = m_state->passedOn;

@@ -26,12 +26,13 @@
 // Lifetime: the pool is reference-counted. Each buffer out holds a reference, so a
 // frame kept by anyone stays valid after the pool's owner (and its codecs) are gone;
 // the blocks are unmapped when the owner has let go and the last buffer came back.
-// The pool lives as long as its decoder's source and is not kept for the next one: a
-// decoder that kept it for a next source of the same size (the next row selected) made
-// that row's exact seek no faster at 1080p (median 294 ms against 272 ms with a fresh
-// pool, 12 seeks each on the decoder bench), since fresh huge pages serve the few dozen
-// pictures a new row shows quickly, while it would hold up to the cache's bound (about
-// 1 GiB at 1080p) for a source that may never be walked through.
+// A decoder that opens its next source keeps its pool when that source's pictures have
+// the size and format the slots were made for (MediaDecoder::LoadFile): the next row
+// selected, often of the same size, finds its memory faulted in already (at 1080p the
+// first step back at a key frame of a source opened again took a median 378 ms against
+// 523 ms after closing first, on the decoder bench). Closing the source (CloseFile) lets
+// it go. So at most one pool, within its limit, outlives a source, and only in a decoder
+// that opens another.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +59,11 @@ public:
     void SetLimit(size_t limitBytes);
 
     struct Figures {
-        size_t KeptBytes = 0;    // blocks mapped
-        size_t SlotBytes = 0;    // the size of one slot
+        size_t KeptBytes = 0;  // blocks mapped
+        size_t SlotBytes = 0;  // the size of one slot
+        int Width = 0;         // the picture the slots were sized for, as its stream states it
+        int Height = 0;
+        int Format = -1;         // its AVPixelFormat
         size_t BuffersOut = 0;   // slots handed out and not yet back
         long long Served = 0;    // pictures served from slots since the pool was made
         long long PassedOn = 0;  // pictures left to FFmpeg's allocator

@@ -83,6 +83,10 @@ bool MediaDecoder::FailDecode(int code) {
 // ---- Opening and stream facts -------------------------------------------------------------
 
 bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& formatName) {
+    // The picture memory of the source before, for a next one of the same picture size
+    // (the next row selected); CloseFile alone lets it go.
+    m_ahead.Join();
+    std::unique_ptr<FramePool> previousPool = m_walker.Reader().ReleasePool();
     CloseFile();
     m_forcedFormat = formatName;
     std::string error = m_walker.Reader().Open(fileName, formatName, m_interrupt, kIdleLimitMs);
@@ -91,6 +95,7 @@ bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& form
         // What the user reads when a source is refused: the cause first.
         return Fail(LeadWithCause(error));
     }
+    m_walker.Reader().OfferPool(std::move(previousPool));
     // The streams a conversion of this source takes, so that what is shown and
     // stored describes what is converted: a cover picture only when there is no film.
     m_videoStream = SourceOpener::ChooseStream(m_walker.Reader().Format(), AVMEDIA_TYPE_VIDEO);
@@ -99,6 +104,7 @@ bool MediaDecoder::LoadFile(const std::string& fileName, const std::string& form
     m_videoError = m_videoStream >= 0
                        ? m_walker.Reader().SelectVideoStream(m_videoStream, m_settings.Threads, m_settings.WalkThreads)
                        : "no video stream.";
+    m_walker.Reader().OfferPool(nullptr);  // not taken (no video, other pictures): let go now
     m_upright = UprightTurnOf(m_walker.Reader().Stream());
     m_sampleAspect = StreamSampleAspect(m_walker.Reader().Format(), m_walker.Reader().Stream());
     m_duration = FindDuration(m_walker.Reader().Format(), m_videoStream, fileName, formatName, m_interrupt);
@@ -124,6 +130,11 @@ size_t MediaDecoder::PoolLimit(size_t pictureBytes) const {
     const size_t own = 2 * (16 + 1) + threads(m_settings.Threads) + threads(m_settings.WalkThreads);
     const size_t bytes = m_cache.Limit() + own * pictureBytes;
     return pictureBytes > 0 ? bytes + bytes / 10 : 0;
+}
+
+FramePool::Figures MediaDecoder::PoolFigures() const {
+    const FramePool* pool = m_walker.Reader().Pool();
+    return pool ? pool->Count() : FramePool::Figures();
 }
 
 void MediaDecoder::CloseFile() {

@@ -32,8 +32,10 @@
 // where the system has them). At 1080p a group of pictures is about 780 MB, and fresh
 // pages cost more to fault in than decoding the pictures: with the pool, a step back
 // that decodes a whole group in a decoder that walked before costs its decoding, and
-// the first one after opening about twice that instead of ten times. The pool keeps at
-// most the cache's bound plus the decoders' own pictures and goes with the source.
+// the first one after opening about twice its decoding instead of ten times. The pool keeps at
+// most the cache's bound plus the decoders' own pictures. LoadFile keeps it for the next
+// source when that one's pictures have the same size and format (the next row selected
+// finds its memory faulted in); CloseFile lets it go.
 //
 // Reading ahead: while the frame on show lies within a few frames of the cached run's
 // start (just after a key frame), a step back would have to decode the whole group
@@ -151,6 +153,8 @@ public:
 
     // Diagnostics for tests and benchmarks: frames decoded by FFmpeg since opening.
     long long DecodedFrameCount() const { return m_walker.DecodedFrames(); }
+    // Diagnostics: the picture memory of the open source's decoders (all zero without a pool).
+    FramePool::Figures PoolFigures() const;
     // For tests and benchmarks: waits until a read-ahead scheduled by the last call has
     // run (after its idle delay) and joins its frames to the cache; true when it did.
     bool WaitForReadAhead();

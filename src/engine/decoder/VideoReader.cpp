@@ -25,6 +25,7 @@ void VideoReader::Close() {
     m_codec.reset();
     // Frames still referenced elsewhere keep their memory until they go.
     m_pool.reset();
+    m_offeredPool.reset();
     m_packet.reset();
     m_format.reset();
     m_stream = -1;
@@ -33,6 +34,15 @@ void VideoReader::Close() {
     m_lastTime = kNoRunTime;
     m_lastDuration = 0;
     m_runStart = 0;
+}
+
+std::unique_ptr<FramePool> VideoReader::ReleasePool() {
+    // The decoders call into the pool until they are gone.
+    m_active = nullptr;
+    m_walkCodec.reset();
+    m_codec.reset();
+    m_stream = -1;
+    return std::move(m_pool);
 }
 
 std::string VideoReader::FormatName() const { return m_format && m_format->iformat ? m_format->iformat->name : ""; }
@@ -85,7 +95,15 @@ std::string VideoReader::SelectVideoStream(int stream, const ReaderThreads& thre
     if (!codec) return std::string("no decoder for codec ") + avcodec_get_name(st->codecpar->codec_id) + ".";
     // Made aside and kept only once open: the reading calls take m_codec as "a stream is selected".
     CodecContextPtr context;
-    if (m_usePool) m_pool = std::make_unique<FramePool>();
+    std::unique_ptr<FramePool> offered = std::move(m_offeredPool);
+    if (m_usePool) {
+        // A pool made for pictures of this size keeps its memory, already faulted in.
+        const FramePool::Figures slots = offered ? offered->Count() : FramePool::Figures();
+        const AVCodecParameters* par = st->codecpar;
+        const bool fits = slots.SlotBytes > 0 && slots.Width == par->width && slots.Height == par->height &&
+                          slots.Format == par->format;
+        m_pool = fits ? std::move(offered) : std::make_unique<FramePool>();
+    }
     const std::string error = OpenDecoder(st, codec, threads, m_pool.get(), context);
     if (!error.empty()) {
         m_pool.reset();

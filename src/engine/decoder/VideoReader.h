@@ -47,10 +47,16 @@ public:
     // when that one cannot be opened, walks use the first.
     std::string SelectVideoStream(int stream, const ReaderThreads& threads, const ReaderThreads& walkThreads = {});
     // Whether the decoders SelectVideoStream opens next take their pictures from a
-    // FramePool of their own (both decoders share it; it goes with Close).
+    // FramePool (both decoders share it; it goes with Close).
     void UseFramePool(bool use) { m_usePool = use; }
     // The open decoders' pool, null when they have none.
     FramePool* Pool() const { return m_pool.get(); }
+    // Closes the decoders and hands their pool over (null when none), so that the next
+    // source may take it (OfferPool); the reader is to be closed or opened next.
+    std::unique_ptr<FramePool> ReleasePool();
+    // After Open: the next SelectVideoStream takes `pool` when its slots were made for
+    // pictures of the stream's size and format, else lets it go.
+    void OfferPool(std::unique_ptr<FramePool> pool) { m_offeredPool = std::move(pool); }
     int VideoStream() const { return m_stream; }
     AVStream* Stream() const { return m_stream >= 0 ? m_format->streams[m_stream] : nullptr; }
     const AVCodecContext* Codec() const { return m_active; }
@@ -108,6 +114,7 @@ private:
 
     InputContextPtr m_format;
     bool m_usePool = true;
+    std::unique_ptr<FramePool> m_offeredPool;
     std::unique_ptr<FramePool> m_pool;  // before the decoders, which call into it until they go
     CodecContextPtr m_codec;            // single steps: few frame threads, little delay after a seek
     CodecContextPtr m_walkCodec;        // walks: more frame threads; null when they would be the same

@@ -217,5 +217,54 @@ TEST(FramePoolDecoderTest, BackwardWalksAndSeeksShowTheRightPictures) {
     }
 }
 
+// Opening the next source in the same decoder keeps the picture memory only when that
+// source's pictures fit the slots, and its pictures are still its own; closing lets it go.
+TEST(FramePoolDecoderTest, TheNextSourceKeepsThePoolOnlyWhenItsPicturesFit) {
+    const char* kBase = "-c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p";
+    const std::string first =
+        test::MakeMedia("pool-next-a.mp4", std::string("-f lavfi -i testsrc=size=160x120:rate=25:duration=1 ") + kBase);
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* picture;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"same size", "pool-next-same.mp4", "-f lavfi -i smptebars=size=160x120:rate=25:duration=1 ", true},
+        {"smaller", "pool-next-small.mp4", "-f lavfi -i smptebars=size=64x48:rate=25:duration=1 ", false},
+        {"larger", "pool-next-large.mp4", "-f lavfi -i smptebars=size=320x240:rate=25:duration=1 ", false},
+    };
+    DecoderSettings plain;
+    plain.FramePool = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string next = test::MakeMedia(c.file, std::string(c.picture) + kBase);
+        MediaDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(first));
+        while (decoder.Decode()) {
+        }
+        const size_t keptBefore = decoder.PoolFigures().KeptBytes;
+        ASSERT_GT(keptBefore, 0u);
+        ASSERT_TRUE(decoder.LoadFile(next));
+        EXPECT_EQ(decoder.PoolFigures().KeptBytes, c.kept ? keptBefore : 0u);
+        MediaDecoder reference(plain);
+        ASSERT_TRUE(reference.LoadFile(next));
+        int frames = 0;
+        while (reference.Decode()) {
+            ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+            Bitmap expected;
+            Bitmap shown;
+            ASSERT_TRUE(reference.CopyFrameToBitmap(expected));
+            ASSERT_TRUE(decoder.CopyFrameToBitmap(shown));
+            ASSERT_EQ(shown.Pixels, expected.Pixels) << "frame " << frames;
+            ++frames;
+        }
+        EXPECT_EQ(frames, 25);
+        EXPECT_GT(decoder.PoolFigures().Served, 0);
+        decoder.CloseFile();
+        EXPECT_EQ(decoder.PoolFigures().KeptBytes, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace orbisk
