@@ -1,6 +1,7 @@
 // The preview's figures, through the main window's own handlers, each timed up
 // to the picture painted (ImagePrev repainted at once):
-//   next:     BtnNextFrame through a 250-frame group, target <= 10 ms;
+//   next:     BtnNextFrame through a 250-frame group, target <= 10 ms at 720p,
+//             <= 8 ms median at 1080p;
 //   previous: one slider step back through a whole group, from its last frame
 //             to its key frame, target <= 5 x next on average;
 //   jump:     slider jumps to positions spread over the source, each from a
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
     Figures next;
     QToolButton* nextFrame = Control<QToolButton>(bench.window, "BtnNextFrame");
     for (int i = 0; i < 249; ++i) next.ms.push_back(bench.Time([&] { nextFrame->click(); }));
-    Print("next", next, "target <= 10 ms");
+    Print("next", next, height == 1080 ? "target <= 8 ms median" : "target <= 10 ms");
 
     // Back through the group: onto its last frame by the slider, then step by step.
     Figures previous;
