@@ -147,6 +147,16 @@ struct Stream {
 struct Handed {
     int stream;
     int64_t pts;
+
+    // The job a stream's ticket hands to its filters.
+    FilterJob Job() const {
+        FilterJob job;
+        if (pts < 0)
+            job.flush = true;
+        else
+            job.frame = Frame(pts);
+        return job;
+    }
 };
 
 std::vector<Handed> MixedTickets() {
@@ -187,11 +197,7 @@ std::vector<std::string> SerialLog(const std::vector<Handed>& tickets) {
             log.push_back("packet " + std::to_string(each.pts));
             continue;
         }
-        FilterJob job;
-        if (each.pts < 0)
-            job.flush = true;
-        else
-            job.frame = Frame(each.pts);
+        FilterJob job = each.Job();
         std::string error;
         EXPECT_TRUE(filters[each.stream].Run(job, error)) << error;
     }
@@ -226,12 +232,7 @@ TEST(FilterThread, PacketsAndHeaderFactsReachTheMuxerInTheSerialOrder) {
                     << error;
                 continue;
             }
-            FilterJob job;
-            if (each.pts < 0)
-                job.flush = true;
-            else
-                job.frame = Frame(each.pts);
-            ASSERT_TRUE(order.SubmitFilter(streams[each.stream]->lane, std::move(job), error)) << error;
+            ASSERT_TRUE(order.SubmitFilter(streams[each.stream]->lane, each.Job(), error)) << error;
         }
         ASSERT_TRUE(order.Drain(true, error)) << error;
         EXPECT_EQ(log, expected);
