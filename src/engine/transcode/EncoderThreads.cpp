@@ -146,24 +146,25 @@ bool EncoderThread::EncodeOne(AVFrame* frame, AVPacket*& packet, EncodedBatch& b
     }
 }
 
-bool PacketOrder::Submit(EncodeLane& lane, FramePtr frame, std::string& error) {
-    while (!lane.thread->HasRoom())
+template <typename Thread, typename Item>
+bool PacketOrder::Hand(Thread& thread, Item item, Ticket ticket, std::string& error) {
+    while (!thread.HasRoom())
         if (MuxFirst(true, error) == Step::Failed) return false;
-    lane.thread->Push(std::move(frame));
-    Ticket ticket;
-    ticket.encode = &lane;
+    thread.Push(std::move(item));
     m_tickets.push_back(std::move(ticket));
     return Drain(false, error);
 }
 
+bool PacketOrder::Submit(EncodeLane& lane, FramePtr frame, std::string& error) {
+    Ticket ticket;
+    ticket.encode = &lane;
+    return Hand(*lane.thread, std::move(frame), std::move(ticket), error);
+}
+
 bool PacketOrder::SubmitFilter(FilterLane& lane, FilterJob job, std::string& error) {
-    while (!lane.thread->HasRoom())
-        if (MuxFirst(true, error) == Step::Failed) return false;
-    lane.thread->Push(std::move(job));
     Ticket ticket;
     ticket.filter = &lane;
-    m_tickets.push_back(std::move(ticket));
-    return Drain(false, error);
+    return Hand(*lane.thread, std::move(job), std::move(ticket), error);
 }
 
 bool PacketOrder::Call(std::function<bool(std::string&)> step, std::string& error) {

@@ -143,6 +143,10 @@ private:
         std::function<bool(std::string&)> call;  // else a step of the task's own
         int owed = 0;                            // the filter job's batches announced and not yet muxed
     };
+    // Muxes in ticket order until the thread has room, hands it the item and
+    // queues its ticket, then muxes what is ready.
+    template <typename Thread, typename Item>
+    bool Hand(Thread& thread, Item item, Ticket ticket, std::string& error);
     Step MuxFirst(bool wait, std::string& error);
     Step MuxFiltered(Ticket& ticket, bool wait, std::string& error);
     Step MuxBatch(EncodeLane& lane, bool wait, std::string& error);
