@@ -18,7 +18,8 @@ std::string NothingArrived(const std::string& fileName, int idleLimitMs) {
 }  // namespace
 
 InputContextPtr SourceOpener::Open(const std::string& fileName, const std::string& formatName, Dictionary formatOptions,
-                                   std::string& error, const std::atomic<bool>* stop, int idleLimitMs) {
+                                   std::string& error, const std::atomic<bool>* stop, int idleLimitMs,
+                                   const AVIOInterruptCB* interrupt) {
     const AVInputFormat* forced = nullptr;
     if (!formatName.empty()) {
         forced = av_find_input_format(formatName.c_str());
@@ -37,7 +38,7 @@ InputContextPtr SourceOpener::Open(const std::string& fileName, const std::strin
         return nullptr;
     }
     // Set before opening: the file's own I/O context takes it from here.
-    raw->interrupt_callback = InterruptOn(stop);
+    raw->interrupt_callback = interrupt ? *interrupt : InterruptOn(stop);
     // A FIFO or device is read so that a stop, or the caller's limit on
     // waiting, reaches its reads; FFmpeg's own would block in the system.
     int ret = 0;

@@ -27,8 +27,11 @@ public:
     // that is no regular file (a FIFO, a device) is then read by StreamSource,
     // also when `idleLimitMs` > 0: its reads give up after that long without
     // data, and an opening that gave up so says so in plain words.
+    // `interrupt`, when given, is the interrupt callback in place of `stop`'s
+    // (a relay a later user points at its own stop flag: ProbedSource.h).
     static InputContextPtr Open(const std::string& fileName, const std::string& formatName, Dictionary formatOptions,
-                                std::string& error, const std::atomic<bool>* stop = nullptr, int idleLimitMs = 0);
+                                std::string& error, const std::atomic<bool>* stop = nullptr, int idleLimitMs = 0,
+                                const AVIOInterruptCB* interrupt = nullptr);
 
     // The stream of `type` (video or audio) a conversion takes, or -1: the one
     // the ffmpeg tool maps. Streams that carry packets and default streams

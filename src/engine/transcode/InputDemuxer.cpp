@@ -16,9 +16,19 @@ bool InputDemuxer::Open(const InputSpec& spec, std::string& error, const std::at
     m_spec = spec;
     if (!RouteOptions(spec.options, m_options, error)) return false;
 
+    // A run adopts the opening of the check that queued it, when that is still
+    // good (ProbedSource.h): the file would otherwise be probed twice.
+    if (stop) {
+        KeptOpening kept = ProbedSource::Take(spec);
+        if (kept.context) {
+            kept.relay->PointAt(stop);
+            m_relay = std::move(kept.relay);
+            m_context = std::move(kept.context);
+        }
+    }
     // The opener takes a copy of the format options, which the demuxer consumes:
     // ours stay intact for a second open (ProbeInput and Run share one InputSpec).
-    m_context = SourceOpener::Open(spec.fileName, spec.format, m_options.format, error, stop);
+    if (!m_context) m_context = SourceOpener::Open(spec.fileName, spec.format, m_options.format, error, stop);
     if (!m_context) return false;
     m_openedStreams = m_context->nb_streams;
 
@@ -166,8 +176,15 @@ int64_t InputDemuxer::ExpectedDuration() const {
 }
 
 bool ProbeSource(const InputSpec& spec, std::string& error) {
-    InputDemuxer demuxer;
-    return demuxer.Open(spec, error);
+    RoutedOptions options;
+    if (!RouteOptions(spec.options, options, error)) return false;
+    KeptOpening opening;
+    opening.relay = std::make_unique<StopRelay>();
+    const AVIOInterruptCB interrupt = opening.relay->Callback();
+    opening.context = SourceOpener::Open(spec.fileName, spec.format, options.format, error, nullptr, 0, &interrupt);
+    if (!opening.context) return false;
+    ProbedSource::Keep(spec, std::move(opening));
+    return true;
 }
 
 }  // namespace orbisk

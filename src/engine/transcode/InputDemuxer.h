@@ -6,12 +6,14 @@
 #include <atomic>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/ffmpeg/TranscodeHandles.h"
 #include "engine/options/OptionRouting.h"
 #include "engine/options/OptionSet.h"
+#include "engine/transcode/ProbedSource.h"
 
 namespace orbisk {
 
@@ -74,6 +76,7 @@ private:
 
     InputSpec m_spec;
     RoutedOptions m_options;
+    std::unique_ptr<StopRelay> m_relay;  // an adopted opening's interrupt: outlives the context
     InputContextPtr m_context;
     int64_t m_tsOffset = 0;        // added to every time stamp, AV_TIME_BASE units
     unsigned m_openedStreams = 0;  // streams known once opened; only they can be chosen
@@ -89,7 +92,8 @@ private:
 // A jump in the clock of a restarting format larger than this is a discontinuity.
 inline constexpr int64_t kDiscontinuityLimit = 10 * AV_TIME_BASE;
 
-// Opens and closes the source once: the check that a task can be queued.
+// Opens the source once: the check that a task can be queued. The opening is
+// kept for the task's run (ProbedSource.h).
 bool ProbeSource(const InputSpec& spec, std::string& error);
 
 }  // namespace orbisk
