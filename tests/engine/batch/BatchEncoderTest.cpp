@@ -422,7 +422,11 @@ TEST_F(BatchEncoderTest, ProgressIsThrottledAndEndsWithTheFinalFigures) {
         // 1.3 s of figures: at 0, 0.5 and 1.0 s, and the final one.
         ASSERT_GE(events.size(), 3u);
         ASSERT_LE(events.size(), 4u);
-        for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_GE(events[i].postedAt - events[i - 1].postedAt, 495ms);
+        // The throttle reads its clock when a figure is made; the poster is
+        // called after the outbox's hand-over, which a loaded machine (the
+        // sanitizer runs) delays by some milliseconds. Unthrottled figures
+        // would come a frame apart.
+        for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_GE(events[i].postedAt - events[i - 1].postedAt, 450ms);
         EXPECT_EQ(events.back().info.ElapsedTime, 1'000'000);
         EXPECT_EQ(events.back().info.OutputBytes, 4242);
         EXPECT_EQ(events.front().info.FramesPerSecond, -1);  // no frame yet, still locating
