@@ -161,7 +161,10 @@ TEST(DecodeThread, DecodesAheadWithinItsBoundsAndAStopEndsItsWait) {
         TaskControl control;
         DecodeThread thread(source.demuxer, source.streams, control);
         DecodeThread::Waiting queued;
-        for (int i = 0; i < 200 && queued.frames < DecodeThread::kFrameLimit; ++i) {
+        // Up to 10 s: under the sanitizers, with other tests on every core,
+        // the first frames can take seconds; a run that fills its bounds
+        // leaves the loop at once.
+        for (int i = 0; i < 1000 && queued.frames < DecodeThread::kFrameLimit; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             queued = thread.Queued();
             if (queued.bytes >= DecodeThread::kByteLimit) break;
