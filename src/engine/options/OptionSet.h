@@ -28,6 +28,7 @@ struct GenericOption {
     std::string specifier;  // stream specifier as ffmpeg writes it: "", "a", "v", "s", "v:0", "1" ...
     std::string value;
     unsigned targets = 0;  // OptionTarget bits
+    bool operator==(const GenericOption&) const = default;
 };
 
 struct InputSpec {
@@ -38,6 +39,7 @@ struct InputSpec {
     bool noVideo = false;                // -vn
     bool noAudio = false;                // -an
     std::vector<GenericOption> options;  // demuxer and decoder options
+    bool operator==(const InputSpec&) const = default;
 };
 
 struct OutputSpec {

@@ -29,19 +29,6 @@ std::optional<FileIdentity> RegularFile(const std::string& fileName) {
                         static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-bool SameOptions(const InputSpec& a, const InputSpec& b) {
-    if (a.fileName != b.fileName || a.format != b.format || a.seekStart != b.seekStart || a.duration != b.duration ||
-        a.noVideo != b.noVideo || a.noAudio != b.noAudio || a.options.size() != b.options.size())
-        return false;
-    for (size_t i = 0; i < a.options.size(); ++i) {
-        const GenericOption& x = a.options[i];
-        const GenericOption& y = b.options[i];
-        if (x.name != y.name || x.specifier != y.specifier || x.value != y.value || x.targets != y.targets)
-            return false;
-    }
-    return true;
-}
-
 struct Slot {
     std::mutex mutex;
     InputSpec spec;
@@ -82,7 +69,7 @@ KeptOpening ProbedSource::Take(const InputSpec& spec) {
     {
         Slot& slot = TheSlot();
         std::lock_guard lock(slot.mutex);
-        if (!slot.opening.context || !SameOptions(slot.spec, spec)) return {};
+        if (!slot.opening.context || !(slot.spec == spec)) return {};
         kept = std::move(slot.opening);
         file = slot.file;
         keptAt = slot.keptAt;
